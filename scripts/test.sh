@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The whole test suite: installs what is missing, builds with AddressSanitizer and
+# UndefinedBehaviorSanitizer, starts a throwaway MariaDB, runs every test through ctest,
+# stops the server and exits with ctest's status.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/install-deps.sh --tests
+(cd tests/oracle && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+
+build=${VELUNDER_TEST_BUILD_DIR:-$root/build-test}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELUNDER_SANITIZE=ON \
+  -DVELUNDER_BUILD_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+sandbox=$(mktemp -d /tmp/velunder-mariadb.XXXXXX)
+cleanup() {
+  scripts/mariadb-sandbox.sh stop "$sandbox" || true
+  rm -rf "$sandbox"
+}
+trap cleanup EXIT
+eval "$(scripts/mariadb-sandbox.sh start "$sandbox")"
+export VELUNDER_REQUIRE_SERVER=1
+export QT_QPA_PLATFORM=offscreen
+export TZ=UTC
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 || status=$?
+exit $status

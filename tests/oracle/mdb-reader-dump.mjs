@@ -1,0 +1,33 @@
+// Prints the rows of an Access file as read by the independent npm package mdb-reader, as JSON
+// lines in the same shape as `velunder-cli export`, so tests can compare the two.
+//   node mdb-reader-dump.mjs FILE [TABLE]     (no TABLE: the user table names, one per line)
+// Run with TZ=UTC: mdb-reader turns dates into JavaScript Date objects.
+import { readFileSync } from "node:fs";
+import MDBReader from "mdb-reader";
+
+const [file, table] = process.argv.slice(2);
+const password = process.env.VELUNDER_ACCESS_PASSWORD;
+const reader = new MDBReader(readFileSync(file), password ? { password } : undefined);
+
+const pad = (n, w = 2) => String(n).padStart(w, "0");
+function value(v) {
+  if (v === null || v === undefined) return null;
+  if (Buffer.isBuffer(v)) return { $binary: v.toString("base64") };
+  if (v instanceof Date) {
+    return `${pad(v.getUTCFullYear(), 4)}-${pad(v.getUTCMonth() + 1)}-${pad(v.getUTCDate())} ` +
+      `${pad(v.getUTCHours())}:${pad(v.getUTCMinutes())}:${pad(v.getUTCSeconds())}`;
+  }
+  return v;
+}
+
+if (!table) {
+  for (const name of reader.getTableNames()) console.log(name);
+} else {
+  const t = reader.getTable(table);
+  const cols = t.getColumnNames();
+  for (const row of t.getData()) {
+    const out = {};
+    for (const c of cols) out[c] = value(row[c]);
+    console.log(JSON.stringify(out));
+  }
+}

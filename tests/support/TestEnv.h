@@ -1,0 +1,65 @@
+#pragma once
+
+// What the test run provides: the throwaway MariaDB server (scripts/mariadb-sandbox.sh exports
+// VELUNDER_TEST_MYSQL_*) and the folder of Access-written sample files.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace velunder::test {
+
+struct ServerSettings {
+    std::string host;
+    int port = 3306;
+    std::string user;
+    std::string password;
+    std::string socket;
+};
+
+inline std::string envOr(const char* name, const std::string& fallback = {}) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : fallback;
+}
+
+// The test server, or nothing when the run has none. With VELUNDER_REQUIRE_SERVER=1 (set by the
+// test command) a missing server is a failure, so server tests can never be skipped silently in CI.
+inline std::optional<ServerSettings> testServer() {
+    if (envOr("VELUNDER_TEST_MYSQL_HOST").empty()) {
+        return std::nullopt;
+    }
+    ServerSettings s;
+    s.host = envOr("VELUNDER_TEST_MYSQL_HOST");
+    s.port = std::stoi(envOr("VELUNDER_TEST_MYSQL_PORT", "3306"));
+    s.user = envOr("VELUNDER_TEST_MYSQL_USER", "root");
+    s.password = envOr("VELUNDER_TEST_MYSQL_PASSWORD");
+    s.socket = envOr("VELUNDER_TEST_MYSQL_SOCKET");
+    return s;
+}
+
+inline bool serverRequired() { return envOr("VELUNDER_REQUIRE_SERVER") == "1"; }
+
+#define VELUNDER_REQUIRE_TEST_SERVER(var)                                                   \
+    auto var##_opt = ::velunder::test::testServer();                                        \
+    if (!var##_opt) {                                                                       \
+        if (::velunder::test::serverRequired()) {                                           \
+            FAIL() << "VELUNDER_REQUIRE_SERVER=1 but no test server is configured";         \
+        }                                                                                   \
+        GTEST_SKIP() << "no test MariaDB server (run the tests through scripts/test.sh)";   \
+    }                                                                                       \
+    const ::velunder::test::ServerSettings& var = *var##_opt
+
+inline std::filesystem::path corpusDir() {
+    return envOr("VELUNDER_CORPUS_DIR", VELUNDER_DEFAULT_CORPUS_DIR);
+}
+
+#define VELUNDER_REQUIRE_CORPUS(var)                                                        \
+    const std::filesystem::path var = ::velunder::test::corpusDir();                        \
+    if (!std::filesystem::is_directory(var)) {                                              \
+        GTEST_SKIP() << "corpus folder " << var << " is absent";                            \
+    }
+
+}  // namespace velunder::test
