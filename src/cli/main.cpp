@@ -1,0 +1,40 @@
+// velunder-cli: copies databases between MySQL/MariaDB and Access files from the command line.
+
+#include <CLI/CLI.hpp>
+#include <fmt/core.h>
+
+#include <exception>
+#include <vector>
+
+#include "cli/Command.h"
+#include "common/Exception.h"
+
+using namespace velunder::cli;
+
+int main(int argc, char** argv) {
+    CLI::App app{"Velunder: copies databases between MySQL/MariaDB and Microsoft Access files",
+                 "velunder-cli"};
+    app.set_version_flag("--version", std::string("velunder-cli ") + VELUNDER_VERSION);
+    app.require_subcommand(1);
+
+    std::vector<Command> commands;
+    commands.push_back(registerDatabasesCommand(app));
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int code = app.exit(e);
+        return code == 0 ? kExitOk : kExitUsage;
+    }
+    try {
+        for (auto& c : commands) {
+            if (c.sub && c.sub->parsed()) {
+                return c.run();
+            }
+        }
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "{}\n", velunder::errorText(e));
+        return kExitError;
+    }
+    return kExitUsage;
+}
