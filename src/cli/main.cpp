@@ -1,7 +1,7 @@
 // velunder-cli: copies databases between MySQL/MariaDB and Access files from the command line.
 
-#include <CLI/CLI.hpp>
 #include <fmt/core.h>
+#include <CLI/CLI.hpp>
 
 #include <exception>
 #include <vector>

@@ -7,7 +7,7 @@ namespace velunder {
 
 // Root of the program's errors. className() is the text that messages show before "--".
 class Exception : public std::runtime_error {
-public:
+  public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
     virtual const char* className() const noexcept { return "Exception"; }
     std::string message() const { return what(); }
@@ -15,7 +15,7 @@ public:
 
 // A text that should be a number is not one.
 class EConvertError : public Exception {
-public:
+  public:
     using Exception::Exception;
     const char* className() const noexcept override { return "EConvertError"; }
 };

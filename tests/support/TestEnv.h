@@ -40,26 +40,28 @@ inline std::optional<ServerSettings> testServer() {
     return s;
 }
 
-inline bool serverRequired() { return envOr("VELUNDER_REQUIRE_SERVER") == "1"; }
+inline bool serverRequired() {
+    return envOr("VELUNDER_REQUIRE_SERVER") == "1";
+}
 
-#define VELUNDER_REQUIRE_TEST_SERVER(var)                                                   \
-    auto var##_opt = ::velunder::test::testServer();                                        \
-    if (!var##_opt) {                                                                       \
-        if (::velunder::test::serverRequired()) {                                           \
-            FAIL() << "VELUNDER_REQUIRE_SERVER=1 but no test server is configured";         \
-        }                                                                                   \
-        GTEST_SKIP() << "no test MariaDB server (run the tests through scripts/test.sh)";   \
-    }                                                                                       \
+#define VELUNDER_REQUIRE_TEST_SERVER(var)                                                 \
+    auto var##_opt = ::velunder::test::testServer();                                      \
+    if (!var##_opt) {                                                                     \
+        if (::velunder::test::serverRequired()) {                                         \
+            FAIL() << "VELUNDER_REQUIRE_SERVER=1 but no test server is configured";       \
+        }                                                                                 \
+        GTEST_SKIP() << "no test MariaDB server (run the tests through scripts/test.sh)"; \
+    }                                                                                     \
     const ::velunder::test::ServerSettings& var = *var##_opt
 
 inline std::filesystem::path corpusDir() {
     return envOr("VELUNDER_CORPUS_DIR", VELUNDER_DEFAULT_CORPUS_DIR);
 }
 
-#define VELUNDER_REQUIRE_CORPUS(var)                                                        \
-    const std::filesystem::path var = ::velunder::test::corpusDir();                        \
-    if (!std::filesystem::is_directory(var)) {                                              \
-        GTEST_SKIP() << "corpus folder " << var << " is absent";                            \
+#define VELUNDER_REQUIRE_CORPUS(var)                                 \
+    const std::filesystem::path var = ::velunder::test::corpusDir(); \
+    if (!std::filesystem::is_directory(var)) {                       \
+        GTEST_SKIP() << "corpus folder " << var << " is absent";     \
     }
 
 }  // namespace velunder::test
