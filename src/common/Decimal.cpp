@@ -99,8 +99,8 @@ std::string Decimal::toString() const {
 std::optional<Decimal> Decimal::rescaled(uint8_t newScale) const {
     Decimal d = *this;
     while (d.scale < newScale) {
-        if (!mulAdd(d.magnitude, 0) || d.magnitude >= kMax38 * 10)
-            return std::nullopt;
+        if (d.magnitude >= kMax38 / 10) return std::nullopt;  // would pass 38 digits
+        d.magnitude *= 10;
         ++d.scale;
     }
     while (d.scale > newScale) {

@@ -1,0 +1,66 @@
+#pragma once
+
+// ADOX-shaped catalogue of one Access file: creates the file (Create), or binds to an open
+// connection (SetActiveConnection), and holds its tables.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adox/Table.h"
+
+namespace velunder::adox {
+
+class Connection;
+
+// Engine types of the connection string's "Jet OLEDB:Engine Type".
+constexpr int kEngineAccess97 = 4;
+constexpr int kEngineAccess2000 = 5;
+
+class Catalog;
+
+class Tables {
+public:
+    explicit Tables(Catalog& owner) : owner_(owner) {}
+    int Count() const;
+    // The table of that name (exact name first, then without regard to case); raises when absent.
+    TablePtr Item(std::string_view name) const;
+    TablePtr Item(int index) const;
+    // Writes a built table with its columns and indexes into the file.
+    void Append(const TablePtr& table);
+
+private:
+    Catalog& owner_;
+};
+
+class Catalog : public std::enable_shared_from_this<Catalog> {
+public:
+    Catalog();
+    ~Catalog();
+    Catalog(const Catalog&) = delete;
+    Catalog& operator=(const Catalog&) = delete;
+
+    // Makes a new, empty file as the connection string says and binds the catalogue to a
+    // connection of its own. Raises when the file exists or cannot be created.
+    void Create(const std::string& connectionString);
+    void SetActiveConnection(const std::shared_ptr<Connection>& connection);
+    std::shared_ptr<Connection> ActiveConnection() const { return connection_; }
+
+    Tables& GetTables() { return tables_; }
+
+    // 4 or 5; the engine type of the bound file (5 while unbound).
+    int engineType() const;
+
+private:
+    friend class Tables;
+    Connection& requireConnection() const;
+
+    std::shared_ptr<Connection> connection_;
+    Tables tables_;
+    mutable std::vector<TablePtr> loaded_;  // table objects already handed out, by name
+};
+
+using CatalogPtr = std::shared_ptr<Catalog>;
+
+}  // namespace velunder::adox

@@ -1,0 +1,41 @@
+#pragma once
+
+// How a field converts what it receives, as the Jet provider does: a number into a text column
+// becomes its text, a text into a number or date column is parsed or refused. Nothing is rounded
+// or cut silently: a value the column cannot hold exactly is refused with an error naming the
+// column and the value.
+
+#include <string>
+
+#include "adox/Variant.h"
+#include "jet/Value.h"
+
+namespace velunder::adox {
+
+// The column a value is going into.
+struct FieldTarget {
+    std::string name;
+    jet::ColumnType type = jet::ColumnType::Text;
+    int length = 255;  // text: characters; binary: bytes
+    int precision = 18;
+    int scale = 0;
+};
+
+jet::Value toJetValue(const Variant& value, const FieldTarget& target);
+
+// The variant a stored value reads as.
+Variant fromJetValue(const jet::Value& value);
+
+// Number of UTF-16 code units of a UTF-8 text (the unit Jet counts a text column's size in);
+// -1 for text that is not valid UTF-8.
+long utf16Length(const std::string& utf8);
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" and back.
+std::string guidText(const jet::Guid& g);
+bool parseGuid(const std::string& text, jet::Guid& out);
+
+// The exact decimal of a stored numeric value and back.
+Decimal toDecimal(const jet::Decimal& d);
+jet::Decimal toJetDecimal(const Decimal& d);
+
+}  // namespace velunder::adox
