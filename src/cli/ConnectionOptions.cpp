@@ -96,8 +96,24 @@ void ConnectionOptions::addTo(CLI::App& command) {
         ->capture_default_str();
     command.add_option("--user", user, "MySQL user name")->capture_default_str();
     command.add_option("--socket", socket, "Unix socket of a local server");
-    command.add_flag("-p,--password", promptPassword,
-                     "Ask for the password on the terminal (otherwise MYSQL_PWD is used)");
+    // Taking an optional value only to refuse it: "-psecret" is how other MySQL clients are
+    // used, and the refusal must not repeat the password.
+    command
+        .add_option_function<std::string>(
+            "-p,--password", [this](const std::string&) { promptPassword = true; },
+            "Ask for the password on the terminal (otherwise MYSQL_PWD is used)")
+        ->expected(0, 1)
+        ->type_name("")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                if (value.empty()) {
+                    return {};
+                }
+                value.clear();
+                return "a password is never given on the command line: use -p alone to be "
+                       "asked for it, or set MYSQL_PWD";
+            },
+            ""));
 }
 
 void ConnectionOptions::applyTo(TDataModAbstract& module) const {
