@@ -1,0 +1,35 @@
+#pragma once
+
+// Date/time as OLE automation and Jet store it: a double counting days since 1899-12-30, whose
+// fraction is the time of day. For days before the epoch the fraction still counts forward from
+// midnight: -1.25 is 1899-12-29 06:00.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velunder {
+
+struct CivilDateTime {
+    int year = 1899, month = 12, day = 30;
+    int hour = 0, minute = 0, second = 0;
+    int microsecond = 0;
+};
+
+// The OLE date of a civil date/time; nothing when a field is out of its range or the year is
+// outside 100..9999.
+std::optional<double> toOleDate(const CivilDateTime& c);
+
+// The civil date/time of an OLE date, rounded to the nearest microsecond; nothing for NaN,
+// infinities and values far outside the years 100..9999.
+std::optional<CivilDateTime> fromOleDate(double oleDate);
+
+// "YYYY-MM-DD HH:MM:SS", the seconds rounded to the nearest whole second.
+std::string formatDateTime(const CivilDateTime& c);
+
+// Reads "YYYY-MM-DD HH:MM:SS[.ffffff]", "YYYY-MM-DD" or "HH:MM:SS[.ffffff]" (a time alone lies on
+// 1899-12-30, day 0). Nothing for any other text or an impossible date such as 2001-02-30 or a
+// zero date.
+std::optional<CivilDateTime> parseDateTime(std::string_view text);
+
+}  // namespace velunder

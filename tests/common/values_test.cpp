@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "common/Decimal.h"
+#include "common/OleDate.h"
+
+namespace velunder {
+namespace {
+
+TEST(Decimal, ParsesAndPrintsExactly) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"0", "0"},
+        {"-0.00", "0.00"},
+        {"12.50", "12.50"},
+        {"-922337203685477.5808", "-922337203685477.5808"},
+        {"99999999999999999999999999999999999999", "99999999999999999999999999999999999999"},
+        {".5", "0.5"},
+        {"+7.", "7"},
+    };
+    for (const auto& c : cases) {
+        auto d = Decimal::parse(c.in);
+        ASSERT_TRUE(d) << c.in;
+        EXPECT_EQ(d->toString(), c.out) << c.in;
+    }
+    for (const char* bad :
+         {"", "-", "1.2.3", "1e5", "12a", "999999999999999999999999999999999999999"}) {
+        EXPECT_FALSE(Decimal::parse(bad)) << bad;
+    }
+}
+
+TEST(Decimal, RescalesWithoutLosingDigits) {
+    auto d = *Decimal::parse("1.25");
+    EXPECT_EQ(d.rescaled(4)->toString(), "1.2500");
+    EXPECT_FALSE(d.rescaled(1));  // 1.25 cannot become one decimal without rounding
+    EXPECT_EQ(*d.toScaledInt64(4), 12500);
+    EXPECT_EQ(*Decimal::parse("-922337203685477.5808")->toScaledInt64(4), INT64_MIN);
+    EXPECT_FALSE(Decimal::parse("922337203685477.5808")->toScaledInt64(4));
+    EXPECT_EQ(*Decimal::parse("1.50"), *Decimal::parse("1.5"));
+    EXPECT_EQ(Decimal::fromInt64(INT64_MIN).toString(), "-9223372036854775808");
+}
+
+TEST(OleDate, RoundTripsAndKeepsTheTimeOfDayBeforeTheEpoch) {
+    struct Case {
+        double ole;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0, "1899-12-30 00:00:00"},
+        {-1.25, "1899-12-29 06:00:00"},  // fraction counts forward from midnight
+        {2.75, "1900-01-01 18:00:00"},
+        {36526.5, "2000-01-01 12:00:00"},
+        {-657434.0, "0100-01-01 00:00:00"},
+        {2958465.99999, "9999-12-31 23:59:59"},
+    };
+    for (const auto& c : cases) {
+        auto civil = fromOleDate(c.ole);
+        ASSERT_TRUE(civil) << c.ole;
+        EXPECT_EQ(formatDateTime(*civil), c.text) << c.ole;
+        auto parsed = parseDateTime(c.text);
+        ASSERT_TRUE(parsed) << c.text;
+        EXPECT_NEAR(*toOleDate(*parsed), c.ole, 1e-5) << c.text;
+    }
+}
+
+TEST(OleDate, RoundsToTheSecondAcrossMidnightAndRefusesImpossibleTexts) {
+    CivilDateTime almost{1999, 12, 31, 23, 59, 59, 600000};
+    EXPECT_EQ(formatDateTime(almost), "2000-01-01 00:00:00");
+    EXPECT_EQ(formatDateTime(*parseDateTime("12:34:56")), "1899-12-30 12:34:56");
+    EXPECT_EQ(parseDateTime("2001-02-03 04:05:06.5")->microsecond, 500000);
+    for (const char* bad : {"0000-00-00 00:00:00", "2001-02-30", "2001-13-01", "24:00:00",
+                            "2001-02-03T04:05:06", "", "yesterday", "2001-02-03 04:05"}) {
+        EXPECT_FALSE(parseDateTime(bad)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace velunder
