@@ -1,0 +1,38 @@
+// Operations of the dialect that are not built yet. The module must be instantiable today, so
+// each one refuses clearly instead; the change that builds one removes it from this file
+// (ConvertToAccess then gets its body in TDataModAcSqlAbstract).
+
+#include "common/Exception.h"
+#include "converter/DataAccMySql.h"
+
+namespace velunder {
+
+namespace {
+
+[[noreturn]] void notBuilt() {
+    throw Exception("not implemented yet");
+}
+
+}  // namespace
+
+bool TDataModAcMySql::BuildAccessTable(const std::string&) {
+    notBuilt();
+}
+
+void TDataModAcMySql::CopyDatabaseToAccess(const std::string&, bool) {
+    notBuilt();
+}
+
+void TDataModAcMySql::ConvertToAccess(const std::string&, const std::string&, bool) {
+    notBuilt();
+}
+
+bool TDataModAcMySql::BuildCreateTableSql(const std::string&, const std::string&) {
+    notBuilt();
+}
+
+bool TDataModAcMySql::ExportAccessToServer(const std::string&, const std::string&, bool) {
+    notBuilt();
+}
+
+}  // namespace velunder

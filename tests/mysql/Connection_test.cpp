@@ -1,0 +1,124 @@
+#include "mysql/Connection.h"
+
+#include <gtest/gtest.h>
+
+#include "ScratchDatabase.h"
+#include "TestEnv.h"
+#include "mysql/MySqlError.h"
+#include "mysql/ReadOnlyQuery.h"
+
+using namespace velunder::mysql;
+using velunder::test::configure;
+
+namespace {
+
+std::string selectText(Connection& c, const std::string& sql) {
+    ReadOnlyQuery q(c);
+    q.setSql(sql);
+    q.open();
+    return q.field(0).asText();
+}
+
+TEST(Connection, RefusedLoginCarriesTheServersMessageAndStaysDisconnected) {
+    VELUNDER_REQUIRE_TEST_SERVER(s);
+    Connection c;
+    configure(c, s);
+    c.setPassword(s.password + "-wrong");
+    try {
+        c.connect();
+        FAIL() << "a wrong password was accepted";
+    } catch (const MySqlError& e) {
+        EXPECT_EQ(e.errorNumber(), 1045u);
+        EXPECT_NE(e.message().find("Access denied for user '" + s.user + "'"), std::string::npos)
+            << e.message();
+        EXPECT_STREQ(e.className(), "EMySqlError");
+    }
+    EXPECT_FALSE(c.connected());
+}
+
+TEST(Connection, UnknownDatabaseAndClosedPortAreRefused) {
+    VELUNDER_REQUIRE_TEST_SERVER(s);
+    Connection c;
+    configure(c, s, "vt_no_such_database_here");
+    try {
+        c.connect();
+        FAIL();
+    } catch (const MySqlError& e) {
+        EXPECT_EQ(e.errorNumber(), 1049u) << e.message();
+    }
+    EXPECT_FALSE(c.connected());
+
+    configure(c, s);
+    c.setPort(1);  // nothing listens there
+    EXPECT_THROW(c.connect(), MySqlError);
+    EXPECT_FALSE(c.connected());
+}
+
+TEST(Connection, ConnectWhileConnectedKeepsTheOpenConnection) {
+    VELUNDER_REQUIRE_TEST_SERVER(s);
+    Connection c;
+    configure(c, s, "mysql");
+    c.connect();
+    std::string id = selectText(c, "SELECT CONNECTION_ID()");
+
+    // Settings changed while connected wait for the next connect.
+    c.setDatabase("information_schema");
+    c.setPassword("wrong");
+    c.connect();
+    EXPECT_EQ(selectText(c, "SELECT CONNECTION_ID()"), id);
+    EXPECT_EQ(selectText(c, "SELECT DATABASE()"), "mysql");
+
+    c.disconnect();
+    EXPECT_FALSE(c.connected());
+    c.setPassword(s.password);
+    c.connect();
+    EXPECT_NE(selectText(c, "SELECT CONNECTION_ID()"), id);
+    EXPECT_EQ(selectText(c, "SELECT DATABASE()"), "information_schema");
+}
+
+TEST(Connection, TalksUtf8mb4WithAutoCommitOn) {
+    VELUNDER_REQUIRE_TEST_SERVER(s);
+    Connection c;
+    configure(c, s);
+    c.connect();
+    EXPECT_EQ(selectText(c, "SELECT @@character_set_client"), "utf8mb4");
+    EXPECT_EQ(selectText(c, "SELECT @@autocommit"), "1");
+    // A character outside the Basic Multilingual Plane survives the round trip.
+    EXPECT_EQ(selectText(c, "SELECT 'K\xC3\xA4se \xF0\x9F\x98\x80'"),
+              "K\xC3\xA4se \xF0\x9F\x98\x80");
+}
+
+TEST(Connection, UnixSocketIsUsedWhenGiven) {
+    VELUNDER_REQUIRE_TEST_SERVER(s);
+    if (s.socket.empty()) {
+        GTEST_SKIP() << "the test server has no socket";
+    }
+    Connection c;
+    configure(c, s);
+    c.setHostName("localhost");
+    c.setPort(1);  // ignored on a socket
+    c.setSocket(s.socket);
+    c.connect();
+    EXPECT_EQ(selectText(c, "SELECT 1"), "1");
+}
+
+TEST(Connection, DisconnectClosesItsOpenQueries) {
+    VELUNDER_REQUIRE_TEST_SERVER(s);
+    Connection c;
+    configure(c, s, "mysql");
+    c.connect();
+    ReadOnlyQuery buffered(c);
+    buffered.setSql("SELECT 1 UNION SELECT 2");
+    buffered.open();
+    ReadOnlyQuery streamed(c);
+    streamed.setFetchMode(FetchMode::Streaming);
+    streamed.setSql("SELECT seq FROM seq_1_to_100000");
+    streamed.open();
+
+    c.disconnect();
+    EXPECT_FALSE(buffered.active());
+    EXPECT_FALSE(streamed.active());
+    EXPECT_THROW(c.execute("SELECT 1"), MySqlError);
+}
+
+}  // namespace

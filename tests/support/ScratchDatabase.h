@@ -1,0 +1,57 @@
+#pragma once
+
+// A database of the test server that exists for one test: uniquely named (so parallel test runs
+// never meet), created at construction and dropped at destruction. Needs velunder_mysql.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "TestEnv.h"
+#include "mysql/Connection.h"
+#include "mysql/Quote.h"
+
+namespace velunder::test {
+
+// The test server's settings written into a connection, with the given default database.
+inline void configure(mysql::Connection& c, const ServerSettings& s, const std::string& db = {}) {
+    c.setHostName(s.host);
+    c.setPort(s.port);
+    c.setUser(s.user);
+    c.setPassword(s.password);
+    c.setDatabase(db);
+}
+
+class ScratchDatabase {
+  public:
+    // The name is "vt_<process>_<count>" followed by the tag, which may hold any character.
+    ScratchDatabase(const ServerSettings& s, std::string_view tag = {}) {
+        static std::atomic<int> counter{0};
+        name_ =
+            "vt_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + std::string(tag);
+        configure(admin_, s);
+        admin_.connect();
+        admin_.execute("CREATE DATABASE " + mysql::quoteIdentifier(name_));
+    }
+    ~ScratchDatabase() {
+        try {
+            admin_.execute("DROP DATABASE IF EXISTS " + mysql::quoteIdentifier(name_));
+        } catch (...) {
+        }
+    }
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+    const std::string& name() const { return name_; }
+    std::string quoted() const { return mysql::quoteIdentifier(name_); }
+    // A connection of its own, with no default database.
+    mysql::Connection& admin() { return admin_; }
+
+  private:
+    std::string name_;
+    mysql::Connection admin_;
+};
+
+}  // namespace velunder::test
