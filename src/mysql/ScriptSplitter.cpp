@@ -43,9 +43,13 @@ std::vector<std::string> splitScript(std::string_view s) {
     std::vector<std::string> statements;
     std::size_t begin = 0;
     std::size_t i = 0;
+    // Whether the current piece holds anything but blanks and comments: the server answers a
+    // piece without a statement with "Query was empty", so such a piece is not sent.
+    bool hasStatement = false;
     while (i < s.size()) {
         char c = s[i];
         if (c == '\'' || c == '"' || c == '`') {
+            hasStatement = true;
             i = skipQuoted(s, i);
         } else if (c == '#') {
             i = skipToLineEnd(s, i);
@@ -55,14 +59,18 @@ std::vector<std::string> splitScript(std::string_view s) {
             // arithmetic.
             i = skipToLineEnd(s, i);
         } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+            // "/*!...*/" and "/*M!...*/" carry code the server runs.
+            if (s.substr(i, 3) == "/*!" || s.substr(i, 4) == "/*M!") hasStatement = true;
             std::size_t end = s.find("*/", i + 2);
             i = end == std::string_view::npos ? s.size() : end + 2;
         } else if (c == ';') {
-            if (i > begin) {
+            if (hasStatement) {
                 statements.emplace_back(s.substr(begin, i - begin));
             }
+            hasStatement = false;
             begin = ++i;
         } else {
+            if (!isSpaceOrControl(c)) hasStatement = true;
             ++i;
         }
     }
