@@ -10,10 +10,14 @@ packages=(
   mariadb-server mariadb-client
 )
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev mdbtools nodejs npm xvfb clang libclang-rt-14-dev)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev mdbtools xvfb clang libclang-rt-14-dev)
 fi
 
 missing=()
+# Node.js may come from outside Debian's packages; only its absence matters.
+if [[ "${1:-}" == "--tests" ]] && ! { command -v node && command -v npm; } >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
