@@ -57,6 +57,7 @@ private:
     Connection& requireConnection() const;
 
     std::shared_ptr<Connection> connection_;
+    bool ownsConnection_ = false;  // made by Create: released with the catalogue
     Tables tables_;
     mutable std::vector<TablePtr> loaded_;  // table objects already handed out, by name
 };

@@ -26,7 +26,11 @@ void Column::addProviderProperties(Properties& p) {
 
 void Column::SetParentCatalog(const std::shared_ptr<Catalog>& catalog) {
     catalog_ = catalog;
-    if (!bound_ && catalog) {
+    if (catalog) bindProvider();
+}
+
+void Column::bindProvider() {
+    if (!bound_) {
         addProviderProperties(properties_);
         bound_ = true;
     }

@@ -38,6 +38,9 @@ public:
     Properties& GetProperties();
     const Properties& GetProperties() const;
 
+    // Attaches the provider's property set without a catalogue (for columns read from a file).
+    void bindProvider();
+
     // Convenience readers of the properties, with the provider's defaults.
     bool nullable() const;
     bool autoIncrement() const;
