@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -50,5 +51,50 @@ void appendUcs2(std::span<const uint8_t> bytes, std::string& out);
 // Jet 4 text as stored in a row or long value: UCS-2, or the compressed form that starts with
 // FF FE and toggles between one-byte and two-byte characters at each 0x00.
 void appendJet4Text(std::span<const uint8_t> bytes, std::string& out);
+
+}  // namespace velunder::jet
+
+namespace velunder::jet {
+
+// Turns stored text into UTF-8 the way the file's Jet version stores it: code-page bytes in
+// Jet 3 (names included), UCS-2 or compressed UCS-2 in Jet 4.
+class TextDecoder {
+  public:
+    TextDecoder(bool jet4, uint16_t codePage) : jet4_(jet4), codePageId_(codePage) {
+        if (!jet4 && CodePage::isKnown(codePage)) {
+            codePage_ = CodePage::forId(codePage);
+        }
+    }
+    bool jet4() const { return jet4_; }
+    // Column data (Jet 4: may be compressed).
+    void appendText(std::span<const uint8_t> bytes, std::string& out) const {
+        if (jet4_) {
+            appendJet4Text(bytes, out);
+        } else {
+            codePage().appendUtf8(bytes, out);
+        }
+    }
+    // Object names and property names: never compressed.
+    std::string name(std::span<const uint8_t> bytes) const {
+        std::string s;
+        if (jet4_) {
+            appendUcs2(bytes, s);
+        } else {
+            codePage().appendUtf8(bytes, s);
+        }
+        return s;
+    }
+
+  private:
+    const CodePage& codePage() const {
+        if (!codePage_) {
+            CodePage::forId(codePageId_);  // throws, naming the code page
+        }
+        return *codePage_;
+    }
+    bool jet4_;
+    uint16_t codePageId_;
+    std::optional<CodePage> codePage_;
+};
 
 }  // namespace velunder::jet
