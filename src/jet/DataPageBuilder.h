@@ -37,7 +37,7 @@ class DataPageBuilder {
     std::vector<uint8_t> bytes_;
     uint32_t page_ = 0;
     unsigned rows_ = 0;
-    size_t end_ = 0;   // start of the lowest row
+    size_t end_ = 0;  // start of the lowest row
     size_t free_ = 0;
 };
 

@@ -16,7 +16,7 @@ constexpr uint32_t kRunPages = 256;  // 1 MiB (Jet 4) per write call
 }
 
 PageSink::PageSink(const std::filesystem::path& path, const WriteFormat& format)
-    : path_(path), format_(format) {
+    : path_(path), format_(format), maxPages_(format.maxPages) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) {
         fail("cannot create");
@@ -35,14 +35,14 @@ void PageSink::fail(const char* what) const {
 }
 
 bool PageSink::canAllocate(uint32_t pages) const {
-    return uint64_t(pageCount_) + pages + reserve_ <= format_.maxPages;
+    return uint64_t(pageCount_) + pages + reserve_ <= maxPages_;
 }
 
 uint32_t PageSink::allocate() {
     if (!canAllocate(1)) {
         throw JetError("the file " + path_.string() + " would pass the " +
-                       std::string(format_.jet4 ? "2 GB limit of an Access 2000" :
-                                                  "1 GB limit of an Access 97") +
+                       std::string(format_.jet4 ? "2 GB limit of an Access 2000"
+                                                : "1 GB limit of an Access 97") +
                        " file");
     }
     return pageCount_++;

@@ -20,6 +20,9 @@ class PageSink {
     PageSink& operator=(const PageSink&) = delete;
 
     const WriteFormat& format() const { return format_; }
+    // Lowers the size limit below the format's (tests use it to reach the limit quickly).
+    void setMaxPages(uint32_t pages) { maxPages_ = pages; }
+    uint32_t maxPages() const { return maxPages_; }
     uint32_t pageCount() const { return pageCount_; }
 
     // Pages that must stay free for the work done when the file is closed (catalogue rows,
@@ -50,6 +53,7 @@ class PageSink {
     int fd_ = -1;
     uint32_t pageCount_ = 0;
     uint32_t reserve_ = 0;
+    uint32_t maxPages_ = 0;
     uint32_t runStart_ = 0;
     uint32_t runPages_ = 0;
     std::vector<uint8_t> run_;

@@ -328,7 +328,8 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
                 d = *x;
             } else if (auto* cur = std::get_if<Currency>(&v)) {
                 d.negative = cur->scaled < 0;
-                uint64_t a = d.negative ? uint64_t(0) - uint64_t(cur->scaled) : uint64_t(cur->scaled);
+                uint64_t a =
+                    d.negative ? uint64_t(0) - uint64_t(cur->scaled) : uint64_t(cur->scaled);
                 d.magnitude = {uint32_t(a), uint32_t(a >> 32), 0, 0};
                 d.scale = 4;
             } else if (auto i = integerOf(v); i && !std::holds_alternative<double>(v) &&
@@ -358,8 +359,8 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
             }
             if (m >= pow10(c.spec.precision)) {
                 refuse(c, v,
-                       fmt::format("more than {} digits (precision {}, scale {})",
-                                   c.spec.precision, c.spec.precision, c.spec.scale));
+                       fmt::format("more than {} digits (precision {}, scale {})", c.spec.precision,
+                                   c.spec.precision, c.spec.scale));
             }
             at[0] = d.negative && m != 0 ? 0x80 : 0x00;
             // The 128-bit magnitude as four little-endian words, most significant word first.
@@ -387,8 +388,8 @@ void RowEncoder::prepareVar(const ColumnLayout& c, const Value& v, std::vector<u
             utf8ToUtf16(*s, units_, where(c));
             if (t == ColumnType::Text && units_.size() > c.spec.length) {
                 refuse(c, v,
-                       fmt::format("the text has {} characters, the column holds {}",
-                                   units_.size(), c.spec.length));
+                       fmt::format("the text has {} characters, the column holds {}", units_.size(),
+                                   c.spec.length));
             }
             encodeJet4Text(units_, (c.extFlags & kColumnExtCompressed) != 0, out);
         } else {

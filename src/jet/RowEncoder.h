@@ -19,9 +19,9 @@ namespace velunder::jet {
 // A row whose values are converted to their stored bytes but not yet laid out; long values are
 // still whole, waiting for the caller to decide where they go. Reused from row to row.
 struct PreparedRow {
-    std::vector<uint8_t> fixed;              // the fixed area
-    std::vector<uint8_t> present;            // per column: 1 = not null (Boolean: the value)
-    std::vector<std::vector<uint8_t>> var;   // per variable slot: stored bytes
+    std::vector<uint8_t> fixed;             // the fixed area
+    std::vector<uint8_t> present;           // per column: 1 = not null (Boolean: the value)
+    std::vector<std::vector<uint8_t>> var;  // per variable slot: stored bytes
     // Long values: the stored value (text already encoded) per variable slot, and whether it
     // is kept in the row. After placement `var` holds the 12-byte header (+ data when inline).
     std::vector<uint8_t> lvInline;

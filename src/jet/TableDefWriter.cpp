@@ -210,7 +210,7 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const Wri
         }
     }
     append16(b, 0xFFFF);
-    put32(b.data() + 8, uint32_t(b.size() - kPageHeader));
+    put32(b.data() + 8, uint32_t(b.size()));
     return b;
 }
 
@@ -249,7 +249,8 @@ void writeTableDefinition(const std::vector<uint8_t>& bytes, uint32_t firstPage,
         done += take;
         size_t used = first ? take : take + kPageHeader;
         if (format.jet4) {
-            put16(page.data() + 2, uint16_t(ps - used));
+            // Free bytes as Jet counts them: 8 fewer than the page really has.
+            put16(page.data() + 2, uint16_t(used + kPageHeader < ps ? ps - used - kPageHeader : 0));
         }
         uint32_t next = done < bytes.size() ? sink.allocate() : 0;
         put32(page.data() + 4, next);

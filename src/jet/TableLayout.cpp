@@ -92,8 +92,7 @@ void checkColumn(const std::string& table, const ColumnSpec& c, const WriteForma
     }
     if ((c.type == ColumnType::Text || c.type == ColumnType::Binary) &&
         (c.length < 1 || c.length > 255)) {
-        throw JetError(where + ": size " + std::to_string(c.length) +
-                       " is outside 1..255");
+        throw JetError(where + ": size " + std::to_string(c.length) + " is outside 1..255");
     }
     if (c.type == ColumnType::Numeric) {
         if (!format.jet4) {
@@ -107,8 +106,9 @@ void checkColumn(const std::string& table, const ColumnSpec& c, const WriteForma
     }
     if (c.autoIncrement) {
         if (c.type != ColumnType::Long && c.type != ColumnType::Guid) {
-            throw JetError(where + ": only Long Integer and Replication ID columns can be "
-                                   "autonumbers");
+            throw JetError(where +
+                           ": only Long Integer and Replication ID columns can be "
+                           "autonumbers");
         }
         if (c.increment != 1) {
             throw JetError(where + ": autonumber increment " + std::to_string(c.increment) +

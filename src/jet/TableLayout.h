@@ -25,9 +25,9 @@ inline constexpr uint8_t kColumnExtCompressed = 0x01;  // Jet 4 extended flags
 struct ColumnLayout {
     ColumnSpec spec;
     uint16_t number = 0;
-    uint16_t varIndex = 0;     // variable columns: slot; fixed: variable columns before it
-    uint16_t fixedOffset = 0;  // fixed columns only
-    uint16_t storedLength = 0; // descriptor length in bytes (0 for Memo/OLE)
+    uint16_t varIndex = 0;      // variable columns: slot; fixed: variable columns before it
+    uint16_t fixedOffset = 0;   // fixed columns only
+    uint16_t storedLength = 0;  // descriptor length in bytes (0 for Memo/OLE)
     bool fixed = false;
     bool longValue = false;
     uint8_t flags = 0;

@@ -20,9 +20,9 @@ struct ColumnSpec {
     // Numeric: precision 1..28, scale 0..precision.
     uint8_t precision = 18;
     uint8_t scale = 0;
-    bool required = false;         // NOT NULL: stored as the Required property
-    bool allowZeroLength = false;  // Text/Memo only
-    bool compressedUnicode = true; // Text/Memo, Jet 4 only
+    bool required = false;          // NOT NULL: stored as the Required property
+    bool allowZeroLength = false;   // Text/Memo only
+    bool compressedUnicode = true;  // Text/Memo, Jet 4 only
     // Long: autonumber starting at `seed`; Guid: replication ID generated when not given.
     bool autoIncrement = false;
     int32_t seed = 1;

@@ -81,7 +81,8 @@ std::vector<uint8_t> UsageMapWriter::mapRow(const std::vector<uint32_t>& pages) 
 }
 
 std::vector<uint8_t> UsageMapWriter::globalMapRow(size_t maxInlineBitmap) {
-    size_t bitmapBytes = std::max<size_t>(format_.inlineMapBytes, (sink_.pageCount() + 63) / 64 * 8);
+    size_t bitmapBytes =
+        std::max<size_t>(format_.inlineMapBytes, (sink_.pageCount() + 63) / 64 * 8);
     if (bitmapBytes <= maxInlineBitmap) {
         const uint32_t used = sink_.pageCount();
         std::vector<uint8_t> row(1 + 4 + bitmapBytes, 0xFF);
