@@ -25,44 +25,52 @@ std::string shown(const Variant& v) {
                    ") cannot take the value " + shown(v) + ": " + why);
 }
 
-// The value as an exact decimal, when it is a number or a text that reads as one.
-std::optional<Decimal> asDecimal(const Variant& v) {
-    struct Visitor {
-        std::optional<Decimal> operator()(bool b) const { return Decimal::fromInt64(b ? -1 : 0); }
-        std::optional<Decimal> operator()(uint8_t x) const { return Decimal::fromInt64(x); }
-        std::optional<Decimal> operator()(int16_t x) const { return Decimal::fromInt64(x); }
-        std::optional<Decimal> operator()(int32_t x) const { return Decimal::fromInt64(x); }
-        std::optional<Decimal> operator()(int64_t x) const { return Decimal::fromInt64(x); }
-        std::optional<Decimal> operator()(uint64_t x) const {
-            Decimal d;
-            d.magnitude = x;
-            return d;
-        }
-        std::optional<Decimal> operator()(float x) const { return fromFloating(x); }
-        std::optional<Decimal> operator()(double x) const { return fromFloating(x); }
-        std::optional<Decimal> operator()(const CurrencyValue& c) const {
-            return Decimal::fromInt64(c.scaled, 4);
-        }
-        std::optional<Decimal> operator()(const Decimal& d) const { return d; }
-        std::optional<Decimal> operator()(const std::string& s) const {
-            size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-            if (b == std::string::npos) return std::nullopt;
-            return Decimal::parse(std::string_view(s).substr(b, e - b + 1));
-        }
-        std::optional<Decimal> operator()(const auto&) const { return std::nullopt; }
-
-        template <class F>
-        static std::optional<Decimal> fromFloating(F x) {
-            if (!std::isfinite(x)) return std::nullopt;
-            // The shortest text that reads back as the same number is the value the user sees.
-            char buf[64];
-            auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
-            if (r.ec != std::errc()) return std::nullopt;
-            return Decimal::parse(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
-        }
-    };
-    return std::visit(Visitor{}, v.storage());
+template <class F>
+std::optional<Decimal> decimalOfFloating(F x) {
+    if (!std::isfinite(x)) return std::nullopt;
+    // The shortest text that reads back as the same number is the value the user sees.
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, x);
+    if (r.ec != std::errc()) return std::nullopt;
+    std::string_view text(buf, static_cast<size_t>(r.ptr - buf));
+    if (text.find('e') != std::string_view::npos) {
+        r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+        if (r.ec != std::errc()) return std::nullopt;
+        text = std::string_view(buf, static_cast<size_t>(r.ptr - buf));
+    }
+    return Decimal::parse(text);
 }
+
+struct DecimalOf {
+    std::optional<Decimal> operator()(bool b) const { return Decimal::fromInt64(b ? -1 : 0); }
+    std::optional<Decimal> operator()(uint8_t x) const { return Decimal::fromInt64(x); }
+    std::optional<Decimal> operator()(int16_t x) const { return Decimal::fromInt64(x); }
+    std::optional<Decimal> operator()(int32_t x) const { return Decimal::fromInt64(x); }
+    std::optional<Decimal> operator()(int64_t x) const { return Decimal::fromInt64(x); }
+    std::optional<Decimal> operator()(uint64_t x) const {
+        Decimal d;
+        d.magnitude = x;
+        return d;
+    }
+    std::optional<Decimal> operator()(float x) const { return decimalOfFloating(x); }
+    std::optional<Decimal> operator()(double x) const { return decimalOfFloating(x); }
+    std::optional<Decimal> operator()(const CurrencyValue& c) const {
+        return Decimal::fromInt64(c.scaled, 4);
+    }
+    std::optional<Decimal> operator()(const Decimal& d) const { return d; }
+    std::optional<Decimal> operator()(const std::string& s) const {
+        size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+        if (b == std::string::npos) return std::nullopt;
+        return Decimal::parse(std::string_view(s).substr(b, e - b + 1));
+    }
+    std::optional<Decimal> operator()(const Empty&) const { return std::nullopt; }
+    std::optional<Decimal> operator()(const NullValue&) const { return std::nullopt; }
+    std::optional<Decimal> operator()(const DateValue&) const { return std::nullopt; }
+    std::optional<Decimal> operator()(const ByteString&) const { return std::nullopt; }
+};
+
+// The value as an exact decimal, when it is a number or a text that reads as one.
+std::optional<Decimal> asDecimal(const Variant& v) { return std::visit(DecimalOf{}, v.storage()); }
 
 int64_t wholeNumber(const Variant& v, const FieldTarget& t, int64_t lo, int64_t hi) {
     auto d = asDecimal(v);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adox/Connection.h"
+#include "adox/DataType.h"
 #include "adox/FieldConversion.h"
 #include "adox/Variant.h"
 #include "jet/Database.h"
