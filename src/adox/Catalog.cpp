@@ -29,8 +29,9 @@ void Catalog::Create(const std::string& connectionString) {
 
 void Catalog::SetActiveConnection(const std::shared_ptr<Connection>& connection) {
     if (!connection || !connection->Connected()) {
-        throw AdoError("The connection cannot be used to perform this operation. It is either "
-                       "closed or invalid in this context.");
+        throw AdoError(
+            "The connection cannot be used to perform this operation. It is either "
+            "closed or invalid in this context.");
     }
     connection_ = connection;
     ownsConnection_ = false;
@@ -54,7 +55,8 @@ int Tables::Count() const {
 
 TablePtr Tables::Item(std::string_view name) const {
     for (const auto& t : owner_.loaded_) {
-        if (t->Name() == name) return t;
+        if (t->Name() == name)
+            return t;
     }
     JetSession& s = owner_.requireConnection().session();
     TablePtr t = tableFromDef(s.tableDef(std::string(name)), s.jet3(),
@@ -66,15 +68,19 @@ TablePtr Tables::Item(std::string_view name) const {
 TablePtr Tables::Item(int index) const {
     auto names = owner_.requireConnection().GetTableNames();
     if (index < 0 || static_cast<size_t>(index) >= names.size()) {
-        throw AdoError("Item cannot be found in the collection corresponding to the requested name "
-                       "or ordinal: table " + std::to_string(index));
+        throw AdoError(
+            "Item cannot be found in the collection corresponding to the requested name "
+            "or ordinal: table " +
+            std::to_string(index));
     }
     return Item(names[static_cast<size_t>(index)]);
 }
 
 void Tables::Append(const TablePtr& table) {
-    if (!table) throw AdoError("Tables.Append needs a table");
-    if (table->Name().empty()) throw AdoError("A table needs a name");
+    if (!table)
+        throw AdoError("Tables.Append needs a table");
+    if (table->Name().empty())
+        throw AdoError("A table needs a name");
     if (table->GetColumns().Count() == 0) {
         throw AdoError("Table \"" + table->Name() + "\" has no columns");
     }

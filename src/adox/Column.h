@@ -15,7 +15,7 @@ namespace velunder::adox {
 class Catalog;
 
 class Column {
-public:
+  public:
     Column() = default;
 
     std::shared_ptr<Catalog> ParentCatalog() const { return catalog_.lock(); }
@@ -48,7 +48,7 @@ public:
     // The names the Jet provider knows for a column.
     static void addProviderProperties(Properties& p);
 
-private:
+  private:
     std::weak_ptr<Catalog> catalog_;
     bool bound_ = false;
     std::string name_;

@@ -14,7 +14,8 @@ ConnectionSettings checkedSettings(const std::string& text) {
         throw AdoError("Provider cannot be found. It may not be properly installed.");
     }
     if (!sameName(s.provider, "Microsoft.Jet.OLEDB.4.0")) {
-        throw AdoError("Provider \"" + s.provider + "\" is not supported: only Microsoft.Jet.OLEDB.4.0");
+        throw AdoError("Provider \"" + s.provider +
+                       "\" is not supported: only Microsoft.Jet.OLEDB.4.0");
     }
     if (s.dataSource.empty()) {
         throw AdoError("The connection string names no file (Data Source)");
@@ -49,14 +50,21 @@ void Connection::Close() {
 }
 
 JetSession& Connection::session() const {
-    if (!session_) throw AdoError("Operation is not allowed when the object is closed.");
+    if (!session_)
+        throw AdoError("Operation is not allowed when the object is closed.");
     return *session_;
 }
 
-int Connection::engineType() const { return session().engineType(); }
+int Connection::engineType() const {
+    return session().engineType();
+}
 
-std::vector<std::string> Connection::GetTableNames() const { return session().tableNames(); }
+std::vector<std::string> Connection::GetTableNames() const {
+    return session().tableNames();
+}
 
-std::vector<std::string> Connection::GetViewNames() const { return session().queryNames(); }
+std::vector<std::string> Connection::GetViewNames() const {
+    return session().queryNames();
+}
 
 }  // namespace velunder::adox

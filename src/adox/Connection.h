@@ -13,7 +13,7 @@ namespace velunder::adox {
 class JetSession;
 
 class Connection {
-public:
+  public:
     Connection();
     ~Connection();
     Connection(const Connection&) = delete;
@@ -40,7 +40,7 @@ public:
     JetSession& session() const;
     int engineType() const;
 
-private:
+  private:
     std::string connectionString_;
     std::unique_ptr<JetSession> session_;
 };

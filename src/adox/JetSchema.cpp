@@ -14,14 +14,17 @@ Variant propertyValue(const jet::PropertyList& list, std::string_view name) {
     return p ? fromJetValue(p->value) : Variant();
 }
 
-int textChars(const jet::ColumnDef& c, bool jet3) { return jet3 ? c.length : c.length / 2; }
+int textChars(const jet::ColumnDef& c, bool jet3) {
+    return jet3 ? c.length : c.length / 2;
+}
 
 // A default as Jet keeps it: an expression. Text becomes a quoted string literal so that Access
 // computes the value that was meant; dates become date literals.
 std::string defaultExpression(const Variant& v, ColumnType type) {
     if (v.holds<DateValue>()) {
         auto c = fromOleDate(v.get<DateValue>().days);
-        if (!c) throw AdoError("Default date/time value is out of range");
+        if (!c)
+            throw AdoError("Default date/time value is out of range");
         return "#" + formatDateTime(*c) + "#";
     }
     std::string text = v.toText();
@@ -31,7 +34,8 @@ std::string defaultExpression(const Variant& v, ColumnType type) {
             std::string q = "\"";
             for (char ch : text) {
                 q += ch;
-                if (ch == '"') q += '"';
+                if (ch == '"')
+                    q += '"';
             }
             return q + "\"";
         }
@@ -41,24 +45,48 @@ std::string defaultExpression(const Variant& v, ColumnType type) {
 
 ColumnType jetType(const Column& c, int engineType) {
     switch (c.Type()) {
-        case adBoolean: return ColumnType::Boolean;
-        case adUnsignedTinyInt: return ColumnType::Byte;
+        case adBoolean:
+            return ColumnType::Boolean;
+        case adUnsignedTinyInt:
+            return ColumnType::Byte;
         case adTinyInt:  // signed bytes need a 16-bit column to keep their values
-        case adSmallInt: return ColumnType::Integer;
-        case adInteger: case adUnsignedSmallInt: return ColumnType::Long;
-        case adSingle: return ColumnType::Single;
-        case adDouble: return ColumnType::Double;
-        case adCurrency: return ColumnType::Currency;
-        case adDate: case adDBDate: case adDBTime: case adDBTimeStamp: return ColumnType::DateTime;
-        case adDecimal: case adNumeric:
+        case adSmallInt:
+            return ColumnType::Integer;
+        case adInteger:
+        case adUnsignedSmallInt:
+            return ColumnType::Long;
+        case adSingle:
+            return ColumnType::Single;
+        case adDouble:
+            return ColumnType::Double;
+        case adCurrency:
+            return ColumnType::Currency;
+        case adDate:
+        case adDBDate:
+        case adDBTime:
+        case adDBTimeStamp:
+            return ColumnType::DateTime;
+        case adDecimal:
+        case adNumeric:
             return engineType == kEngineAccess97 ? ColumnType::Currency : ColumnType::Numeric;
-        case adChar: case adWChar: case adVarChar: case adVarWChar: return ColumnType::Text;
-        case adLongVarChar: case adLongVarWChar: return ColumnType::Memo;
-        case adBinary: case adVarBinary: return ColumnType::Binary;
-        case adLongVarBinary: return ColumnType::Ole;
-        case adGUID: return ColumnType::Guid;
+        case adChar:
+        case adWChar:
+        case adVarChar:
+        case adVarWChar:
+            return ColumnType::Text;
+        case adLongVarChar:
+        case adLongVarWChar:
+            return ColumnType::Memo;
+        case adBinary:
+        case adVarBinary:
+            return ColumnType::Binary;
+        case adLongVarBinary:
+            return ColumnType::Ole;
+        case adGUID:
+            return ColumnType::Guid;
         default:
-            throw AdoError("Column \"" + c.Name() + "\": the Jet provider has no type for ADO type " +
+            throw AdoError("Column \"" + c.Name() +
+                           "\": the Jet provider has no type for ADO type " +
                            std::to_string(c.Type()));
     }
 }
@@ -67,20 +95,34 @@ ColumnType jetType(const Column& c, int engineType) {
 
 DataTypeEnum adoType(const jet::ColumnDef& c) {
     switch (c.type) {
-        case ColumnType::Boolean: return adBoolean;
-        case ColumnType::Byte: return adUnsignedTinyInt;
-        case ColumnType::Integer: return adSmallInt;
-        case ColumnType::Long: return adInteger;
-        case ColumnType::Currency: return adCurrency;
-        case ColumnType::Single: return adSingle;
-        case ColumnType::Double: return adDouble;
-        case ColumnType::DateTime: return adDate;
-        case ColumnType::Binary: return adVarBinary;
-        case ColumnType::Text: return adVarWChar;
-        case ColumnType::Ole: return adLongVarBinary;
-        case ColumnType::Memo: return adLongVarWChar;
-        case ColumnType::Guid: return adGUID;
-        case ColumnType::Numeric: return adNumeric;
+        case ColumnType::Boolean:
+            return adBoolean;
+        case ColumnType::Byte:
+            return adUnsignedTinyInt;
+        case ColumnType::Integer:
+            return adSmallInt;
+        case ColumnType::Long:
+            return adInteger;
+        case ColumnType::Currency:
+            return adCurrency;
+        case ColumnType::Single:
+            return adSingle;
+        case ColumnType::Double:
+            return adDouble;
+        case ColumnType::DateTime:
+            return adDate;
+        case ColumnType::Binary:
+            return adVarBinary;
+        case ColumnType::Text:
+            return adVarWChar;
+        case ColumnType::Ole:
+            return adLongVarBinary;
+        case ColumnType::Memo:
+            return adLongVarWChar;
+        case ColumnType::Guid:
+            return adGUID;
+        case ColumnType::Numeric:
+            return adNumeric;
     }
     return adEmpty;
 }
@@ -109,14 +151,23 @@ TablePtr tableFromDef(const jet::TableDef& def, bool jet3, const CatalogPtr& cat
         col->SetName(c.name);
         col->SetType(adoType(c));
         switch (c.type) {
-            case ColumnType::Text: col->SetDefinedSize(textChars(c, jet3)); break;
-            case ColumnType::Binary: col->SetDefinedSize(c.length); break;
+            case ColumnType::Text:
+                col->SetDefinedSize(textChars(c, jet3));
+                break;
+            case ColumnType::Binary:
+                col->SetDefinedSize(c.length);
+                break;
             case ColumnType::Numeric:
                 col->SetPrecision(c.precision);
                 col->SetNumericScale(c.scale);
                 break;
-            case ColumnType::Currency: col->SetPrecision(19); col->SetNumericScale(4); break;
-            default: col->SetDefinedSize(c.length); break;
+            case ColumnType::Currency:
+                col->SetPrecision(19);
+                col->SetNumericScale(4);
+                break;
+            default:
+                col->SetDefinedSize(c.length);
+                break;
         }
         col->bindProvider();
         col->SetParentCatalog(catalog);
@@ -126,12 +177,15 @@ TablePtr tableFromDef(const jet::TableDef& def, bool jet3, const CatalogPtr& cat
         p.Item("Default").SetValue(propertyValue(c.properties, "DefaultValue"));
         p.Item("Description").SetValue(propertyValue(c.properties, "Description"));
         Variant azl = propertyValue(c.properties, "AllowZeroLength");
-        p.Item("Jet OLEDB:Allow Zero Length").SetValue(!azl.isEmpty() && !azl.isNull() && azl.toBool());
+        p.Item("Jet OLEDB:Allow Zero Length")
+            .SetValue(!azl.isEmpty() && !azl.isNull() && azl.toBool());
         p.Item("Jet OLEDB:Compressed UNICODE Strings").SetValue(c.compressedUnicode());
         p.Item("Jet OLEDB:Hyperlink").SetValue(c.isHyperlink());
         p.Item("Fixed Length").SetValue(c.type == ColumnType::Text && c.isFixed());
-        p.Item("Jet OLEDB:Column Validation Rule").SetValue(propertyValue(c.properties, "ValidationRule"));
-        p.Item("Jet OLEDB:Column Validation Text").SetValue(propertyValue(c.properties, "ValidationText"));
+        p.Item("Jet OLEDB:Column Validation Rule")
+            .SetValue(propertyValue(c.properties, "ValidationRule"));
+        p.Item("Jet OLEDB:Column Validation Text")
+            .SetValue(propertyValue(c.properties, "ValidationText"));
         if (c.isAutoNumber() && c.type == ColumnType::Long) {
             p.Item("Seed").SetValue(static_cast<int32_t>(def.lastAutoNumber + 1));
         }
@@ -175,7 +229,9 @@ jet::TableSpec specFromTable(const Table& table, int engineType) {
             return !v.isEmpty() && !v.isNull() && v.toBool();
         };
         switch (s.type) {
-            case ColumnType::Text: s.length = static_cast<uint16_t>(c.DefinedSize()); break;
+            case ColumnType::Text:
+                s.length = static_cast<uint16_t>(c.DefinedSize());
+                break;
             case ColumnType::Binary:
                 s.length = static_cast<uint16_t>(c.DefinedSize() == 0 ? 255 : c.DefinedSize());
                 break;
@@ -183,25 +239,31 @@ jet::TableSpec specFromTable(const Table& table, int engineType) {
                 s.precision = static_cast<uint8_t>(c.Precision() == 0 ? 18 : c.Precision());
                 s.scale = c.NumericScale();
                 break;
-            default: break;
+            default:
+                break;
         }
         s.autoIncrement = flag("Autoincrement");
         if (s.autoIncrement) {
             if (s.type != ColumnType::Long) {
                 throw AdoError("Column \"" + c.Name() + "\": only a long integer column can count");
             }
-            s.seed = static_cast<int32_t>(std::stol(prop("Seed").isEmpty() ? "1" : prop("Seed").toText()));
+            s.seed = static_cast<int32_t>(
+                std::stol(prop("Seed").isEmpty() ? "1" : prop("Seed").toText()));
             s.increment = static_cast<int32_t>(
                 std::stol(prop("Increment").isEmpty() ? "1" : prop("Increment").toText()));
         }
         s.required = !flag("Nullable");
-        if (s.autoIncrement) s.required = false;  // a counter fills itself; Jet keeps no Required
+        if (s.autoIncrement)
+            s.required = false;  // a counter fills itself; Jet keeps no Required
         s.allowZeroLength = flag("Jet OLEDB:Allow Zero Length");
-        s.compressedUnicode = engineType != kEngineAccess97 && flag("Jet OLEDB:Compressed UNICODE Strings");
+        s.compressedUnicode =
+            engineType != kEngineAccess97 && flag("Jet OLEDB:Compressed UNICODE Strings");
         Variant def = prop("Default");
-        if (!def.isEmpty() && !def.isNull()) s.defaultValue = defaultExpression(def, s.type);
+        if (!def.isEmpty() && !def.isNull())
+            s.defaultValue = defaultExpression(def, s.type);
         Variant desc = prop("Description");
-        if (!desc.isEmpty() && !desc.isNull()) s.description = desc.toText();
+        if (!desc.isEmpty() && !desc.isNull())
+            s.description = desc.toText();
         spec.columns.push_back(std::move(s));
     }
     for (int i = 0; i < table.GetIndexes().Count(); ++i) {
@@ -213,7 +275,8 @@ jet::TableSpec specFromTable(const Table& table, int engineType) {
         }
         s.primaryKey = x.PrimaryKey();
         s.unique = x.Unique() || x.PrimaryKey();
-        s.ignoreNulls = x.IndexNulls() == adIndexNullsIgnore || x.IndexNulls() == adIndexNullsIgnoreAny;
+        s.ignoreNulls =
+            x.IndexNulls() == adIndexNullsIgnore || x.IndexNulls() == adIndexNullsIgnoreAny;
         s.required = x.PrimaryKey() || x.IndexNulls() == adIndexNullsDisallow;
         spec.indexes.push_back(std::move(s));
     }

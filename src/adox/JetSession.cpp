@@ -23,7 +23,8 @@ auto provider(F&& f) -> decltype(f()) {
 
 std::string key(const std::string& name) {
     std::string k;
-    for (char c : name) k.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    for (char c : name)
+        k.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     return k;
 }
 
@@ -81,9 +82,11 @@ std::unique_ptr<JetSession> JetSession::open(const std::string& path,
 }
 
 std::vector<std::string> JetSession::tableNames() const {
-    if (reader_ && !writer_) return reader_->tableNames();
+    if (reader_ && !writer_)
+        return reader_->tableNames();
     std::vector<std::string> names;
-    for (const auto& s : specs_) names.push_back(s.name);
+    for (const auto& s : specs_)
+        names.push_back(s.name);
     return names;
 }
 
@@ -102,14 +105,17 @@ jet::TableDef JetSession::tableDef(const std::string& name) const {
                        "\" cannot be read back while the file is being written");
     }
     if (!reader_->findTable(name)) {
-        throw AdoError("Item cannot be found in the collection corresponding to the requested "
-                       "name or ordinal: table \"" + name + "\"");
+        throw AdoError(
+            "Item cannot be found in the collection corresponding to the requested "
+            "name or ordinal: table \"" +
+            name + "\"");
     }
     return provider([&] { return reader_->tableDef(name); });
 }
 
 void JetSession::createTable(const jet::TableSpec& spec) {
-    if (!writer_) startRewrite();
+    if (!writer_)
+        startRewrite();
     if (this->spec(spec.name)) {
         throw AdoError("Table '" + spec.name + "' already exists.");
     }
@@ -124,11 +130,13 @@ void JetSession::createTable(const jet::TableSpec& spec) {
 std::vector<FieldTarget> JetSession::fieldTargets(const std::string& table) const {
     std::vector<FieldTarget> out;
     if (const jet::TableSpec* s = spec(table)) {
-        for (const auto& c : s->columns) out.push_back(targetOf(c));
+        for (const auto& c : s->columns)
+            out.push_back(targetOf(c));
         return out;
     }
     jet::TableDef def = tableDef(table);
-    for (const auto& c : def.columns) out.push_back(fieldTarget(c, jet3_));
+    for (const auto& c : def.columns)
+        out.push_back(fieldTarget(c, jet3_));
     return out;
 }
 
@@ -148,11 +156,14 @@ jet::RowCursor JetSession::rows(const std::string& table) const {
 }
 
 void JetSession::appendRow(const std::string& table, std::span<const jet::Value> values) {
-    if (!writer_) startRewrite();
+    if (!writer_)
+        startRewrite();
     auto it = handles_.find(key(table));
     if (it == handles_.end()) {
-        throw AdoError("Item cannot be found in the collection corresponding to the requested "
-                       "name or ordinal: table \"" + table + "\"");
+        throw AdoError(
+            "Item cannot be found in the collection corresponding to the requested "
+            "name or ordinal: table \"" +
+            table + "\"");
     }
     provider([&] { writer_->appendRow(it->second, values); });
     ++appended_[it->first];
@@ -161,7 +172,8 @@ void JetSession::appendRow(const std::string& table, std::span<const jet::Value>
 // Jet pages are written in one pass, so a file that was only read so far is written anew with
 // the same tables and rows before rows are added; it takes the old file's place at close.
 void JetSession::startRewrite() {
-    if (!reader_) throw AdoError("The file is not open");
+    if (!reader_)
+        throw AdoError("The file is not open");
     if (!reader_->queryNames().empty()) {
         throw AdoError("Rows cannot be added to \"" + path_ +
                        "\": it holds saved queries, which this provider would not keep");

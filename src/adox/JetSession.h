@@ -17,7 +17,7 @@
 namespace velunder::adox {
 
 class JetSession {
-public:
+  public:
     // Makes a new, empty file; raises when the file exists or cannot be created.
     static std::unique_ptr<JetSession> create(const std::string& path, int engineType);
     // Opens an existing file for reading.
@@ -49,7 +49,7 @@ public:
     // Finishes what was written: the file is consistent afterwards, also after an error.
     void close();
 
-private:
+  private:
     JetSession() = default;
     void startRewrite();
     const jet::TableSpec* spec(const std::string& name) const;

@@ -16,14 +16,17 @@ void Field::SetValue(const Variant& v) {
 }
 
 void Recordset::requireActive() const {
-    if (!active_) throw AdoError("Operation is not allowed when the object is closed.");
+    if (!active_)
+        throw AdoError("Operation is not allowed when the object is closed.");
 }
 
 void Recordset::Open() {
-    if (active_) throw AdoError("Operation is not allowed when the object is open.");
+    if (active_)
+        throw AdoError("Operation is not allowed when the object is open.");
     if (!connection_ || !connection_->Connected()) {
-        throw AdoError("The connection cannot be used to perform this operation. It is either "
-                       "closed or invalid in this context.");
+        throw AdoError(
+            "The connection cannot be used to perform this operation. It is either "
+            "closed or invalid in this context.");
     }
     JetSession& s = connection_->session();
     std::vector<FieldTarget> targets = s.fieldTargets(table_);
@@ -60,7 +63,8 @@ void Recordset::First() {
     cursor_.reset();
     eof_ = true;
     if (s.writing() || s.rowCount(table_) == 0) {
-        for (auto& f : fields_) f.value_ = Variant();
+        for (auto& f : fields_)
+            f.value_ = Variant();
         return;
     }
     cursor_.emplace(s.rows(table_));
@@ -69,7 +73,8 @@ void Recordset::First() {
 
 void Recordset::Next() {
     requireActive();
-    if (eof_ || !cursor_) throw AdoError("Either BOF or EOF is True, or the current record has been deleted.");
+    if (eof_ || !cursor_)
+        throw AdoError("Either BOF or EOF is True, or the current record has been deleted.");
     readRow();
 }
 
@@ -89,8 +94,10 @@ void Recordset::readRow() {
 Field& Recordset::Fields(int index) {
     requireActive();
     if (index < 0 || index >= FieldCount()) {
-        throw AdoError("Item cannot be found in the collection corresponding to the requested name "
-                       "or ordinal: field " + std::to_string(index) + " of table \"" + table_ + "\"");
+        throw AdoError(
+            "Item cannot be found in the collection corresponding to the requested name "
+            "or ordinal: field " +
+            std::to_string(index) + " of table \"" + table_ + "\"");
     }
     return fields_[static_cast<size_t>(index)];
 }
@@ -98,10 +105,13 @@ Field& Recordset::Fields(int index) {
 Field& Recordset::FieldByName(std::string_view name) {
     requireActive();
     for (auto& f : fields_) {
-        if (sameName(f.Name(), name)) return f;
+        if (sameName(f.Name(), name))
+            return f;
     }
-    throw AdoError("Item cannot be found in the collection corresponding to the requested name or "
-                   "ordinal: field \"" + std::string(name) + "\" of table \"" + table_ + "\"");
+    throw AdoError(
+        "Item cannot be found in the collection corresponding to the requested name or "
+        "ordinal: field \"" +
+        std::string(name) + "\" of table \"" + table_ + "\"");
 }
 
 void Recordset::Append() {
@@ -115,14 +125,15 @@ void Recordset::Append() {
 
 void Recordset::Post() {
     requireActive();
-    if (!editing_) throw AdoError("Post needs a row started with Append");
+    if (!editing_)
+        throw AdoError("Post needs a row started with Append");
     std::vector<jet::Value> values;
     values.reserve(fields_.size());
     for (auto& f : fields_) {
         // A field never set is null, except a Yes/No column, which Jet keeps as No.
-        values.push_back(f.stored_ ? *f.stored_
-                                   : f.target_.type == jet::ColumnType::Boolean ? jet::Value(false)
-                                                                                  : jet::Value(jet::Null{}));
+        values.push_back(f.stored_                                    ? *f.stored_
+                         : f.target_.type == jet::ColumnType::Boolean ? jet::Value(false)
+                                                                      : jet::Value(jet::Null{}));
     }
     connection_->session().appendRow(table_, values);
     editing_ = false;

@@ -19,7 +19,7 @@ namespace velunder::adox {
 class Recordset;
 
 class Field {
-public:
+  public:
     const std::string& Name() const { return target_.name; }
     DataTypeEnum Type() const { return type_; }
     const Variant& Value() const { return value_; }
@@ -27,7 +27,7 @@ public:
     // value when the column cannot hold it. Only while a new row is being edited.
     void SetValue(const Variant& v);
 
-private:
+  private:
     friend class Recordset;
     Recordset* owner_ = nullptr;
     FieldTarget target_;
@@ -37,7 +37,7 @@ private:
 };
 
 class Recordset {
-public:
+  public:
     Recordset() = default;
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
@@ -63,7 +63,7 @@ public:
     void Append();
     void Post();
 
-private:
+  private:
     friend class Field;
     void readRow();
     void requireActive() const;

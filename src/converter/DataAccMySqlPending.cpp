@@ -1,6 +1,6 @@
 // Operations of the dialect that are not built yet. The module must be instantiable today, so
 // each one refuses clearly instead; the change that builds one removes it from this file
-// (ConvertToAccess then gets its body in TDataModAcSqlAbstract).
+
 
 #include "common/Exception.h"
 #include "converter/DataAccMySql.h"
@@ -20,10 +20,6 @@ bool TDataModAcMySql::BuildAccessTable(const std::string&) {
 }
 
 void TDataModAcMySql::CopyDatabaseToAccess(const std::string&, bool) {
-    notBuilt();
-}
-
-void TDataModAcMySql::ConvertToAccess(const std::string&, const std::string&, bool) {
     notBuilt();
 }
 

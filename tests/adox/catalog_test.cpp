@@ -18,11 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 
 class CatalogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("velunder-adox-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            fs::temp_directory_path() /
+            ("velunder-adox-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -120,7 +121,8 @@ TEST_F(CatalogTest, BuildsFillsAndReadsBackATable) {
         TablePtr t = cat->GetTables().Item("Orders & Items");
         ASSERT_EQ(t->GetColumns().Count(), 5);
         EXPECT_EQ(t->GetColumns().Item(0)->Type(), adInteger);
-        EXPECT_TRUE(t->GetColumns().Item(0)->GetProperties().Item("AutoIncrement").Value().toBool());
+        EXPECT_TRUE(
+            t->GetColumns().Item(0)->GetProperties().Item("AutoIncrement").Value().toBool());
         EXPECT_EQ(t->GetColumns().Item(1)->DefinedSize(), 40);
         EXPECT_FALSE(t->GetColumns().Item(1)->GetProperties().Item("Nullable").Value().toBool());
         EXPECT_EQ(t->GetColumns().Item(1)->GetProperties().Item("Default").Value().toText(),
@@ -160,8 +162,10 @@ TEST_F(CatalogTest, BuildsFillsAndReadsBackATable) {
         ASSERT_TRUE(p);
         std::string out;
         char buf[4096];
-        while (size_t k = fread(buf, 1, sizeof buf, p.get())) out.append(buf, k);
-        EXPECT_NE(out.find("20,\"Müller 2\",1234567890.25"), std::string::npos) << out.substr(0, 400);
+        while (size_t k = fread(buf, 1, sizeof buf, p.get()))
+            out.append(buf, k);
+        EXPECT_NE(out.find("20,\"Müller 2\",1234567890.25"), std::string::npos)
+            << out.substr(0, 400);
     }
 }
 
@@ -182,8 +186,10 @@ TEST_F(CatalogTest, RefusesWhatTheProviderRefusesNamingTheObject) {
         }
     };
     expectRefused([&] { t->GetColumns().Append(column(cat, "A", adVarWChar, 10)); }, "\"A\"");
-    expectRefused([&] { t->GetColumns().Append(column(cat, "b", adVarWChar, 0)); }, "outside 1 to 255");
-    expectRefused([&] { t->GetColumns().Append(column(cat, "b", adVarWChar, 256)); }, "outside 1 to 255");
+    expectRefused([&] { t->GetColumns().Append(column(cat, "b", adVarWChar, 0)); },
+                  "outside 1 to 255");
+    expectRefused([&] { t->GetColumns().Append(column(cat, "b", adVarWChar, 256)); },
+                  "outside 1 to 255");
     expectRefused(
         [&] {
             auto c = column(cat, "d", adNumeric);

@@ -15,13 +15,17 @@ FieldTarget target(ColumnType type, int length = 255, int precision = 18, int sc
 }
 
 TEST(FieldConversion, AcceptsWhatTheColumnHoldsExactly) {
-    EXPECT_EQ(toJetValue(Variant(int64_t{42}), target(ColumnType::Text)), jet::Value(std::string("42")));
-    EXPECT_EQ(toJetValue(Variant("-32768"), target(ColumnType::Integer)), jet::Value(int16_t{-32768}));
+    EXPECT_EQ(toJetValue(Variant(int64_t{42}), target(ColumnType::Text)),
+              jet::Value(std::string("42")));
+    EXPECT_EQ(toJetValue(Variant("-32768"), target(ColumnType::Integer)),
+              jet::Value(int16_t{-32768}));
     EXPECT_EQ(toJetValue(Variant("2147483647"), target(ColumnType::Long)),
               jet::Value(int32_t{2147483647}));
-    EXPECT_EQ(toJetValue(Variant(*Decimal::parse("-922337203685477.5808")), target(ColumnType::Currency)),
-              jet::Value(jet::Currency{INT64_MIN}));
-    EXPECT_EQ(toJetValue(Variant(0.1), target(ColumnType::Currency)), jet::Value(jet::Currency{1000}));
+    EXPECT_EQ(
+        toJetValue(Variant(*Decimal::parse("-922337203685477.5808")), target(ColumnType::Currency)),
+        jet::Value(jet::Currency{INT64_MIN}));
+    EXPECT_EQ(toJetValue(Variant(0.1), target(ColumnType::Currency)),
+              jet::Value(jet::Currency{1000}));
     EXPECT_EQ(toJetValue(Variant("12.3"), target(ColumnType::Numeric, 0, 5, 2)),
               jet::Value(toJetDecimal(*Decimal::parse("12.30"))));
     EXPECT_EQ(toJetValue(Variant("2001-02-03 04:05:06"), target(ColumnType::DateTime)),
@@ -29,7 +33,8 @@ TEST(FieldConversion, AcceptsWhatTheColumnHoldsExactly) {
     EXPECT_EQ(toJetValue(Variant(true), target(ColumnType::Boolean)), jet::Value(true));
     EXPECT_EQ(toJetValue(Variant::null(), target(ColumnType::Long)), jet::Value(jet::Null{}));
     // A text column's size counts UTF-16 units, as Jet does: "𝄞" takes two.
-    EXPECT_EQ(toJetValue(Variant("a𝄞"), target(ColumnType::Text, 3)), jet::Value(std::string("a𝄞")));
+    EXPECT_EQ(toJetValue(Variant("a𝄞"), target(ColumnType::Text, 3)),
+              jet::Value(std::string("a𝄞")));
     jet::Guid g;
     ASSERT_TRUE(parseGuid("{00112233-4455-6677-8899-AABBCCDDEEFF}", g));
     EXPECT_EQ(guidText(g), "{00112233-4455-6677-8899-AABBCCDDEEFF}");
@@ -76,8 +81,9 @@ TEST(ConnectionString, ReadsTheProviderStringAndKeepsSemicolonsOfFileNames) {
     EXPECT_EQ(s.dataSource, "/tmp/a;b=c.mdb");
     EXPECT_EQ(s.engineType, 4);
     EXPECT_FALSE(s.password);
-    auto p = parseConnectionString("provider=Microsoft.Jet.OLEDB.4.0;data source=x.mdb;"
-                                   "Jet OLEDB:Database Password=\"se;cret\";");
+    auto p = parseConnectionString(
+        "provider=Microsoft.Jet.OLEDB.4.0;data source=x.mdb;"
+        "Jet OLEDB:Database Password=\"se;cret\";");
     EXPECT_EQ(p.dataSource, "x.mdb");
     EXPECT_EQ(p.password, "se;cret");
     EXPECT_THROW(parseConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Engine Type=x"),
