@@ -16,8 +16,12 @@ bool TDataModAcSqlAbstract::OpenAccessFile(const std::string& fileName, bool cre
     bool result = false;
     try {
         if (create) {
-            std::error_code ignored;  // whether the old file went away shows at Create
-            std::filesystem::remove(fileName, ignored);
+            // Whether the old file went away shows at Create. A folder of that name is no old
+            // file: it is left alone, and Create refuses the name.
+            std::error_code ignored;
+            if (!std::filesystem::is_directory(fileName, ignored)) {
+                std::filesystem::remove(fileName, ignored);
+            }
         }
         Catalog = std::make_shared<adox::Catalog>();
         AccessConnectionString = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + fileName;

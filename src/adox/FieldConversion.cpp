@@ -22,8 +22,10 @@ std::string shown(const Variant& v) {
 }
 
 [[noreturn]] void refuse(const Variant& v, const FieldTarget& t, const std::string& why) {
-    throw AdoError("Column \"" + t.name + "\" (" + jet::columnTypeName(t.type) +
-                   ") cannot take the value " + shown(v) + ": " + why);
+    throw AdoError("Column \"" + t.name + "\"" +
+                   (t.table.empty() ? std::string() : " of table \"" + t.table + "\"") + " (" +
+                   jet::columnTypeName(t.type) + ") cannot take the value " + shown(v) + ": " +
+                   why);
 }
 
 template <class F>

@@ -53,6 +53,9 @@ std::unique_ptr<JetSession> JetSession::create(const std::string& path, int engi
                        " is not supported: use 5 (Access 2000/XP) or 4 (Access 97)");
     }
     std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        throw AdoError("Cannot create the database \"" + path + "\": it is a folder");
+    }
     if (std::filesystem::exists(path, ec)) {
         throw AdoError("Database already exists: " + path);
     }

@@ -37,6 +37,7 @@ void Recordset::Open() {
         def.type = targets[i].type;
         fields_[i].owner_ = this;
         fields_[i].target_ = targets[i];
+        fields_[i].target_.table = table_;
         fields_[i].type_ = adoType(def);
     }
     active_ = true;

@@ -15,14 +15,6 @@ namespace {
 
 }  // namespace
 
-bool TDataModAcMySql::BuildAccessTable(const std::string&) {
-    notBuilt();
-}
-
-void TDataModAcMySql::CopyDatabaseToAccess(const std::string&, bool) {
-    notBuilt();
-}
-
 bool TDataModAcMySql::BuildCreateTableSql(const std::string&, const std::string&) {
     notBuilt();
 }

@@ -11,7 +11,7 @@ namespace {
 using jet::ColumnType;
 
 FieldTarget target(ColumnType type, int length = 255, int precision = 18, int scale = 0) {
-    return FieldTarget{"col", type, length, precision, scale};
+    return FieldTarget{"col", "", type, length, precision, scale};
 }
 
 TEST(FieldConversion, AcceptsWhatTheColumnHoldsExactly) {
