@@ -21,7 +21,8 @@ std::string run(const std::string& cmd) {
     std::unique_ptr<FILE, int (*)(FILE*)> p(popen((cmd + " 2>&1").c_str(), "r"), pclose);
     std::string out;
     char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p.get())) out.append(buf, n);
+    while (size_t n = fread(buf, 1, sizeof buf, p.get()))
+        out.append(buf, n);
     return out;
 }
 
@@ -123,9 +124,12 @@ TEST_F(BuildersTest, EveryBuilderWritesItsTypeAndTheDefaultsItsRulesAllow) {
     EXPECT_EQ(back->GetColumns().Item("dec_12_3")->NumericScale(), 3);
     EXPECT_EQ(back->GetColumns().Item("req_single")->Type(), adSingle);
     EXPECT_EQ(back->GetColumns().Item("blob")->Type(), adLongVarBinary);
-    EXPECT_TRUE(back->GetColumns().Item("id")->GetProperties().Item("AutoIncrement").Value().toBool());
-    EXPECT_FALSE(back->GetColumns().Item("req_text")->GetProperties().Item("Nullable").Value().toBool());
-    EXPECT_TRUE(back->GetColumns().Item("opt_text")->GetProperties().Item("Nullable").Value().toBool());
+    EXPECT_TRUE(
+        back->GetColumns().Item("id")->GetProperties().Item("AutoIncrement").Value().toBool());
+    EXPECT_FALSE(
+        back->GetColumns().Item("req_text")->GetProperties().Item("Nullable").Value().toBool());
+    EXPECT_TRUE(
+        back->GetColumns().Item("opt_text")->GetProperties().Item("Nullable").Value().toBool());
     ASSERT_EQ(back->GetIndexes().Count(), 3);
     IndexPtr pair = back->GetIndexes().Item("pair");
     EXPECT_EQ(pair->Columns().Item(0)->Name(), "req_text");
@@ -139,7 +143,8 @@ TEST_F(BuildersTest, EveryBuilderWritesItsTypeAndTheDefaultsItsRulesAllow) {
     EXPECT_NE(schema.find("[dec_12_3]\t\t\tNumeric (12, 3)"), std::string::npos) << schema;
     EXPECT_NE(schema.find("[req_single]\t\t\tSingle NOT NULL"), std::string::npos) << schema;
     const std::string props = run("mdb-prop '" + file + "' 'All Kinds'");
-    EXPECT_NE(props.find("name: req_date\n\tDefaultValue: #2001-02-03 04:05:06#"), std::string::npos)
+    EXPECT_NE(props.find("name: req_date\n\tDefaultValue: #2001-02-03 04:05:06#"),
+              std::string::npos)
         << props;
 }
 
