@@ -1,0 +1,167 @@
+// What the MySQL-to-Access conversion does when things go wrong around it: the server connection
+// lost in the middle of a table, a target that cannot be written, a full disk.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "RecordingMessageSink.h"
+#include "ScratchDatabase.h"
+#include "TestEnv.h"
+#include "converter/DataAccMySql.h"
+
+namespace velunder {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status;
+    std::string output;
+};
+
+Result run(const std::string& cmd) {
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+class Reliability : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        VELUNDER_REQUIRE_TEST_SERVER(s);
+        server_ = s;
+        dir_ = fs::temp_directory_path() /
+               (std::string("velunder-rel-") + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string cli(const std::string& args) const {
+        return "MYSQL_PWD='" + server_.password + "' " VELUNDER_CLI " to-access " + args +
+               " --host " + server_.host + " --port " + std::to_string(server_.port) + " --user " +
+               server_.user;
+    }
+
+    test::ServerSettings server_;
+    fs::path dir_;
+};
+
+TEST_F(Reliability, LostConnectionMidTableKeepsTheRowsBeforeAndEndsTheConversion) {
+    test::ScratchDatabase db(server_);
+    auto& a = db.admin();
+    a.execute("USE " + db.quoted());
+    a.execute("CREATE TABLE big (id int PRIMARY KEY, pad varchar(255))");
+    a.execute("INSERT INTO big SELECT seq, REPEAT('x', 255) FROM seq_1_to_40000");
+    a.execute("CREATE TABLE later (x int)");
+    a.execute("INSERT INTO later VALUES (1)");
+
+    test::RecordingMessageSink sink;
+    auto module = CreateDataModAcMySql(sink);
+    module->SetHostName(server_.host);
+    module->SetPort(server_.port);
+    module->SetUserName(server_.user);
+    module->SetPassword(server_.password);
+    ASSERT_TRUE(module->Connect());
+    int64_t copied = 0;
+    int ends = 0;
+    module->OnRowCopied = [&](TDataModAbstract*, int64_t row) {
+        copied = row;
+        if (row == 10) {
+            // Kill the conversion's connection from a second session.
+            mysql::Connection killer;
+            test::configure(killer, server_);
+            killer.connect();
+            mysql::ReadOnlyQuery q(killer);
+            q.setSql("SELECT id FROM information_schema.processlist WHERE db = " +
+                     mysql::quoteString(db.name()) + " AND info LIKE 'select * from%'");
+            q.open();
+            ASSERT_FALSE(q.eof());
+            killer.execute("KILL " + q.field(0).asText());
+        }
+    };
+    module->OnConvertEnd = [&](TDataModAbstract*) { ++ends; };
+    const std::string file = (dir_ / "lost.mdb").string();
+    module->ConvertToAccess(db.name(), file, false);
+
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_TRUE(sink.messages[0].rfind("EMySqlError--", 0) == 0) << sink.messages[0];
+    EXPECT_TRUE(sink.messages[0].back() == '2' || sink.messages[0].back() == '0') << sink.messages[0];
+    EXPECT_EQ(ends, 1);
+    EXPECT_GE(copied, 10);
+    EXPECT_LT(copied, 40000);
+    // The file is finished with exactly the rows posted before the loss.
+    Result count = run("mdb-count '" + file + "' big");
+    EXPECT_EQ(count.output, std::to_string(copied) + "\n");
+    EXPECT_EQ(run("mdb-count '" + file + "' later").output, "0\n");
+
+    // The module is still usable: the next conversion connects anew.
+    sink.messages.clear();
+    module->OnRowCopied = nullptr;
+    a.execute("DROP TABLE big");
+    module->ConvertToAccess(db.name(), (dir_ / "again.mdb").string(), false);
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(run("mdb-count '" + (dir_ / "again.mdb").string() + "' later").output, "1\n");
+}
+
+TEST_F(Reliability, TargetsThatCannotBeWrittenGiveOneMessageAndNoFile) {
+    test::ScratchDatabase db(server_);
+    db.admin().execute("CREATE TABLE " + db.quoted() + ".t (x int)");
+    db.admin().execute("INSERT INTO " + db.quoted() + ".t VALUES (1)");
+
+    fs::create_directories(dir_ / "folder.mdb" / "inside");
+    Result folder = run(cli("--database '" + db.name() + "' --out '" + (dir_ / "folder.mdb").string() + "'"));
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_NE(folder.output.find("it is a folder"), std::string::npos) << folder.output;
+    EXPECT_TRUE(fs::is_directory(dir_ / "folder.mdb" / "inside"));
+
+    Result missing = run(cli("--database '" + db.name() + "' --out '" + (dir_ / "no" / "x.mdb").string() + "'"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(std::count(missing.output.begin(), missing.output.end(), '\n'), 1) << missing.output;
+    EXPECT_FALSE(fs::exists(dir_ / "no" / "x.mdb"));
+
+    Result fine = run(cli("--database '" + db.name() + "' --out '" + (dir_ / "ok.mdb").string() + "'"));
+    EXPECT_EQ(fine.status, 0) << fine.output;
+    EXPECT_EQ(run("mdb-count '" + (dir_ / "ok.mdb").string() + "' t").output, "1\n");
+
+    Result usage = run(cli("--database '" + db.name() + "'"));
+    EXPECT_EQ(usage.status, 2) << usage.output;
+}
+
+TEST_F(Reliability, AFullDiskIsReportedAndLeavesNoFilePassedOffAsComplete) {
+    const fs::path small = dir_ / "small";
+    fs::create_directories(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=512k") != 0) {
+        GTEST_SKIP() << "cannot mount a small filesystem here (needs root)";
+    }
+    struct Unmount {
+        fs::path p;
+        ~Unmount() { umount2(p.c_str(), MNT_DETACH); }
+    } unmount{small};
+    test::ScratchDatabase db(server_);
+    db.admin().execute("USE " + db.quoted());
+    db.admin().execute("CREATE TABLE t (id int, pad varchar(255))");
+    db.admin().execute("INSERT INTO t SELECT seq, REPEAT('y', 255) FROM seq_1_to_20000");
+    Result full = run(cli("--database '" + db.name() + "' --out '" + (small / "full.mdb").string() + "'"));
+    EXPECT_EQ(full.status, 1) << full.output;
+    EXPECT_NE(full.output.find("No space left on device"), std::string::npos) << full.output;
+    // No temporary pieces are left behind; the file itself is only what was finished before the
+    // disk filled (the tables), still a file that readers open, and the exit status says failed.
+    for (const auto& e : fs::directory_iterator(small)) {
+        EXPECT_EQ(e.path().filename(), "full.mdb");
+    }
+    if (fs::exists(small / "full.mdb")) {
+        EXPECT_EQ(run("mdb-tables -1 '" + (small / "full.mdb").string() + "'").output, "t\n");
+    }
+}
+
+}  // namespace
+}  // namespace velunder
