@@ -51,6 +51,7 @@ struct RowCursor::Impl {
     std::vector<uint8_t> other;
     unsigned row = 0;
     unsigned rowCount = 0;
+    RowPointer located;
 
     std::string where(uint32_t p, unsigned r) const {
         return "table '" + table->name + "', page " + std::to_string(p) + " row " +
@@ -105,6 +106,7 @@ struct RowCursor::Impl {
             rr = to.row;
             bytes = std::span<const uint8_t>(other.data() + s.start, s.length());
         }
+        located = RowPointer{p, static_cast<uint8_t>(rr)};
         return bytes;
     }
 
@@ -117,11 +119,11 @@ struct RowCursor::Impl {
                 continue;
             }
             unsigned r = row++;
-            RowSlot s = dataPageRow(format, page, pageNo, r);
-            if (s.deleted) {
-                continue;
-            }
             try {
+                RowSlot s = dataPageRow(format, page, pageNo, r);
+                if (s.deleted) {
+                    continue;
+                }
                 decoder.decode(rowBytes(r, s), lv, out);
             } catch (const JetError& e) {
                 std::string msg = e.what();
@@ -146,6 +148,10 @@ bool RowCursor::next(std::vector<Value>& row) {
 
 const TableDef& RowCursor::table() const {
     return *impl_->table;
+}
+
+RowPointer RowCursor::location() const {
+    return impl_->located;
 }
 
 // ----- Database -----
@@ -230,6 +236,7 @@ Database Database::openFile(PageFile file, const OpenOptions& options) {
         }
         RowCursor cur = db.rows(sys);
         std::vector<Value> row;
+        std::vector<std::pair<uint32_t, CatalogEntry>> placed;
         while (cur.next(row)) {
             CatalogEntry e;
             e.id = valueOr<int32_t>(row[at[0]], 0);
@@ -239,6 +246,12 @@ Database Database::openFile(PageFile file, const OpenOptions& options) {
             e.flags = static_cast<uint32_t>(valueOr<int32_t>(row[at[4]], 0));
             e.lvProp = valueOr<Bytes>(row[at[5]], {});
             e.kind = classifyObject(e.type, e.flags);
+            RowPointer at = cur.location();
+            placed.emplace_back((at.page << 8) | at.row, std::move(e));
+        }
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [key, e] : placed) {
             db.impl_->catalog.push_back(std::move(e));
         }
         return db;

@@ -46,6 +46,8 @@ class RowCursor {
     // Fills `row` with the next row's values; false at the end of the table.
     bool next(std::vector<Value>& row);
     const TableDef& table() const;
+    // Where the last row's data is stored: its own slot, or the slot an overflow pointer led to.
+    RowPointer location() const;
 
   private:
     friend class Database;
@@ -71,6 +73,8 @@ class Database {
     const PageFile& file() const;
     const TextDecoder& text() const;
 
+    // In the order the rows' data is stored (an entry whose row grew and moved sits where its
+    // data now is), which is also the order mdbtools lists them in.
     const std::vector<CatalogEntry>& catalog() const;
     std::vector<std::string> tableNames() const;  // user tables, catalogue order
     std::vector<std::string> queryNames() const;
