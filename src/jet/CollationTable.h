@@ -25,6 +25,9 @@ struct CharCode {
     uint8_t inlineLen = 0;  // for Unprintable: the length of its trailer code
     uint8_t extraLen = 0;   // for UnprintableExt: 1, the modifier
     uint8_t kanaFlag = 0;   // InternationalExt: 2 or 3
+    // A ligature or digraph (Œ, Ĳ, ǆ, ﬁ...) whose inline code spells two or more letters: how
+    // many accent positions it takes is not known (for Æ Þ ß æ þ it is: one).
+    bool expansion = false;
     std::array<uint8_t, 4> inlineBytes{};
     std::array<uint8_t, 2> extraBytes{};
 };

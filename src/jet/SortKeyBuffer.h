@@ -38,6 +38,7 @@ class SortKeyBuffer {
         return std::span<const uint8_t>(keys_).subspan(entries_[i].offset, entries_[i].length);
     }
     IndexRowRef row(size_t i) const { return IndexRowRef::fromPointer(entries_[i].row); }
+    bool hasNull(size_t i) const { return entries_[i].hasNull; }
 
     // Distinct key values among the entries (the count a table definition keeps per index).
     // Valid after sort().

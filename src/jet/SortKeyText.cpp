@@ -40,7 +40,9 @@ char32_t nextCodePoint(std::string_view s, size_t& i) {
         cp = (cp << 6) | (byte(i + k) & 0x3F);
     }
     static constexpr char32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMinForLength[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    // Surrogate code points pass: the reader writes a lone UCS-2 half in this shape, and the
+    // collation then names it as the character it cannot key.
+    if (cp < kMinForLength[len] || cp > 0x10FFFF) {
         throw JetError(fmt::format("text is not valid UTF-8 (bad sequence at offset {})", i));
     }
     i += len;
