@@ -83,28 +83,22 @@ TEST(CollationGeneral, DescendingInvertsAndKeepsOrder) {
 // supplementary character, not its surrogate halves.
 TEST(CollationGeneral, RefusesCharactersWithoutAKnownKey) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* named;
     };
     const Case cases[] = {
-        {"x\xF0\x9F\x98\x80", "U+1F600"},      // beyond U+FFFF
-        {"\xEF\xBF\xBE", "U+FFFE"},            // published code not observed
-        {std::string("a\0b", 3).c_str(), ""},  // placeholder, replaced below
-        {"\xC5\x93\xC3\xA9", "U+0153"},        // œ then é: ligature before an accent
-        {"\xEF\xAC\x81'", "U+FB01"},           // ﬁ then an apostrophe (unprintable)
+        {"x\xF0\x9F\x98\x80", "U+1F600"},  // beyond U+FFFF
+        {"\xEF\xBF\xBE", "U+FFFE"},         // published code not observed
+        {std::string("a\0b", 3), "U+0000"},  // published as ignored, doubtful
+        {"\xC5\x93\xC3\xA9", "U+0153"},    // œ then é: ligature before an accent
+        {"\xEF\xAC\x81'", "U+FB01"},        // ﬁ then an apostrophe (unprintable)
     };
     for (const auto& c : cases) {
-        std::string text = c.text;
-        std::string named = c.named;
-        if (named.empty()) {
-            text = std::string("a\0b", 3);
-            named = "U+0000";
-        }
         try {
-            general(text);
-            ADD_FAILURE() << "accepted " << named;
+            general(c.text);
+            ADD_FAILURE() << "accepted " << c.named;
         } catch (const JetError& e) {
-            EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
         }
     }
     // The same characters in settled places are fine.
