@@ -9,6 +9,8 @@
 #include <map>
 
 #include "TestEnv.h"
+#include "jet/Check.h"
+#include "jet/Database.h"
 #include "jet/IndexPage.h"
 
 namespace velunder::jet {
@@ -110,6 +112,37 @@ TEST(IndexPageCorpus, EveryIndexPageDecodesAndTreesAreConsistent) {
     std::cout << files << " files, " << pagesSeen << " index pages, " << leafEntries
               << " leaf entries, " << nodeEntries << " node entries\n";
     EXPECT_GT(nodeEntries, 0u);
+}
+
+// The database check reads indexes too: one byte of one stored key changed in an Access file
+// is found and named.
+TEST(IndexPageCorpus, DatabaseCheckFindsAChangedKey) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    CorpusFile f = load(corpus / "jet4" / "indexTestV2000.mdb");
+    ASSERT_TRUE(checkDatabase(Database::openBytes(f.bytes)).consistent());
+    // The first leaf page with at least two entries: change the last byte of its first key.
+    for (uint32_t n = 1; n < f.pageCount(); ++n) {
+        if (f.page(n)[0] != kIndexLeafPage) {
+            continue;
+        }
+        const IndexPage p = parseIndexPage(f.page(n), *f.layout, n);
+        if (p.entries.size() < 2 || p.entries[0].key.size() < 2) {
+            continue;
+        }
+        const size_t at =
+            n * f.layout->pageSize + f.layout->firstEntryOffset + p.entries[0].key.size() - 1;
+        f.bytes[at] ^= 0x01;
+        const CheckReport r = checkDatabase(Database::openBytes(f.bytes));
+        ASSERT_FALSE(r.consistent());
+        std::string all;
+        for (const auto& s : r.problems) {
+            all += s + "\n";
+        }
+        EXPECT_NE(all.find("index"), std::string::npos) << all;
+        EXPECT_NE(all.find("holds key"), std::string::npos) << all;
+        return;
+    }
+    FAIL() << "no leaf page with entries";
 }
 
 }  // namespace
