@@ -132,8 +132,9 @@ void appendGeneralTextKey(Bytes& out, std::u16string_view text, bool ascending) 
     size_t charPos = 0;             // counts only characters with an inline code
     size_t expansionAt = SIZE_MAX;  // first ligature seen, see below
 
+    const CharCode* table = collation::generalTable();
     for (size_t i = 0; i < text.size(); ++i) {
-        const CharCode& code = collation::generalCode(text[i]);
+        const CharCode& code = table[text[i]];
         if (code.cls == CharClass::Unknown) {
             out.resize(start);
             throw JetError(fmt::format(
@@ -160,9 +161,13 @@ void appendGeneralTextKey(Bytes& out, std::u16string_view text, bool ascending) 
         }
         const size_t pos = charPos;
         if (code.cls != CharClass::Unprintable && code.inlineLen > 0) {
-            out.insert(out.end(), code.inlineBytes.begin(),
-                       code.inlineBytes.begin() + code.inlineLen);
+            for (unsigned k = 0; k < code.inlineLen; ++k) {
+                out.push_back(code.inlineBytes[k]);
+            }
             ++charPos;
+        }
+        if (code.cls == CharClass::Simple) {
+            continue;  // the common case: nothing more to record
         }
         switch (code.cls) {
             case CharClass::International:

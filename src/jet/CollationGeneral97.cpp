@@ -93,8 +93,9 @@ void appendGeneral97TextKey(Bytes& out, std::span<const uint8_t> text, bool asce
 
     int ligatureAt = -1;  // an unsettled ligature seen before, by byte
 
+    const auto* table = collation::general97Table();
     for (uint8_t b : text) {
-        const auto& code = collation::general97Code(b);
+        const auto& code = table[b];
         if (isUnobserved(b)) {
             out.resize(start);
             refuse(b, "");

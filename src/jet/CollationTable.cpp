@@ -109,15 +109,15 @@ std::vector<CharCode> buildGeneral() {
 
 }  // namespace
 
-const CharCode& generalCode(char16_t unit) {
+const CharCode* generalTable() {
     static const std::vector<CharCode> table = buildGeneral();
-    return table[unit];
+    return table.data();
 }
 
-const CharCode& general97Code(uint8_t byte) {
+const CharCode* general97Table() {
     static const std::vector<CharCode> table = decodeRuns(
         collation_data::kGeneral97Codes, collation_data::kGeneral97CodesSize, 256, false);
-    return table[byte];
+    return table.data();
 }
 
 }  // namespace velunder::jet::collation

@@ -32,10 +32,16 @@ struct CharCode {
     std::array<uint8_t, 2> extraBytes{};
 };
 
-// Access 2000 General (collation 1033, version 0), by UTF-16 code unit.
-const CharCode& generalCode(char16_t unit);
+// Access 2000 General (collation 1033, version 0): 65,536 codes, by UTF-16 code unit.
+const CharCode* generalTable();
+inline const CharCode& generalCode(char16_t unit) {
+    return generalTable()[unit];
+}
 
-// Access 97 General, by code-page byte.
-const CharCode& general97Code(uint8_t byte);
+// Access 97 General: 256 codes, by code-page byte.
+const CharCode* general97Table();
+inline const CharCode& general97Code(uint8_t byte) {
+    return general97Table()[byte];
+}
 
 }  // namespace velunder::jet::collation

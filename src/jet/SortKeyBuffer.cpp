@@ -4,25 +4,119 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 
 #include "jet/JetError.h"
 
 namespace velunder::jet {
+namespace {
 
-SortKeyBuffer::SortKeyBuffer(bool unique)
-    : unique_(unique), seen_(0, KeyHash{this}, KeyEqual{this}) {}
-
-size_t SortKeyBuffer::KeyHash::operator()(uint32_t index) const {
-    const auto k = owner->key(index);
-    return std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(k.data()), k.size()));
+uint64_t hashKey(std::span<const uint8_t> key) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ key.size();
+    size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, key.data() + i, 8);
+        h = (h ^ chunk) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    uint64_t tail = 0;
+    for (; i < key.size(); ++i) {
+        tail = (tail << 8) | key[i];
+    }
+    h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
 }
 
-bool SortKeyBuffer::KeyEqual::operator()(uint32_t a, uint32_t b) const {
-    const auto ka = owner->key(a);
-    const auto kb = owner->key(b);
-    return ka.size() == kb.size() && std::equal(ka.begin(), ka.end(), kb.begin());
+}  // namespace
+
+SortKeyBuffer::SortKeyBuffer(bool unique) : unique_(unique) {}
+SortKeyBuffer::~SortKeyBuffer() = default;
+SortKeyBuffer::SortKeyBuffer(SortKeyBuffer&&) noexcept = default;
+SortKeyBuffer& SortKeyBuffer::operator=(SortKeyBuffer&&) noexcept = default;
+
+uint32_t SortKeyBuffer::store(std::span<const uint8_t> key) {
+    if (key.size() > kBlockSize) {
+        throw JetError(fmt::format("index key of {} bytes is too long", key.size()));
+    }
+    if (kBlockSize - blockUsed_ < key.size()) {
+        if (blocks_.size() >= (size_t{1} << (32 - kBlockBits))) {
+            throw JetError("index too large to build in memory (4 GB of keys)");
+        }
+        blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kBlockSize));
+        blockUsed_ = 0;
+    }
+    const auto offset = static_cast<uint32_t>(((blocks_.size() - 1) << kBlockBits) | blockUsed_);
+    if (!key.empty()) {
+        std::memcpy(blocks_.back().get() + blockUsed_, key.data(), key.size());
+    }
+    blockUsed_ += static_cast<uint32_t>(key.size());
+    return offset;
+}
+
+bool SortKeyBuffer::checkUnique(uint32_t index) {
+    // While keys come in strictly ascending order (an autonumber key, say) each is new: no
+    // lookup needed. The first one out of order fills the table with all keys so far.
+    if (ascending_) {
+        if (!lastKeyed_ || std::ranges::lexicographical_compare(key(*lastKeyed_), key(index))) {
+            lastKeyed_ = index;
+            return true;
+        }
+        ascending_ = false;
+        for (uint32_t i = 0; i < index; ++i) {
+            if (!entries_[i].hasNull) {
+                findOrInsert(i);
+            }
+        }
+    }
+    return findOrInsert(index);
+}
+
+// A slot holds the entry number + 1 (0 = empty) in its low half and the top half of the key's
+// hash in its high half. That half also chooses the slot, so growing the table never reads keys,
+// and most probes are settled without reading them either.
+void SortKeyBuffer::growTable() {
+    std::vector<uint64_t> old = std::move(table_);
+    table_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+    const size_t mask = table_.size() - 1;
+    for (uint64_t slot : old) {
+        if (slot != 0) {
+            size_t i = (slot >> 32) & mask;
+            while (table_[i] != 0) {
+                i = (i + 1) & mask;
+            }
+            table_[i] = slot;
+        }
+    }
+}
+
+bool SortKeyBuffer::findOrInsert(uint32_t index) {
+    if ((tableUsed_ + 1) * 2 > table_.size()) {
+        if (table_.size() >= (size_t{1} << 32)) {
+            throw JetError("index too large to check for repeated keys");
+        }
+        growTable();
+    }
+    const auto k = key(index);
+    const uint64_t tag = hashKey(k) & 0xFFFFFFFF00000000ull;
+    const size_t mask = table_.size() - 1;
+    for (size_t i = (tag >> 32) & mask;; i = (i + 1) & mask) {
+        const uint64_t slot = table_[i];
+        if (slot == 0) {
+            table_[i] = tag | (uint64_t{index} + 1);
+            ++tableUsed_;
+            return true;
+        }
+        if ((slot & 0xFFFFFFFF00000000ull) != tag) {
+            continue;
+        }
+        const auto other = key(static_cast<uint32_t>(slot) - 1);
+        if (other.size() == k.size() && std::memcmp(other.data(), k.data(), k.size()) == 0) {
+            return false;
+        }
+    }
 }
 
 bool SortKeyBuffer::add(std::span<const uint8_t> key, IndexRowRef row, bool hasNull) {
@@ -32,44 +126,49 @@ bool SortKeyBuffer::add(std::span<const uint8_t> key, IndexRowRef row, bool hasN
     if (key.size() > 0xFFFF) {
         throw JetError(fmt::format("index key of {} bytes is too long", key.size()));
     }
-    if (keys_.size() + key.size() > UINT32_MAX || entries_.size() >= UINT32_MAX) {
+    if (entries_.size() >= UINT32_MAX - 1) {
         throw JetError("index too large to build in memory");
     }
-    const auto offset = static_cast<uint32_t>(keys_.size());
-    keys_.insert(keys_.end(), key.begin(), key.end());
+    const uint32_t savedUsed = blockUsed_;
+    const size_t savedBlocks = blocks_.size();
+    const uint32_t offset = store(key);
     entries_.push_back({offset, row.pointer(), static_cast<uint16_t>(key.size()), hasNull});
-    if (unique_ && !hasNull) {
-        if (!seen_.insert(static_cast<uint32_t>(entries_.size() - 1)).second) {
-            entries_.pop_back();
-            keys_.resize(offset);
-            return false;
+    const auto index = static_cast<uint32_t>(entries_.size() - 1);
+    if (unique_ && !hasNull && !checkUnique(index)) {
+        entries_.pop_back();
+        if (blocks_.size() != savedBlocks) {
+            blocks_.pop_back();
         }
+        blockUsed_ = savedUsed;
+        return false;
     }
-    if (sorted_ && entries_.size() > 1) {
-        const size_t n = entries_.size();
-        sorted_ = compareIndexEntries(key, row, this->key(n - 2), this->row(n - 2)) > 0;
+    if (sorted_ && index > 0) {
+        sorted_ = compareIndexEntries(key, row, this->key(index - 1), this->row(index - 1)) > 0;
     }
     return true;
 }
 
 void SortKeyBuffer::sort() {
     frozen_ = true;
-    // The positions the uniqueness set holds change with the order; it is not needed after
-    // sorting (the sorted entries show duplicates side by side).
-    seen_.clear();
+    // The uniqueness table holds entry numbers, which sorting changes; duplicates are side by
+    // side afterwards anyway.
+    std::vector<uint64_t>().swap(table_);
+    tableUsed_ = 0;
+    ascending_ = false;
     if (sorted_) {
         return;
     }
-    const uint8_t* base = keys_.data();
-    std::sort(entries_.begin(), entries_.end(), [base](const Entry& a, const Entry& b) {
-        const int c = std::memcmp(base + a.offset, base + b.offset, std::min(a.length, b.length));
+    std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
+        const uint8_t* pa = blocks_[a.offset >> kBlockBits].get() + (a.offset & kBlockMask);
+        const uint8_t* pb = blocks_[b.offset >> kBlockBits].get() + (b.offset & kBlockMask);
+        const int c = std::memcmp(pa, pb, std::min(a.length, b.length));
         if (c != 0) {
             return c < 0;
         }
         if (a.length != b.length) {
             return a.length < b.length;
         }
-        return IndexRowRef::fromPointer(a.row) < IndexRowRef::fromPointer(b.row);
+        return a.row < b.row;  // page << 8 | row orders as (page, row)
     });
     sorted_ = true;
 }
@@ -92,8 +191,8 @@ void SortKeyBuffer::feed(IndexTreeBuilder& builder) {
 }
 
 size_t SortKeyBuffer::memoryBytes() const {
-    return keys_.capacity() + entries_.capacity() * sizeof(Entry) +
-           seen_.bucket_count() * sizeof(void*) + seen_.size() * 2 * sizeof(void*);
+    return blocks_.size() * size_t{kBlockSize} + entries_.capacity() * sizeof(Entry) +
+           table_.capacity() * sizeof(uint64_t);
 }
 
 }  // namespace velunder::jet

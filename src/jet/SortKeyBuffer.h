@@ -1,12 +1,13 @@
 #pragma once
 
 // Collects the entries of one index while rows are appended, then hands them to the tree builder
-// in key order. Keys live back to back in one buffer (about 12 bytes of bookkeeping per entry),
-// so a table of a million rows costs its keys and little more.
+// in key order. Keys live back to back in 1 MiB blocks (never copied as the buffer grows); each
+// entry costs 12 bytes of bookkeeping, plus up to 32 for the uniqueness table of a unique index.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
-#include <unordered_set>
 #include <vector>
 
 #include "jet/IndexPage.h"
@@ -19,7 +20,9 @@ class SortKeyBuffer {
     // `unique`: keys must not repeat, except those holding a null in some column (Access
     // accepts several of those, as SQL does); add() then checks each key as it comes.
     explicit SortKeyBuffer(bool unique = false);
-    // The uniqueness set refers back to this object: hold buffers by pointer.
+    ~SortKeyBuffer();
+    SortKeyBuffer(SortKeyBuffer&&) noexcept;
+    SortKeyBuffer& operator=(SortKeyBuffer&&) noexcept;
     SortKeyBuffer(const SortKeyBuffer&) = delete;
     SortKeyBuffer& operator=(const SortKeyBuffer&) = delete;
 
@@ -35,7 +38,8 @@ class SortKeyBuffer {
     void sort();
 
     std::span<const uint8_t> key(size_t i) const {
-        return std::span<const uint8_t>(keys_).subspan(entries_[i].offset, entries_[i].length);
+        const Entry& e = entries_[i];
+        return {blocks_[e.offset >> kBlockBits].get() + (e.offset & kBlockMask), e.length};
     }
     IndexRowRef row(size_t i) const { return IndexRowRef::fromPointer(entries_[i].row); }
     bool hasNull(size_t i) const { return entries_[i].hasNull; }
@@ -50,28 +54,33 @@ class SortKeyBuffer {
     size_t memoryBytes() const;
 
   private:
+    static constexpr unsigned kBlockBits = 20;
+    static constexpr uint32_t kBlockSize = 1u << kBlockBits;
+    static constexpr uint32_t kBlockMask = kBlockSize - 1;
+
     struct Entry {
-        uint32_t offset;
-        uint32_t row;  // page << 8 | row
+        uint32_t offset;  // block << kBlockBits | position in the block
+        uint32_t row;     // page << 8 | row
         uint16_t length;
         bool hasNull;
     };
-    struct KeyHash {
-        const SortKeyBuffer* owner;
-        size_t operator()(uint32_t index) const;
-    };
-    struct KeyEqual {
-        const SortKeyBuffer* owner;
-        bool operator()(uint32_t a, uint32_t b) const;
-    };
 
-    Bytes keys_;
+    uint32_t store(std::span<const uint8_t> key);
+    bool checkUnique(uint32_t index);   // false when the key is already there
+    bool findOrInsert(uint32_t index);  // the same, through the table
+    void growTable();
+
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    uint32_t blockUsed_ = kBlockSize;  // bytes used in the last block
     std::vector<Entry> entries_;
     bool unique_;
     bool sorted_ = true;
     bool frozen_ = false;
-    // Unique indexes: entries (by position) whose keys hold no null, looked up by key bytes.
-    std::unordered_set<uint32_t, KeyHash, KeyEqual> seen_;
+    // Unique indexes: open addressing over entry numbers, keyed by key bytes.
+    std::vector<uint64_t> table_;
+    size_t tableUsed_ = 0;
+    bool ascending_ = true;              // keys without nulls so far strictly ascending
+    std::optional<uint32_t> lastKeyed_;  // the last of them
 };
 
 }  // namespace velunder::jet
