@@ -171,7 +171,7 @@ void TableAppender::flush() {
 }
 
 uint32_t TableAppender::closePagesEstimate() const {
-    const uint32_t bitmapPagesPerMap = format_.maxPages / format_.pagesPerMapPage + 1;
+    const uint32_t bitmapPagesPerMap = sink_.maxPages() / format_.pagesPerMapPage + 1;
     uint32_t maps = uint32_t(2 + 2 * longColumns_.size() + indexes_.size());
     size_t defBytes = format_.tdefHeaderSize + 16;
     for (const auto& c : layout_.columns) {
