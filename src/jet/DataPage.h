@@ -60,10 +60,11 @@ inline RowSlot dataPageRow(const Format& f, std::span<const uint8_t> page, uint3
     } else {
         s.end = le16(page.data() + f.dataFirstRow + 2 * (row - 1)) & kRowOffsetMask;
     }
-    if (s.deleted) {
-        return s;
-    }
     if (s.start < tableEnd || s.end > page.size() || s.start > s.end) {
+        if (s.deleted) {
+            s.start = s.end = 0;  // a deleted slot's offsets may be stale; its bytes are never read
+            return s;
+        }
         throw JetError("page " + std::to_string(pageNo) + ", row " + std::to_string(row) +
                        ": offsets " + std::to_string(s.start) + ".." + std::to_string(s.end) +
                        " lie outside the row area");

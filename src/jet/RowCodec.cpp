@@ -255,6 +255,10 @@ void RowDecoder::decode(std::span<const uint8_t> row, LongValueReader& lv,
             v = Null{};
             continue;
         }
+        if (c.typeCode == kTypeSystemBinary) {
+            v = Bytes(b.begin(), b.end());
+            continue;
+        }
         try {
             switch (c.type) {
                 case ColumnType::Text: {

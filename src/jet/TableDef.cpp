@@ -62,6 +62,7 @@ bool ColumnDef::knownType() const {
         case 0x0C:
         case 0x0F:
         case 0x10:
+        case kTypeSystemBinary:
             return true;
         default:
             return false;

@@ -26,6 +26,10 @@ enum ColumnFlag : uint8_t {
 };
 constexpr uint8_t kColExtCompressedUnicode = 0x01;
 
+// Type code 0x11: a binary column Access uses in its own system table (MSysAccessObjects.Data);
+// no user column has it. Read as binary.
+constexpr uint8_t kTypeSystemBinary = 0x11;
+
 struct ColumnDef {
     std::string name;
     uint8_t typeCode = 0;
