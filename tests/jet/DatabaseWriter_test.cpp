@@ -16,9 +16,9 @@
 
 using namespace velunder::jet;
 using nlohmann::json;
-using velunder::test::mdbJsonRows;
-using velunder::test::mdbReaderRows;
-using velunder::test::mdbTool;
+using velunder::test::oracle::mdbJsonRows;
+using velunder::test::oracle::mdbReaderRows;
+using velunder::test::oracle::mdbTool;
 
 namespace {
 
@@ -111,7 +111,7 @@ TEST_P(WriterVersions, EmptyFileOpensInReaders) {
     EXPECT_EQ(mdbTool("mdb-ver", path), jet4() ? "JET4\n" : "JET3\n");
     EXPECT_EQ(mdbTool("mdb-tables", path, "-S -1"),
               "MSysObjects\nMSysACEs\nMSysQueries\nMSysRelationships\n");
-    EXPECT_EQ(velunder::test::mdbReaderTables(path), "");
+    EXPECT_EQ(velunder::test::oracle::mdbReaderTables(path), "");
 }
 
 // Every type, NULL in every nullable column, values at the edges of their ranges.
@@ -445,7 +445,7 @@ TEST_P(WriterVersions, RefusedDefinitions) {
     w.createTable(table("A", {column("x", ColumnType::Long)}));
     EXPECT_THROW(w.createTable(table("a", {column("x", ColumnType::Long)})), JetError);
     w.close();
-    EXPECT_EQ(velunder::test::mdbReaderTables(path), "A\n");
+    EXPECT_EQ(velunder::test::oracle::mdbReaderTables(path), "A\n");
 }
 
 // The append that would pass the size limit is refused; the file keeps every earlier row.

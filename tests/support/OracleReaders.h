@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace velunder::test {
+namespace velunder::test::oracle {
 
 struct CommandResult {
     int status = -1;
@@ -58,7 +58,7 @@ inline bool oracleInstalled() {
 }
 
 #define VELUNDER_REQUIRE_ORACLE()                                                   \
-    if (!::velunder::test::oracleInstalled()) {                                     \
+    if (!::velunder::test::oracle::oracleInstalled()) {                             \
         GTEST_SKIP() << "mdb-reader is not installed (run npm ci in tests/oracle)"; \
     }
 
@@ -110,4 +110,4 @@ inline std::string mdbTool(const std::string& tool, const std::filesystem::path&
     return r.out;
 }
 
-}  // namespace velunder::test
+}  // namespace velunder::test::oracle
