@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "jet/DataPage.h"
+#include "jet/IndexCheck.h"
 #include "jet/JetError.h"
 #include "jet/LongValue.h"
 #include "jet/RowCodec.h"
@@ -125,6 +126,9 @@ class Checker {
         }
 
         RowDecoder decoder(t, f_, db_.text());
+        // Indexes against the rows: entries point at a row's own slot (not where an overflow
+        // pointer leads).
+        TableIndexChecker indexes(file_, t, f_.version == JetVersion::Jet4, db_.header().codePage);
         LongValueReader lv(file_, f_);
         LongValueReader walker(file_, f_);
         std::vector<Value> values;
@@ -174,6 +178,7 @@ class Checker {
                     }
                     decoder.decode(bytes, lv, values);
                     ++live;
+                    indexes.addRow({p, static_cast<uint8_t>(r)}, values);
                     RowFields fields = decoder.crack(bytes);
                     for (auto& [col, pages] : lvPages) {
                         auto field = decoder.longValueField(bytes, fields, *col);
@@ -195,6 +200,9 @@ class Checker {
                     problem(where + ": " + err.what());
                 }
             }
+        }
+        for (auto& text : indexes.finish().problems) {
+            problem(std::move(text));
         }
         report_.rows += live;
         // Access does not keep the count of its own system tables exact; user tables must match.

@@ -18,15 +18,17 @@ namespace velunder::jet {
 inline constexpr size_t kMaxIndexedTextChars = 255;
 
 // Appends the General (Access 2000) key of `text`. Throws JetError naming the character
-// (U+XXXX) when the text holds one whose key is not known with confidence: surrogates, and
-// therefore every character beyond U+FFFF, and U+FFFE.
+// (U+XXXX) when the text holds one whose key is not known with confidence: surrogates (and so
+// every character beyond U+FFFF), U+0000, U+FFFE, and a ligature such as Œ, Ĳ or ﬁ followed by
+// an accented or unprintable character.
 void appendGeneralTextKey(Bytes& out, std::u16string_view text, bool ascending);
 
 // True when appendGeneralTextKey accepts this code point.
 bool generalSortKnows(char32_t codePoint);
 
 // Appends the General 97 (Access 97) key of `text`, given as code-page bytes as stored in the
-// row. Every byte has a known key.
+// row. Throws JetError naming the character for the few keys not known with confidence: Ctrl-Z,
+// and the ligatures Æ æ Œ œ followed by an accented letter.
 void appendGeneral97TextKey(Bytes& out, std::span<const uint8_t> text, bool ascending);
 
 }  // namespace velunder::jet

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+
 #include "jet/Collation.h"
 #include "jet/CollationTable.h"
 #include "jet/JetError.h"
@@ -127,10 +129,12 @@ void appendGeneralTextKey(Bytes& out, std::u16string_view text, bool ascending) 
     bool haveUnprintable = false;
     Bytes kana;
     bool haveKana = false;
-    size_t charPos = 0;  // counts only characters with an inline code
+    size_t charPos = 0;             // counts only characters with an inline code
+    size_t expansionAt = SIZE_MAX;  // first ligature seen, see below
 
+    const CharCode* table = collation::generalTable();
     for (size_t i = 0; i < text.size(); ++i) {
-        const CharCode& code = collation::generalCode(text[i]);
+        const CharCode& code = table[text[i]];
         if (code.cls == CharClass::Unknown) {
             out.resize(start);
             throw JetError(fmt::format(
@@ -138,11 +142,32 @@ void appendGeneralTextKey(Bytes& out, std::u16string_view text, bool ascending) 
                 "cannot be placed in a text index",
                 describeUnit(text, i)));
         }
+        // Positions of accent and unprintable codes count characters. After a ligature (one
+        // character spelling several letters) nobody has observed whether Access counts it once
+        // or per letter, so such a key is not known.
+        const bool positional =
+            code.cls == CharClass::International || code.cls == CharClass::InternationalExt ||
+            code.cls == CharClass::UnprintableExt || code.cls == CharClass::Unprintable;
+        if (positional && expansionAt != SIZE_MAX &&
+            (code.extraLen > 0 || code.cls == CharClass::Unprintable)) {
+            out.resize(start);
+            throw JetError(fmt::format(
+                "character {} followed by the accented or unprintable character {} has no known "
+                "sort key in the General order of Access 2000; it cannot be placed in a text index",
+                describeUnit(text, expansionAt), describeUnit(text, i)));
+        }
+        if (code.expansion && expansionAt == SIZE_MAX) {
+            expansionAt = i;
+        }
         const size_t pos = charPos;
         if (code.cls != CharClass::Unprintable && code.inlineLen > 0) {
-            out.insert(out.end(), code.inlineBytes.begin(),
-                       code.inlineBytes.begin() + code.inlineLen);
+            for (unsigned k = 0; k < code.inlineLen; ++k) {
+                out.push_back(code.inlineBytes[k]);
+            }
             ++charPos;
+        }
+        if (code.cls == CharClass::Simple) {
+            continue;  // the common case: nothing more to record
         }
         switch (code.cls) {
             case CharClass::International:

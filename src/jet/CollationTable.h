@@ -25,14 +25,23 @@ struct CharCode {
     uint8_t inlineLen = 0;  // for Unprintable: the length of its trailer code
     uint8_t extraLen = 0;   // for UnprintableExt: 1, the modifier
     uint8_t kanaFlag = 0;   // InternationalExt: 2 or 3
+    // A ligature or digraph (Œ, Ĳ, ǆ, ﬁ...) whose inline code spells two or more letters: how
+    // many accent positions it takes is not known (for Æ Þ ß æ þ it is: one).
+    bool expansion = false;
     std::array<uint8_t, 4> inlineBytes{};
     std::array<uint8_t, 2> extraBytes{};
 };
 
-// Access 2000 General (collation 1033, version 0), by UTF-16 code unit.
-const CharCode& generalCode(char16_t unit);
+// Access 2000 General (collation 1033, version 0): 65,536 codes, by UTF-16 code unit.
+const CharCode* generalTable();
+inline const CharCode& generalCode(char16_t unit) {
+    return generalTable()[unit];
+}
 
-// Access 97 General, by code-page byte.
-const CharCode& general97Code(uint8_t byte);
+// Access 97 General: 256 codes, by code-page byte.
+const CharCode* general97Table();
+inline const CharCode& general97Code(uint8_t byte) {
+    return general97Table()[byte];
+}
 
 }  // namespace velunder::jet::collation

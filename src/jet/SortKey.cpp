@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -105,13 +106,16 @@ void putDecimal(Bytes& key, const Decimal& d, bool ascending) {
 
 void putText(Bytes& key, const KeyColumn& col, const std::string& text, bool ascending,
              TextSortOrder order) {
+    // One unit more than is indexed, so that truncation happens where the collation decides.
     try {
         if (order == TextSortOrder::General) {
-            appendGeneralTextKey(key, utf8ToUtf16(text), ascending);
+            std::array<char16_t, kMaxIndexedTextChars + 1> units;
+            const size_t n = utf8ToUtf16Prefix(text, units);
+            appendGeneralTextKey(key, std::u16string_view(units.data(), n), ascending);
         } else {
-            const std::string bytes = utf8ToCp1252(text);
-            appendGeneral97TextKey(
-                key, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, ascending);
+            std::array<uint8_t, kMaxIndexedTextChars + 1> bytes;
+            const size_t n = utf8ToCp1252Prefix(text, bytes);
+            appendGeneral97TextKey(key, std::span<const uint8_t>(bytes.data(), n), ascending);
         }
     } catch (const JetError& e) {
         throw JetError(fmt::format("text index column \"{}\": {}", col.name, e.message()));

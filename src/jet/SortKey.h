@@ -46,6 +46,10 @@ Bytes makeIndexKey(std::span<const KeyColumn> columns, std::span<const Value> va
 
 // Text helpers the key encoder needs; other code may use them too.
 std::u16string utf8ToUtf16(std::string_view utf8);
+// The first `out.size()` UTF-16 units of a UTF-8 text (a pair may be cut); returns the count.
+size_t utf8ToUtf16Prefix(std::string_view utf8, std::span<char16_t> out);
+// Likewise for code page 1252 bytes.
+size_t utf8ToCp1252Prefix(std::string_view utf8, std::span<uint8_t> out);
 // Code page 1252 bytes of a UTF-8 text; bytes 0x81, 0x8D, 0x8F, 0x90, 0x9D stand for
 // U+0081... (as Windows maps them). Throws JetError naming the first character it cannot hold.
 std::string utf8ToCp1252(std::string_view utf8);

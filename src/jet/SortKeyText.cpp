@@ -40,7 +40,9 @@ char32_t nextCodePoint(std::string_view s, size_t& i) {
         cp = (cp << 6) | (byte(i + k) & 0x3F);
     }
     static constexpr char32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMinForLength[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    // Surrogate code points pass: the reader writes a lone UCS-2 half in this shape, and the
+    // collation then names it as the character it cannot key.
+    if (cp < kMinForLength[len] || cp > 0x10FFFF) {
         throw JetError(fmt::format("text is not valid UTF-8 (bad sequence at offset {})", i));
     }
     i += len;
@@ -82,6 +84,43 @@ std::u16string utf8ToUtf16(std::string_view utf8) {
         }
     }
     return out;
+}
+
+size_t utf8ToUtf16Prefix(std::string_view utf8, std::span<char16_t> out) {
+    size_t n = 0;
+    for (size_t i = 0; i < utf8.size() && n < out.size();) {
+        const auto b = static_cast<uint8_t>(utf8[i]);
+        if (b < 0x80) {  // the common case
+            out[n++] = b;
+            ++i;
+            continue;
+        }
+        const char32_t cp = nextCodePoint(utf8, i);
+        if (cp >= 0x10000) {
+            out[n++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            if (n < out.size()) {
+                out[n++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            }
+        } else {
+            out[n++] = static_cast<char16_t>(cp);
+        }
+    }
+    return n;
+}
+
+size_t utf8ToCp1252Prefix(std::string_view utf8, std::span<uint8_t> out) {
+    size_t n = 0;
+    for (size_t i = 0; i < utf8.size() && n < out.size();) {
+        const char32_t cp = nextCodePoint(utf8, i);
+        const int b = cp1252Byte(cp);
+        if (b < 0) {
+            throw JetError(fmt::format(
+                "character U+{:04X} does not exist in code page 1252, which Access 97 text uses",
+                static_cast<uint32_t>(cp)));
+        }
+        out[n++] = static_cast<uint8_t>(b);
+    }
+    return n;
 }
 
 std::string utf8ToCp1252(std::string_view utf8) {

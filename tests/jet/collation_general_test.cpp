@@ -79,21 +79,32 @@ TEST(CollationGeneral, DescendingInvertsAndKeepsOrder) {
     EXPECT_EQ(a.back(), 0x00);
 }
 
+// Each refusal names the character; the message of the first case names the code point of a
+// supplementary character, not its surrogate halves.
 TEST(CollationGeneral, RefusesCharactersWithoutAKnownKey) {
-    for (const char* text : {"smile \xF0\x9F\x98\x80", "\xEF\xBF\xBE"}) {
+    struct Case {
+        std::string text;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"x\xF0\x9F\x98\x80", "U+1F600"},  // beyond U+FFFF
+        {"\xEF\xBF\xBE", "U+FFFE"},         // published code not observed
+        {std::string("a\0b", 3), "U+0000"},  // published as ignored, doubtful
+        {"\xC5\x93\xC3\xA9", "U+0153"},    // œ then é: ligature before an accent
+        {"\xEF\xAC\x81'", "U+FB01"},        // ﬁ then an apostrophe (unprintable)
+    };
+    for (const auto& c : cases) {
         try {
-            general(text);
-            ADD_FAILURE() << "accepted " << text;
+            general(c.text);
+            ADD_FAILURE() << "accepted " << c.named;
         } catch (const JetError& e) {
-            EXPECT_NE(std::string(e.what()).find("U+"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
         }
     }
-    EXPECT_THROW(general("smile \xF0\x9F\x98\x80"), JetError);
-    try {
-        general("x\xF0\x9F\x98\x80");
-    } catch (const JetError& e) {
-        EXPECT_NE(std::string(e.what()).find("U+1F600"), std::string::npos) << e.what();
-    }
+    // The same characters in settled places are fine.
+    EXPECT_NO_THROW(general("\xC3\xA9\xC5\x93"));  // é then œ
+    EXPECT_NO_THROW(general("c\xC5\x93ur"));       // œ among plain letters
+    EXPECT_NO_THROW(general("\xC3\x9F\xC3\xA9"));  // ß then é: seen in an Access-written key
     EXPECT_TRUE(generalSortKnows(U'\u00E9'));
     EXPECT_FALSE(generalSortKnows(0x1F600));
     EXPECT_FALSE(generalSortKnows(0xD800));
@@ -102,6 +113,18 @@ TEST(CollationGeneral, RefusesCharactersWithoutAKnownKey) {
 TEST(CollationGeneral97, KeysAccessWrote) {
     EXPECT_EQ(general97("Tables"), hex("77 60 61 6D 66 76 00"));
     EXPECT_EQ(general97("Tables", false), hex("88 9F 9E 92 99 89 FF"));
+    // Northwind: ß leaves two placeholders before the accent code of ä; NUL is a control code.
+    const Bytes plutzer = general97("Plutzer Lebensmittelgro\xC3\x9Fm\xC3\xA4rkte AG");
+    const Bytes tail = hex("02 22 22 22 22 22 60");
+    EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), plutzer.rbegin()));
+    EXPECT_EQ(general97(std::string("Lock\0", 5)), hex("6D 72 62 6C 10 00"));
+}
+
+TEST(CollationGeneral97, RefusesKeysNotKnown) {
+    EXPECT_THROW(general97("a\x1A"), JetError);             // Ctrl-Z: never observed
+    EXPECT_THROW(general97("\xC3\x86\xC3\xA9"), JetError);  // Æ before é
+    EXPECT_NO_THROW(general97("\xC3\xA9\xC3\x86"));         // é before Æ
+    EXPECT_NO_THROW(general97("\xC3\x86sop"));              // Æ without accents
 }
 
 TEST(CollationGeneral97, RefusesTextOutsideCodePage1252) {

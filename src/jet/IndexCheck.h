@@ -1,0 +1,63 @@
+#pragma once
+
+// Checks a table's indexes against its rows: every index holds exactly one entry per row (rows
+// whose index columns are all null are left out when the index ignores nulls), in key order,
+// with the key our encoder computes for that row's values and pointing at that row; unique and
+// primary-key indexes hold no repeated key; the B-tree is well formed (page types, owning table,
+// node entries equal to their child's last entry, leaf chain, no cycles).
+//
+//   TableIndexChecker c(file, table, jet4, codePage);
+//   for each live row: c.addRow(where, values);     // values in TableDef::columns order
+//   IndexCheckResult r = c.finish();                // r.problems empty when consistent
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "jet/IndexPage.h"
+#include "jet/PageFile.h"
+#include "jet/SortKey.h"
+#include "jet/TableDef.h"
+#include "jet/Value.h"
+
+namespace velunder::jet {
+
+struct IndexCheckResult {
+    std::vector<std::string> problems;  // each names the table, the index and the place
+    size_t indexesChecked = 0;
+    size_t entriesChecked = 0;       // leaf entries read
+    size_t keysMatched = 0;          // entries whose key equals the computed one, byte for byte
+    size_t keysUnverified = 0;       // rows whose key we cannot compute (checked by row only)
+    std::vector<std::string> notes;  // why some keys could not be verified
+};
+
+class TableIndexChecker {
+  public:
+    // `jet4`: the file's version; `codePage`: the file's code page (Jet 3 text keys are computed
+    // from code page 1252 bytes, so other code pages leave text keys unverified).
+    TableIndexChecker(const PageFile& file, const TableDef& table, bool jet4, uint16_t codePage);
+    ~TableIndexChecker();
+    TableIndexChecker(const TableIndexChecker&) = delete;
+    TableIndexChecker& operator=(const TableIndexChecker&) = delete;
+
+    // One live row of the table, at `where` (the slot index entries point at), with its values
+    // in the order of TableDef::columns.
+    void addRow(IndexRowRef where, std::span<const Value> values);
+
+    // Reads every real index and compares. Call once, after the last row.
+    IndexCheckResult finish();
+
+  private:
+    struct IndexState;
+    const PageFile& file_;
+    const TableDef& table_;
+    bool jet4_;
+    TextSortOrder order_;
+    bool textVerifiable_;
+    std::vector<std::unique_ptr<IndexState>> indexes_;
+    std::vector<int> columnPos_;  // column number -> position in TableDef::columns, -1 if none
+};
+
+}  // namespace velunder::jet

@@ -1,0 +1,86 @@
+#pragma once
+
+// Collects the entries of one index while rows are appended, then hands them to the tree builder
+// in key order. Keys live back to back in 1 MiB blocks (never copied as the buffer grows); each
+// entry costs 12 bytes of bookkeeping, plus up to 32 for the uniqueness table of a unique index.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "jet/IndexPage.h"
+#include "jet/Value.h"
+
+namespace velunder::jet {
+
+class SortKeyBuffer {
+  public:
+    // `unique`: keys must not repeat, except those holding a null in some column (Access
+    // accepts several of those, as SQL does); add() then checks each key as it comes.
+    explicit SortKeyBuffer(bool unique = false);
+    ~SortKeyBuffer();
+    SortKeyBuffer(SortKeyBuffer&&) noexcept;
+    SortKeyBuffer& operator=(SortKeyBuffer&&) noexcept;
+    SortKeyBuffer(const SortKeyBuffer&) = delete;
+    SortKeyBuffer& operator=(const SortKeyBuffer&) = delete;
+
+    // Adds one entry. `hasNull`: some column of the key is null. Returns false, adding nothing,
+    // when the index is unique and an entry with equal key bytes (and no null) is already there.
+    bool add(std::span<const uint8_t> key, IndexRowRef row, bool hasNull = false);
+
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+
+    // Puts the entries in index order: key bytes, then row. Ends the adding: add() afterwards
+    // throws.
+    void sort();
+
+    std::span<const uint8_t> key(size_t i) const {
+        const Entry& e = entries_[i];
+        return {blocks_[e.offset >> kBlockBits].get() + (e.offset & kBlockMask), e.length};
+    }
+    IndexRowRef row(size_t i) const { return IndexRowRef::fromPointer(entries_[i].row); }
+    bool hasNull(size_t i) const { return entries_[i].hasNull; }
+
+    // Distinct key values among the entries (the count a table definition keeps per index).
+    // Valid after sort().
+    size_t distinctKeys() const;
+
+    // Sorts if needed and feeds every entry to `builder`; does not call finish().
+    void feed(IndexTreeBuilder& builder);
+
+    size_t memoryBytes() const;
+
+  private:
+    static constexpr unsigned kBlockBits = 20;
+    static constexpr uint32_t kBlockSize = 1u << kBlockBits;
+    static constexpr uint32_t kBlockMask = kBlockSize - 1;
+
+    struct Entry {
+        uint32_t offset;  // block << kBlockBits | position in the block
+        uint32_t row;     // page << 8 | row
+        uint16_t length;
+        bool hasNull;
+    };
+
+    uint32_t store(std::span<const uint8_t> key);
+    bool checkUnique(uint32_t index);   // false when the key is already there
+    bool findOrInsert(uint32_t index);  // the same, through the table
+    void growTable();
+
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    uint32_t blockUsed_ = kBlockSize;  // bytes used in the last block
+    std::vector<Entry> entries_;
+    bool unique_;
+    bool sorted_ = true;
+    bool frozen_ = false;
+    // Unique indexes: open addressing over entry numbers, keyed by key bytes.
+    std::vector<uint64_t> table_;
+    size_t tableUsed_ = 0;
+    bool ascending_ = true;              // keys without nulls so far strictly ascending
+    std::optional<uint32_t> lastKeyed_;  // the last of them
+};
+
+}  // namespace velunder::jet
