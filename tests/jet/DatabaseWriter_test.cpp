@@ -525,3 +525,25 @@ INSTANTIATE_TEST_SUITE_P(Jet, WriterVersions, ::testing::Values(JetVersion::Jet4
                          [](const auto& info) {
                              return info.param == JetVersion::Jet4 ? "Jet4" : "Jet3";
                          });
+
+// Long values that leave the row share LVAL pages, whatever the rows around them do.
+TEST(DatabaseWriterLongValues, OutOfRowValuesSharePages) {
+    TableSpec t;
+    t.name = "Shared";
+    t.columns = {column("Text", ColumnType::Text, 200), column("Memo", ColumnType::Memo)};
+    auto path = tempFile("shared.mdb");
+    {
+        DatabaseWriter w(path, JetVersion::Jet4);
+        size_t h = w.createTable(t);
+        for (int i = 0; i < 2000; ++i) {
+            Value memo = i % 40 == 0 ? Value(std::string(500, char('a' + i % 26))) : Value(Null{});
+            w.appendRow(h, std::vector<Value>{repeatText("row text ", 100), memo});
+        }
+        w.close();
+    }
+    // About 60 pages of rows and 50 values of 502 bytes, 8 to a page: 7 LVAL pages, not 50.
+    EXPECT_LT(std::filesystem::file_size(path), 100u * 4096);
+    auto got = mdbReaderRows(path, "Shared");
+    ASSERT_EQ(got.size(), 2000u);
+    EXPECT_EQ(got[1960]["Memo"], std::string(500, char('a' + 1960 % 26)));
+}
