@@ -105,8 +105,8 @@ Bytes encodeProperties(const std::string& objectName, const PropertyList& object
         }
     }
 
-    Bytes out;
-    appendBytes(out, format.jet4 ? "MR2" : "KKD", 4);  // with its NUL
+    // The magic: "MR2" (Jet 4) or "KKD" (Jet 3) and a NUL.
+    Bytes out = format.jet4 ? Bytes{'M', 'R', '2', 0} : Bytes{'K', 'K', 'D', 0};
 
     auto beginBlock = [&](uint16_t type) {
         size_t at = out.size();

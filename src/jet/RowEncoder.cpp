@@ -114,13 +114,13 @@ std::string describeValue(const Value& v) {
         std::string operator()(const DateTime& d) const { return fmt::format("date {}", d.days); }
         std::string operator()(const std::string& s) const {
             if (s.size() <= 40) {
-                return "'" + s + "'";
+                return fmt::format("'{}'", s);
             }
             size_t cut = 40;
             while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) {
                 --cut;
             }
-            return "'" + s.substr(0, cut) + "...' (" + std::to_string(s.size()) + " bytes)";
+            return fmt::format("'{}...' ({} bytes)", std::string_view(s).substr(0, cut), s.size());
         }
         std::string operator()(const Bytes& b) const {
             return std::to_string(b.size()) + " bytes of binary data";

@@ -140,7 +140,7 @@ void TableAppender::append(std::span<const Value> values) {
     }
 
     if (!pageOpen_ || !page_.fits(rowBytes_.size())) {
-        flush();
+        flushDataPage();
         uint32_t p = firstPage_ != 0 ? firstPage_ : sink_.allocate();
         firstPage_ = 0;
         page_.reset(p);
@@ -159,19 +159,23 @@ void TableAppender::append(std::span<const Value> values) {
     }
 }
 
-void TableAppender::flush() {
+void TableAppender::flushDataPage() {
     if (pageOpen_) {
         sink_.write(page_.page(), page_.data());
         lastPageRoom_ = page_.room();
         pageOpen_ = false;
     }
+}
+
+void TableAppender::flush() {
+    flushDataPage();
     for (auto& lc : longColumns_) {
         lc.writer->finish();
     }
 }
 
 uint32_t TableAppender::closePagesEstimate() const {
-    const uint32_t bitmapPagesPerMap = format_.maxPages / format_.pagesPerMapPage + 1;
+    const uint32_t bitmapPagesPerMap = sink_.maxPages() / format_.pagesPerMapPage + 1;
     uint32_t maps = uint32_t(2 + 2 * longColumns_.size() + indexes_.size());
     size_t defBytes = format_.tdefHeaderSize + 16;
     for (const auto& c : layout_.columns) {
@@ -188,10 +192,14 @@ void TableAppender::buildIndexes() {
     const IndexPageLayout& layout = IndexPageLayout::forVersion(format_.jet4);
     for (size_t i = 0; i < indexes_.size(); ++i) {
         IndexBuild& ix = indexes_[i];
-        std::sort(ix.entries.begin(), ix.entries.end());
+        using Entry = std::pair<Bytes, uint32_t>;
+        std::sort(ix.entries.begin(), ix.entries.end(), [](const Entry& a, const Entry& b) {
+            return compareIndexEntries(a.first, IndexRowRef::fromPointer(a.second), b.first,
+                                       IndexRowRef::fromPointer(b.second)) < 0;
+        });
         uint32_t unique = 0;
         for (size_t k = 0; k < ix.entries.size(); ++k) {
-            if (k == 0 || ix.entries[k].first != ix.entries[k - 1].first) {
+            if (k == 0 || !std::ranges::equal(ix.entries[k].first, ix.entries[k - 1].first)) {
                 ++unique;
             }
         }

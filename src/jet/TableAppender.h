@@ -66,6 +66,7 @@ class TableAppender {
     };
 
     void placeLongValues(PreparedRow& row);
+    void flushDataPage();
     void finishDefinition(TableDefinition& def);
 
     PageSink& sink_;

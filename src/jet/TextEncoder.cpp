@@ -116,7 +116,10 @@ void utf8ToCp1252(std::string_view text, std::vector<uint8_t>& out, const std::s
         if (cp < 0) {
             badUtf8(what, at);
         }
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+        // The five bytes 1252 leaves undefined read back as the C1 controls of the same number,
+        // as Windows converts them; they go back to those bytes.
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF) || cp == 0x81 || cp == 0x8D || cp == 0x8F ||
+            cp == 0x90 || cp == 0x9D) {
             out.push_back(uint8_t(cp));
             continue;
         }

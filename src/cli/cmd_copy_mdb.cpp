@@ -1,0 +1,31 @@
+#include <fmt/core.h>
+
+#include <memory>
+
+#include "cli/AccessFile.h"
+#include "cli/Command.h"
+#include "jet/DatabaseCopy.h"
+
+namespace velunder::cli {
+
+Command registerCopyMdbCommand(CLI::App& app) {
+    Command c;
+    c.sub = app.add_subcommand("copy-mdb",
+                               "Copy every user table of an Access file into a new Access file");
+    auto source = std::make_shared<std::string>();
+    auto target = std::make_shared<std::string>();
+    auto version = std::make_shared<std::string>("2000");
+    c.sub->add_option("SRC", *source, "Access .mdb file to read")->required();
+    c.sub->add_option("DST", *target, "new Access .mdb file")->required();
+    c.sub->add_option("--access-version", *version, "format of the new file: 2000 or 97")
+        ->check(CLI::IsMember({"2000", "97"}));
+    c.run = [source, target, version] {
+        jet::Database db = openAccessFile(*source);
+        jet::JetVersion v = *version == "97" ? jet::JetVersion::Jet3 : jet::JetVersion::Jet4;
+        jet::copyDatabase(db, *target, v);
+        return kExitOk;
+    };
+    return c;
+}
+
+}  // namespace velunder::cli

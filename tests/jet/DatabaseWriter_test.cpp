@@ -1,0 +1,549 @@
+// New databases written by our engine, read back by the independent readers (mdb-reader,
+// mdbtools): every column type, NULLs, long values of every storage form, text of every Unicode
+// plane, the catalogue ADOX creates, and the errors for what a file cannot hold.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "OracleReaders.h"
+#include "TestEnv.h"
+#include "jet/DatabaseWriter.h"
+#include "jet/JetError.h"
+
+using namespace velunder::jet;
+using nlohmann::json;
+using velunder::test::oracle::mdbJsonRows;
+using velunder::test::oracle::mdbReaderRows;
+using velunder::test::oracle::mdbTool;
+
+namespace {
+
+std::filesystem::path tempFile(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / "velunder-jet-writer";
+    std::filesystem::create_directories(dir);
+    auto p = dir / name;
+    std::filesystem::remove(p);
+    return p;
+}
+
+std::vector<uint8_t> readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ColumnSpec column(const std::string& name, ColumnType type, uint16_t length = 255) {
+    ColumnSpec c;
+    c.name = name;
+    c.type = type;
+    c.length = length;
+    c.allowZeroLength = true;
+    return c;
+}
+
+std::string base64(const Bytes& b) {
+    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < b.size(); i += 3) {
+        uint32_t v = (b[i] << 16) | (b[i + 1] << 8) | b[i + 2];
+        out += {k[v >> 18], k[(v >> 12) & 63], k[(v >> 6) & 63], k[v & 63]};
+    }
+    if (i + 1 == b.size()) {
+        uint32_t v = b[i] << 16;
+        out += {k[v >> 18], k[(v >> 12) & 63], '=', '='};
+    } else if (i + 2 == b.size()) {
+        uint32_t v = (b[i] << 16) | (b[i + 1] << 8);
+        out += {k[v >> 18], k[(v >> 12) & 63], k[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+Bytes pattern(size_t n, uint32_t seed) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        b[i] = uint8_t(seed >> 16);
+    }
+    return b;
+}
+
+std::string repeatText(const std::string& unit, size_t n) {
+    std::string s;
+    while (s.size() < n) {
+        s += unit;
+    }
+    return s.substr(0, n);
+}
+
+class WriterVersions : public ::testing::TestWithParam<JetVersion> {
+  protected:
+    bool jet4() const { return GetParam() == JetVersion::Jet4; }
+    std::string suffix() const { return jet4() ? "4" : "3"; }
+};
+
+}  // namespace
+
+// The fresh catalogue: ADOX's file has the same pages, except where the bytes are free-form
+// (unused fields of table definitions, the dates of the catalogue rows) or where the index page
+// codec shares key prefixes differently.
+TEST(DatabaseWriterCatalogue, FreshJet4FileHasAdoxPages) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    auto path = tempFile("fresh4.mdb");
+    DatabaseWriter(path, JetVersion::Jet4).close();
+    auto ours = readFile(path);
+    auto adox = readFile(corpus / "jet4/adox_jet4.mdb");
+    ASSERT_EQ(ours.size(), adox.size());
+    for (size_t page : {0, 1, 5, 6, 10, 11, 12, 13, 15}) {
+        EXPECT_TRUE(std::equal(ours.begin() + long(page * 4096),
+                               ours.begin() + long(page * 4096 + 4096),
+                               adox.begin() + long(page * 4096)))
+            << "page " << page << " differs from ADOX's";
+    }
+}
+
+TEST_P(WriterVersions, EmptyFileOpensInReaders) {
+    auto path = tempFile("empty" + suffix() + ".mdb");
+    DatabaseWriter(path, GetParam()).close();
+    EXPECT_EQ(mdbTool("mdb-ver", path), jet4() ? "JET4\n" : "JET3\n");
+    EXPECT_EQ(mdbTool("mdb-tables", path, "-S -1"),
+              "MSysObjects\nMSysACEs\nMSysQueries\nMSysRelationships\n");
+    EXPECT_EQ(velunder::test::oracle::mdbReaderTables(path), "");
+}
+
+// Every type, NULL in every nullable column, values at the edges of their ranges.
+TEST_P(WriterVersions, EveryTypeReadsBackInBothReaders) {
+    VELUNDER_REQUIRE_ORACLE();
+    TableSpec t;
+    t.name = "Types";
+    t.columns = {column("Id", ColumnType::Long),        column("Flag", ColumnType::Boolean),
+                 column("Small", ColumnType::Byte),     column("Int", ColumnType::Integer),
+                 column("Cur", ColumnType::Currency),   column("Sgl", ColumnType::Single),
+                 column("Dbl", ColumnType::Double),     column("At", ColumnType::DateTime),
+                 column("Bin", ColumnType::Binary, 16), column("Txt", ColumnType::Text, 40),
+                 column("Ole", ColumnType::Ole),        column("Memo", ColumnType::Memo),
+                 column("Guid", ColumnType::Guid)};
+    t.columns[0].autoIncrement = true;
+    t.columns[0].seed = 100;
+    if (jet4()) {
+        ColumnSpec dec = column("Dec", ColumnType::Numeric);
+        dec.precision = 28;
+        dec.scale = 6;
+        t.columns.push_back(dec);
+    }
+    Guid g;
+    for (int i = 0; i < 16; ++i) {
+        g.bytes[size_t(i)] = uint8_t(0x10 * (i % 16) + i);
+    }
+    Decimal big;  // 28 nines with 6 decimals: the largest Decimal(28, 6)
+    big.magnitude = {0x0FFFFFFF, 0x3E250261, 0x204FCE5E, 0};
+    big.scale = 6;
+    big.negative = true;
+
+    std::vector<std::vector<Value>> rows;
+    std::vector<json> expected;
+    auto add = [&](std::vector<Value> row, json exp) {
+        if (!jet4()) {
+            row.pop_back();
+            exp.erase("Dec");
+        }
+        rows.push_back(std::move(row));
+        expected.push_back(std::move(exp));
+    };
+    add({Null{}, true, uint8_t(255), int16_t(-32768), Currency{INT64_MIN}, 0.5f, -1.5e300,
+         DateTime{36526.5}, Bytes{1, 2, 3}, std::string("plain"), Bytes{}, std::string(""), g, big},
+        {{"Id", 100},
+         {"Flag", true},
+         {"Small", 255},
+         {"Int", -32768},
+         {"Cur", "-922337203685477.5808"},
+         {"Sgl", 0.5},
+         {"Dbl", -1.5e300},
+         {"At", "2000-01-01 12:00:00"},
+         {"Bin", {{"$binary", "AQID"}}},
+         {"Txt", "plain"},
+         {"Ole", {{"$binary", ""}}},
+         {"Memo", ""},
+         {"Guid", "00112233-4455-6677-8899-aabbccddeeff"},
+         {"Dec", "-9999999999999999999999.999999"}});
+    add({Null{}, false, Null{}, Null{}, Null{}, Null{}, Null{}, Null{}, Null{}, Null{}, Null{},
+         Null{}, Null{}, Null{}},
+        {{"Id", 101},
+         {"Flag", false},
+         {"Small", nullptr},
+         {"Int", nullptr},
+         {"Cur", nullptr},
+         {"Sgl", nullptr},
+         {"Dbl", nullptr},
+         {"At", nullptr},
+         {"Bin", nullptr},
+         {"Txt", nullptr},
+         {"Ole", nullptr},
+         {"Memo", nullptr},
+         {"Guid", nullptr},
+         {"Dec", nullptr}});
+    Decimal small;
+    small.magnitude = {1, 0, 0, 0};
+    small.scale = 6;
+    add({int32_t(7), true, uint8_t(0), int16_t(32767), Currency{INT64_MAX}, -1.25f, 0.1,
+         DateTime{2958465.0 + 86399.0 / 86400}, Bytes(16, 0xFF), repeatText("ab", 40), Bytes{0},
+         std::string(1, 'x'), Null{}, small},
+        {{"Id", 7},
+         {"Flag", true},
+         {"Small", 0},
+         {"Int", 32767},
+         {"Cur", "922337203685477.5807"},
+         {"Sgl", -1.25},
+         {"Dbl", 0.1},
+         {"At", "9999-12-31 23:59:59"},
+         {"Bin", {{"$binary", "/////////////////////w=="}}},
+         {"Txt", repeatText("ab", 40)},
+         {"Ole", {{"$binary", "AA=="}}},
+         {"Memo", "x"},
+         {"Guid", nullptr},
+         {"Dec", "0.000001"}});
+    // The next autonumber follows the largest value given so far.
+    add({Null{}, false, Null{}, Null{}, Null{}, Null{}, Null{}, Null{}, Null{}, Null{}, Null{},
+         Null{}, Null{}, Null{}},
+        {{"Id", 102},
+         {"Flag", false},
+         {"Small", nullptr},
+         {"Int", nullptr},
+         {"Cur", nullptr},
+         {"Sgl", nullptr},
+         {"Dbl", nullptr},
+         {"At", nullptr},
+         {"Bin", nullptr},
+         {"Txt", nullptr},
+         {"Ole", nullptr},
+         {"Memo", nullptr},
+         {"Guid", nullptr},
+         {"Dec", nullptr}});
+
+    auto path = tempFile("types" + suffix() + ".mdb");
+    {
+        DatabaseWriter w(path, GetParam());
+        size_t h = w.createTable(t);
+        for (const auto& r : rows) {
+            w.appendRow(h, r);
+        }
+        w.close();
+    }
+    auto got = mdbReaderRows(path, "Types");
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i], expected[i]) << "row " << i;
+    }
+    auto tools = mdbJsonRows(path, "Types");
+    ASSERT_EQ(tools.size(), expected.size());
+    EXPECT_EQ(tools[2]["Txt"], expected[2]["Txt"]);
+    EXPECT_EQ(tools[0]["Int"], -32768);
+    std::string schema = mdbTool("mdb-schema", path);
+    for (const char* s :
+         {"[Cur]\t\t\tCurrency", "[Txt]\t\t\tText (40)", "[Memo]\t\t\tMemo/Hyperlink",
+          "[Ole]\t\t\tOLE", "[Guid]\t\t\tReplication ID", "[Bin]\t\t\tBinary"}) {
+        EXPECT_NE(schema.find(s), std::string::npos) << s << " missing from\n" << schema;
+    }
+    if (jet4()) {
+        EXPECT_NE(schema.find("[Dec]\t\t\tNumeric (28, 6)"), std::string::npos) << schema;
+    }
+}
+
+// Long values kept in the row, on one LVAL row, on a chain of pages; text compressed or not.
+TEST_P(WriterVersions, LongValuesOfEverySize) {
+    VELUNDER_REQUIRE_ORACLE();
+    TableSpec t;
+    t.name = "Long values";
+    t.columns = {column("N", ColumnType::Long), column("Memo", ColumnType::Memo),
+                 column("Ole", ColumnType::Ole)};
+    std::vector<size_t> sizes{0, 1, 63, 64, 65, 1000, 2032, 2033, 4076, 4077, 10000, 100000};
+    auto path = tempFile("long" + suffix() + ".mdb");
+    {
+        DatabaseWriter w(path, GetParam());
+        size_t h = w.createTable(t);
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            std::string text = repeatText(i % 2 ? "Mixed text " : "abc", sizes[i]);
+            w.appendRow(h, std::vector<Value>{int32_t(i), text, pattern(sizes[i], uint32_t(i))});
+        }
+        w.close();
+    }
+    auto got = mdbReaderRows(path, "Long values");
+    auto tools = mdbJsonRows(path, "Long values");
+    ASSERT_EQ(got.size(), sizes.size());
+    ASSERT_EQ(tools.size(), sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        std::string text = repeatText(i % 2 ? "Mixed text " : "abc", sizes[i]);
+        EXPECT_EQ(got[i]["Memo"], text) << "size " << sizes[i];
+        EXPECT_EQ(got[i]["Ole"]["$binary"], base64(pattern(sizes[i], uint32_t(i))))
+            << "size " << sizes[i];
+        if (sizes[i] > 0) {
+            EXPECT_EQ(tools[i]["Memo"], text) << "size " << sizes[i];
+        }
+    }
+}
+
+// Jet 4 stores UTF-16: a character of every plane, surrogate pairs included, in text and memo.
+TEST(DatabaseWriterText, EveryUnicodePlaneInJet4) {
+    VELUNDER_REQUIRE_ORACLE();
+    std::vector<std::string> texts{"ASCII only", "Ünïcödé Latin-1", "Ελληνικά Кириллица",
+                                   "中文字符 日本語", "€ ‰ • — …"};
+    for (uint32_t plane = 1; plane <= 16; ++plane) {
+        uint32_t cp = plane * 0x10000 + 0x0100 + plane;
+        std::string s = "plane " + std::to_string(plane) + ": ";
+        s += char(0xF0 | (cp >> 18));
+        s += char(0x80 | ((cp >> 12) & 0x3F));
+        s += char(0x80 | ((cp >> 6) & 0x3F));
+        s += char(0x80 | (cp & 0x3F));
+        texts.push_back(s);
+    }
+    texts.push_back("😀🎉 emoji");
+    TableSpec t;
+    t.name = "Unicode";
+    t.columns = {column("T", ColumnType::Text, 60), column("M", ColumnType::Memo)};
+    auto path = tempFile("unicode.mdb");
+    {
+        DatabaseWriter w(path, JetVersion::Jet4);
+        size_t h = w.createTable(t);
+        for (const auto& s : texts) {
+            w.appendRow(h, std::vector<Value>{s, s + " " + s});
+        }
+        w.close();
+    }
+    auto got = mdbReaderRows(path, "Unicode");
+    ASSERT_EQ(got.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(got[i]["T"], texts[i]);
+        EXPECT_EQ(got[i]["M"], texts[i] + " " + texts[i]);
+    }
+    auto tools = mdbJsonRows(path, "Unicode");
+    ASSERT_EQ(tools.size(), texts.size());
+    EXPECT_EQ(tools[3]["T"], texts[3]);
+}
+
+// Access 97 text is code page 1252, including the characters at 0x80..0x9F.
+TEST(DatabaseWriterText, CodePageTextInJet3) {
+    VELUNDER_REQUIRE_ORACLE();
+    TableSpec t;
+    t.name = "Texte";
+    t.columns = {column("T", ColumnType::Text, 60), column("M", ColumnType::Memo)};
+    std::vector<std::string> texts{"Größe äöü ß", "€ ‰ • — … Œ Ÿ ž", "naïve café"};
+    auto path = tempFile("cp1252.mdb");
+    {
+        DatabaseWriter w(path, JetVersion::Jet3);
+        size_t h = w.createTable(t);
+        for (const auto& s : texts) {
+            std::string memo;
+            for (int k = 0; k < 300; ++k) {
+                memo += s + " ";
+            }
+            w.appendRow(h, std::vector<Value>{s, memo});
+        }
+        w.close();
+    }
+    auto got = mdbReaderRows(path, "Texte");
+    ASSERT_EQ(got.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(got[i]["T"], texts[i]);
+        std::string memo;
+        for (int k = 0; k < 300; ++k) {
+            memo += texts[i] + " ";
+        }
+        EXPECT_EQ(got[i]["M"], memo);
+    }
+}
+
+// Values a column cannot hold are refused naming column and value; the table keeps the rows
+// appended before and the file stays readable.
+TEST_P(WriterVersions, RefusedValuesNameColumnAndValue) {
+    TableSpec t;
+    t.name = "Checked";
+    t.columns = {column("B", ColumnType::Byte),    column("I", ColumnType::Integer),
+                 column("L", ColumnType::Long),    column("T", ColumnType::Text, 5),
+                 column("R", ColumnType::Text, 5), column("Bin", ColumnType::Binary, 2)};
+    t.columns[4].required = true;
+    t.columns[4].allowZeroLength = false;
+    struct Case {
+        std::vector<Value> row;
+        std::string expected;
+    };
+    std::vector<Case> cases{
+        {{int32_t(256), Null{}, Null{}, Null{}, std::string("r"), Null{}}, "column 'B'"},
+        {{Null{}, int32_t(40000), Null{}, Null{}, std::string("r"), Null{}}, "40000"},
+        {{Null{}, Null{}, 3e9, Null{}, std::string("r"), Null{}}, "column 'L'"},
+        {{Null{}, Null{}, 1.5, Null{}, std::string("r"), Null{}}, "1.5"},
+        {{Null{}, Null{}, Null{}, std::string("toolong"), std::string("r"), Null{}}, "'toolong'"},
+        {{Null{}, Null{}, Null{}, Null{}, Null{}, Null{}},
+         "column 'R' of table 'Checked' is required"},
+        {{Null{}, Null{}, Null{}, Null{}, std::string(""), Null{}}, "zero-length"},
+        {{Null{}, Null{}, Null{}, Null{}, std::string("r"), Bytes{1, 2, 3}}, "column 'Bin'"},
+        {{Null{}, Null{}, Null{}, std::string("\xff"), std::string("r"), Null{}}, "UTF-8"},
+        {{Null{}, Null{}}, "2 values"},
+    };
+    if (!jet4()) {
+        cases.push_back(
+            {{Null{}, Null{}, Null{}, std::string("中"), std::string("r"), Null{}}, "U+4E2D"});
+    }
+    auto path = tempFile("refused" + suffix() + ".mdb");
+    DatabaseWriter w(path, GetParam());
+    size_t h = w.createTable(t);
+    w.appendRow(h, std::vector<Value>{uint8_t(1), int16_t(2), int32_t(3), std::string("ok"),
+                                      std::string("r"), Bytes{9}});
+    for (const auto& c : cases) {
+        try {
+            w.appendRow(h, c.row);
+            ADD_FAILURE() << "accepted a row that should fail with " << c.expected;
+        } catch (const JetError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+    }
+    w.appendRow(h,
+                std::vector<Value>{uint8_t(4), Null{}, Null{}, Null{}, std::string("r2"), Null{}});
+    w.close();
+    EXPECT_EQ(mdbTool("mdb-count", path, "Checked"), "2\n");
+}
+
+TEST_P(WriterVersions, RefusedDefinitions) {
+    auto path = tempFile("refusedDefs" + suffix() + ".mdb");
+    DatabaseWriter w(path, GetParam());
+    auto table = [](std::string name, std::vector<ColumnSpec> cols) {
+        TableSpec t;
+        t.name = std::move(name);
+        t.columns = std::move(cols);
+        return t;
+    };
+    ColumnSpec inc = column("N", ColumnType::Long);
+    inc.autoIncrement = true;
+    inc.increment = 2;
+    struct Case {
+        TableSpec spec;
+        std::string expected;
+    };
+    std::vector<Case> cases{
+        {table("A", {inc}), "increment 2"},
+        {table("A", {column("x", ColumnType::Text, 256)}), "size 256"},
+        {table("A", {column("x", ColumnType::Long), column("X", ColumnType::Long)}), "two columns"},
+        {table("MSysObjects", {column("x", ColumnType::Long)}), "system catalogue"},
+        {table("A.B", {column("x", ColumnType::Long)}), "names cannot"},
+        {table("A", {}), "no columns"},
+        {table(std::string(65, 'n'), {column("x", ColumnType::Long)}), "longer than 64"},
+    };
+    if (!jet4()) {
+        cases.push_back({table("A", {column("d", ColumnType::Numeric)}), "no Decimal"});
+        cases.push_back({table("Ω", {column("x", ColumnType::Long)}), "U+03A9"});
+    }
+    for (const auto& c : cases) {
+        try {
+            w.createTable(c.spec);
+            ADD_FAILURE() << "accepted a table that should fail with " << c.expected;
+        } catch (const JetError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+    }
+    w.createTable(table("A", {column("x", ColumnType::Long)}));
+    EXPECT_THROW(w.createTable(table("a", {column("x", ColumnType::Long)})), JetError);
+    w.close();
+    EXPECT_EQ(velunder::test::oracle::mdbReaderTables(path), "A\n");
+}
+
+// The append that would pass the size limit is refused; the file keeps every earlier row.
+TEST_P(WriterVersions, SizeLimitRefusesTheAppendAndKeepsTheFile) {
+    VELUNDER_REQUIRE_ORACLE();
+    WriterOptions options;
+    options.maxPages = 400;
+    TableSpec t;
+    t.name = "Full";
+    t.columns = {column("N", ColumnType::Long), column("Blob", ColumnType::Ole)};
+    auto path = tempFile("limit" + suffix() + ".mdb");
+    int32_t added = 0;
+    std::string error;
+    {
+        DatabaseWriter w(path, GetParam(), options);
+        size_t h = w.createTable(t);
+        try {
+            for (;; ++added) {
+                w.appendRow(h, std::vector<Value>{added, pattern(3000, uint32_t(added))});
+            }
+        } catch (const JetError& e) {
+            error = e.what();
+        }
+        w.close();
+    }
+    EXPECT_NE(error.find(jet4() ? "2 GB" : "1 GB"), std::string::npos) << error;
+    EXPECT_GT(added, 50);
+    EXPECT_LE(std::filesystem::file_size(path), 400u * (jet4() ? 4096 : 2048));
+    auto got = mdbReaderRows(path, "Full");
+    ASSERT_EQ(got.size(), size_t(added));
+    EXPECT_EQ(got.back()["Blob"]["$binary"], base64(pattern(3000, uint32_t(added - 1))));
+}
+
+// Many columns (a definition over several pages) and many rows (maps in reference form).
+TEST_P(WriterVersions, WideTableOverManyPages) {
+    VELUNDER_REQUIRE_ORACLE();
+    TableSpec t;
+    t.name = "Wide";
+    for (int i = 0; i < 255; ++i) {
+        t.columns.push_back(column(
+            "Column number " + std::to_string(i),
+            i % 3 == 0 ? ColumnType::Long : (i % 3 == 1 ? ColumnType::Text : ColumnType::Double),
+            4));
+    }
+    const int rows = jet4() ? 3000 : 4000;
+    auto path = tempFile("wide" + suffix() + ".mdb");
+    {
+        DatabaseWriter w(path, GetParam());
+        size_t h = w.createTable(t);
+        std::vector<Value> row(255);
+        for (int r = 0; r < rows; ++r) {
+            for (int i = 0; i < 255; ++i) {
+                if (i % 3 == 0) {
+                    row[size_t(i)] = int32_t(r * 1000 + i);
+                } else if (i % 3 == 1) {
+                    row[size_t(i)] = std::to_string(r % 10000);
+                } else {
+                    row[size_t(i)] = r + i / 1000.0;
+                }
+            }
+            w.appendRow(h, row);
+        }
+        w.close();
+    }
+    // More data pages than an inline map covers.
+    EXPECT_GT(std::filesystem::file_size(path) / (jet4() ? 4096 : 2048), 1100u);
+    auto got = mdbReaderRows(path, "Wide");
+    ASSERT_EQ(got.size(), size_t(rows));
+    EXPECT_EQ(got[1234]["Column number 252"], 1234 * 1000 + 252);
+    EXPECT_EQ(got.back()["Column number 253"], std::to_string((rows - 1) % 10000));
+    EXPECT_EQ(mdbTool("mdb-count", path, "Wide"), std::to_string(rows) + "\n");
+    std::string schema = mdbTool("mdb-schema", path);
+    EXPECT_NE(schema.find("[Column number 254]"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jet, WriterVersions, ::testing::Values(JetVersion::Jet4, JetVersion::Jet3),
+                         [](const auto& info) {
+                             return info.param == JetVersion::Jet4 ? "Jet4" : "Jet3";
+                         });
+
+// Long values that leave the row share LVAL pages, whatever the rows around them do.
+TEST(DatabaseWriterLongValues, OutOfRowValuesSharePages) {
+    TableSpec t;
+    t.name = "Shared";
+    t.columns = {column("Text", ColumnType::Text, 200), column("Memo", ColumnType::Memo)};
+    auto path = tempFile("shared.mdb");
+    {
+        DatabaseWriter w(path, JetVersion::Jet4);
+        size_t h = w.createTable(t);
+        for (int i = 0; i < 2000; ++i) {
+            Value memo = i % 40 == 0 ? Value(std::string(500, char('a' + i % 26))) : Value(Null{});
+            w.appendRow(h, std::vector<Value>{repeatText("row text ", 100), memo});
+        }
+        w.close();
+    }
+    // About 60 pages of rows and 50 values of 502 bytes, 8 to a page: 7 LVAL pages, not 50.
+    EXPECT_LT(std::filesystem::file_size(path), 100u * 4096);
+    auto got = mdbReaderRows(path, "Shared");
+    ASSERT_EQ(got.size(), 2000u);
+    EXPECT_EQ(got[1960]["Memo"], std::string(500, char('a' + 1960 % 26)));
+}
