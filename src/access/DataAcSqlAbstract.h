@@ -42,6 +42,9 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
     // The open Access file into a new server database.
     virtual bool ExportAccessToServer(const std::string& newDatabaseName,
                                       const std::string& tableType, bool structureOnly) = 0;
+    // One Access file into a new server database: opens the file, exports it, closes it.
+    void ConvertToServer(const std::string& newDatabaseName, const std::string& fileName,
+                         const std::string& tableType, bool structureOnly);
 
     // The creation step: the base's start-up check, then the default Access version.
     void DataModuleCreate();
