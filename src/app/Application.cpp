@@ -32,7 +32,10 @@ StartOptions ParseStartOptions(const QApplication& application) {
                                   QStringLiteral("PORT"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Login name."),
                                   QStringLiteral("USER"));
-    parser.addOptions({screenshot, host, port, user});
+    const QCommandLineOption socket(QStringLiteral("socket"),
+                                    QStringLiteral("Unix socket of a local server."),
+                                    QStringLiteral("PATH"));
+    parser.addOptions({screenshot, host, port, user, socket});
     parser.process(application);
 
     StartOptions options;
@@ -46,6 +49,7 @@ StartOptions ParseStartOptions(const QApplication& application) {
     options.host = take(host);
     options.port = take(port);
     options.user = take(user);
+    options.socket = take(socket);
     if (const char* password = std::getenv("MYSQL_PWD")) {
         options.password = QString::fromLocal8Bit(password);
     }

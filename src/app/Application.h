@@ -16,6 +16,7 @@ struct StartOptions {
     std::optional<QString> host;
     std::optional<QString> port;
     std::optional<QString> user;
+    std::optional<QString> socket;
     std::optional<QString> password;  // from MYSQL_PWD, never from an argument
 };
 

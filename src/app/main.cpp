@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
     TLogFm logFm(&fmMain);
     fmMain.Attach(*dataModAcMySql, logFm);
     fmMain.PresetConnection(options.host, options.port, options.user, options.password);
+    if (options.socket) {
+        // The window has no socket field; the setting rides along with every connect.
+        dataModAcMySql->TheSqlConnection.setSocket(options.socket->toStdString());
+    }
 
     fmMain.show();
     if (options.screenshot) {
