@@ -3,18 +3,27 @@
 #include <cstdint>
 #include <string>
 
+#include "adox/Catalog.h"
+#include "adox/Connection.h"
+#include "adox/Recordset.h"
 #include "converter/DataAbstract.h"
 #include "converter/EventDef.h"
 #include "converter/NameList.h"
 
 namespace velunder {
 
-// The middle class of the converter module: it adds the conversion events, the Access version of
-// new files and the operations of both directions. Every operation that speaks to the server is
-// left to the dialect class (TDataModAcMySql); this class is never used on its own.
+// The middle class of the converter module: the Access side (one ADO connection, the catalogue
+// of the file, the builders of tables, columns and indexes), the conversion events and the entry
+// points of both directions. Every operation that speaks to the server is left to the dialect
+// class (TDataModAcMySql); this class is never used on its own.
 class TDataModAcSqlAbstract : public TDataModAbstract {
   public:
     explicit TDataModAcSqlAbstract(MessageSink& messages);
+    ~TDataModAcSqlAbstract() override;
+
+    // Components: the connection to the Access file and the table-direct record set on it.
+    std::shared_ptr<adox::Connection> ADOConnection1;
+    adox::Recordset AdoTable;
 
     TRowCopiedEvent OnRowCopied;
     TTableBeginEvent OnTableBegin;
@@ -22,6 +31,10 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
     TConvertEndEvent OnConvertEnd;
     TEditSqlEvent OnEditSql;
 
+    // The catalogue of the file last created or opened; none at creation.
+    adox::CatalogPtr Catalog;
+    // The connection string built by the last OpenAccessFile; reused by ConnectToServer.
+    std::string AccessConnectionString;
     // Jet engine type of new files: 5 for Access 2000/XP, 4 for Access 97.
     std::int32_t EngineType = 5;
 
@@ -35,19 +48,60 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
     virtual void CopyDatabaseToAccess(const std::string& databaseName, bool structureOnly) = 0;
     // One database into one new Access file.
     virtual void ConvertToAccess(const std::string& databaseName, const std::string& fileName,
-                                 bool structureOnly) = 0;
+                                 bool structureOnly);
     // The CREATE TABLE statement of one table of the open Access file, added to the script.
     virtual bool BuildCreateTableSql(const std::string& tableName,
                                      const std::string& tableType) = 0;
     // The open Access file into a new server database.
     virtual bool ExportAccessToServer(const std::string& newDatabaseName,
                                       const std::string& tableType, bool structureOnly) = 0;
-    // One Access file into a new server database: opens the file, exports it, closes it.
-    void ConvertToServer(const std::string& newDatabaseName, const std::string& fileName,
-                         const std::string& tableType, bool structureOnly);
 
     // The creation step: the base's start-up check, then the default Access version.
     void DataModuleCreate();
+
+    // Access file and catalogue.
+    bool CreateAccessFile(const std::string& fileName);
+    bool OpenAccessFile(const std::string& fileName, bool create);
+    bool ConnectToServer(const std::string& userName, const std::string& password);
+    void CloseAccessFile();
+
+    // Table and column builders: each makes its object, sets its type and properties in a fixed
+    // order and appends it; the builders catch nothing.
+    void CreateAccessTable(const adox::CatalogPtr& catalog, const std::string& tableName,
+                           adox::TablePtr& table);
+    void AddTextColumn(const adox::TablePtr& table, const std::string& columnName,
+                       std::int32_t size, const std::string& defaultText, bool nullable,
+                       bool allowZeroLength, bool compressedUnicode, adox::ColumnPtr& column);
+    void AddIntegerColumn(const adox::TablePtr& table, const std::string& columnName,
+                          std::int32_t adoType, const std::string& defaultText, bool nullable,
+                          adox::ColumnPtr& column);
+    void AddCounterColumn(const adox::TablePtr& table, const std::string& columnName,
+                          std::int32_t seed, std::int32_t increment, adox::ColumnPtr& column);
+    void AddMemoColumn(const adox::TablePtr& table, const std::string& columnName, bool nullable,
+                       bool allowZeroLength, bool compressedUnicode, adox::ColumnPtr& column);
+    void AddBinaryColumn(const adox::TablePtr& table, const std::string& columnName, bool nullable,
+                         adox::ColumnPtr& column);
+    void AddDateColumn(const adox::TablePtr& table, const std::string& columnName,
+                       const std::string& defaultText, bool nullable, adox::ColumnPtr& column);
+    void AddFloatColumn(const adox::TablePtr& table, const std::string& columnName,
+                        std::int32_t adoType, const std::string& defaultText, bool nullable,
+                        std::int32_t precision, adox::ColumnPtr& column);
+    void AddDecimalColumn(const adox::TablePtr& table, const std::string& columnName,
+                          std::int32_t adoType, const std::string& defaultText,
+                          std::int32_t precision, std::int32_t scale, bool nullable,
+                          adox::ColumnPtr& column);
+    // Makes the index on the first call for a name and adds the column to it on later calls.
+    void AddIndex(const adox::TablePtr& table, const std::string& indexName,
+                  const std::string& columnName, bool primaryKey, bool unique,
+                  adox::IndexPtr& index);
+
+    // The Access-to-MySQL direction: opens the file, exports it, closes it.
+    void ConvertToServer(const std::string& newDatabaseName, const std::string& fileName,
+                         const std::string& tableType, bool structureOnly);
+
+  protected:
+    // Shows a caught error as "class name--message" followed by `suffix`.
+    void ShowError(const std::exception& e, const std::string& suffix = {});
 };
 
 }  // namespace velunder

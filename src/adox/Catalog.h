@@ -21,7 +21,7 @@ constexpr int kEngineAccess2000 = 5;
 class Catalog;
 
 class Tables {
-public:
+  public:
     explicit Tables(Catalog& owner) : owner_(owner) {}
     int Count() const;
     // The table of that name (exact name first, then without regard to case); raises when absent.
@@ -30,12 +30,12 @@ public:
     // Writes a built table with its columns and indexes into the file.
     void Append(const TablePtr& table);
 
-private:
+  private:
     Catalog& owner_;
 };
 
 class Catalog : public std::enable_shared_from_this<Catalog> {
-public:
+  public:
     Catalog();
     ~Catalog();
     Catalog(const Catalog&) = delete;
@@ -52,11 +52,12 @@ public:
     // 4 or 5; the engine type of the bound file (5 while unbound).
     int engineType() const;
 
-private:
+  private:
     friend class Tables;
     Connection& requireConnection() const;
 
     std::shared_ptr<Connection> connection_;
+    bool ownsConnection_ = false;  // made by Create: released with the catalogue
     Tables tables_;
     mutable std::vector<TablePtr> loaded_;  // table objects already handed out, by name
 };

@@ -26,7 +26,12 @@ void Column::addProviderProperties(Properties& p) {
 
 void Column::SetParentCatalog(const std::shared_ptr<Catalog>& catalog) {
     catalog_ = catalog;
-    if (!bound_ && catalog) {
+    if (catalog)
+        bindProvider();
+}
+
+void Column::bindProvider() {
+    if (!bound_) {
         addProviderProperties(properties_);
         bound_ = true;
     }
@@ -34,12 +39,34 @@ void Column::SetParentCatalog(const std::shared_ptr<Catalog>& catalog) {
 
 void Column::SetType(int type) {
     switch (type) {
-        case adSmallInt: case adInteger: case adSingle: case adDouble: case adCurrency:
-        case adDate: case adBoolean: case adDecimal: case adTinyInt: case adUnsignedTinyInt:
-        case adUnsignedSmallInt: case adUnsignedInt: case adBigInt: case adUnsignedBigInt:
-        case adGUID: case adBinary: case adChar: case adWChar: case adNumeric: case adDBDate:
-        case adDBTime: case adDBTimeStamp: case adVarChar: case adLongVarChar: case adVarWChar:
-        case adLongVarWChar: case adVarBinary: case adLongVarBinary:
+        case adSmallInt:
+        case adInteger:
+        case adSingle:
+        case adDouble:
+        case adCurrency:
+        case adDate:
+        case adBoolean:
+        case adDecimal:
+        case adTinyInt:
+        case adUnsignedTinyInt:
+        case adUnsignedSmallInt:
+        case adUnsignedInt:
+        case adBigInt:
+        case adUnsignedBigInt:
+        case adGUID:
+        case adBinary:
+        case adChar:
+        case adWChar:
+        case adNumeric:
+        case adDBDate:
+        case adDBTime:
+        case adDBTimeStamp:
+        case adVarChar:
+        case adLongVarChar:
+        case adVarWChar:
+        case adLongVarWChar:
+        case adVarBinary:
+        case adLongVarBinary:
             type_ = static_cast<DataTypeEnum>(type);
             return;
         default:
@@ -59,14 +86,17 @@ void Column::SetNumericScale(int s) {
 Properties& Column::GetProperties() {
     if (!bound_) {
         // Without a catalogue the provider is unknown, and so are its properties.
-        throw AdoError("Item cannot be found in the collection corresponding to the requested name "
-                       "or ordinal: column \"" +
-                       name_ + "\" has no ParentCatalog");
+        throw AdoError(
+            "Item cannot be found in the collection corresponding to the requested name "
+            "or ordinal: column \"" +
+            name_ + "\" has no ParentCatalog");
     }
     return properties_;
 }
 
-const Properties& Column::GetProperties() const { return const_cast<Column*>(this)->GetProperties(); }
+const Properties& Column::GetProperties() const {
+    return const_cast<Column*>(this)->GetProperties();
+}
 
 bool Column::nullable() const {
     const Property* p = bound_ ? properties_.find("Nullable") : nullptr;

@@ -15,7 +15,7 @@ namespace velunder::adox {
 class Catalog;
 
 class Column {
-public:
+  public:
     Column() = default;
 
     std::shared_ptr<Catalog> ParentCatalog() const { return catalog_.lock(); }
@@ -38,6 +38,9 @@ public:
     Properties& GetProperties();
     const Properties& GetProperties() const;
 
+    // Attaches the provider's property set without a catalogue (for columns read from a file).
+    void bindProvider();
+
     // Convenience readers of the properties, with the provider's defaults.
     bool nullable() const;
     bool autoIncrement() const;
@@ -45,7 +48,7 @@ public:
     // The names the Jet provider knows for a column.
     static void addProviderProperties(Properties& p);
 
-private:
+  private:
     std::weak_ptr<Catalog> catalog_;
     bool bound_ = false;
     std::string name_;

@@ -11,8 +11,15 @@ namespace velunder::adox {
 namespace {
 
 const char* const kKnownKeys[] = {
-    "Provider", "Data Source", "Jet OLEDB:Engine Type", "Jet OLEDB:Database Password",
-    "User ID", "Password", "Mode", "Persist Security Info", "Jet OLEDB:System database",
+    "Provider",
+    "Data Source",
+    "Jet OLEDB:Engine Type",
+    "Jet OLEDB:Database Password",
+    "User ID",
+    "Password",
+    "Mode",
+    "Persist Security Info",
+    "Jet OLEDB:System database",
     "Jet OLEDB:Database Locking Mode",
 };
 
@@ -23,7 +30,8 @@ std::string trim(const std::string& s) {
 
 bool knownKey(const std::string& key) {
     for (const char* k : kKnownKeys) {
-        if (sameName(key, k)) return true;
+        if (sameName(key, k))
+            return true;
     }
     return false;
 }
@@ -42,7 +50,8 @@ ConnectionSettings parseConnectionString(const std::string& text) {
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find(';', start);
-        std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string piece =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         size_t eq = piece.find('=');
         std::string key = eq == std::string::npos ? std::string() : trim(piece.substr(0, eq));
         if (eq != std::string::npos && knownKey(key)) {
@@ -52,7 +61,8 @@ ConnectionSettings parseConnectionString(const std::string& text) {
         } else if (!trim(piece).empty()) {
             throw AdoError("The connection string holds an unknown part \"" + piece + "\"");
         }
-        if (end == std::string::npos) break;
+        if (end == std::string::npos)
+            break;
         start = end + 1;
     }
     ConnectionSettings s;

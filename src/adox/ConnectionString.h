@@ -10,9 +10,9 @@ namespace velunder::adox {
 
 struct ConnectionSettings {
     std::string provider;
-    std::string dataSource;                 // the file
-    std::optional<int> engineType;          // 4 (Access 97) or 5 (Access 2000/XP)
-    std::optional<std::string> password;    // the database password
+    std::string dataSource;               // the file
+    std::optional<int> engineType;        // 4 (Access 97) or 5 (Access 2000/XP)
+    std::optional<std::string> password;  // the database password
 };
 
 // Keys are matched without regard to case and values may be quoted with " or '. A file name is

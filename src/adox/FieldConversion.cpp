@@ -14,61 +14,80 @@ namespace {
 using jet::ColumnType;
 
 std::string shown(const Variant& v) {
-    std::string t = v.isBytes() ? "<" + std::to_string(v.get<ByteString>().size()) + " bytes>"
-                                : v.toText();
-    if (t.size() > 80) t = t.substr(0, 77) + "...";
+    std::string t =
+        v.isBytes() ? "<" + std::to_string(v.get<ByteString>().size()) + " bytes>" : v.toText();
+    if (t.size() > 80)
+        t = t.substr(0, 77) + "...";
     return "\"" + t + "\"";
 }
 
 [[noreturn]] void refuse(const Variant& v, const FieldTarget& t, const std::string& why) {
-    throw AdoError("Column \"" + t.name + "\" (" + jet::columnTypeName(t.type) +
-                   ") cannot take the value " + shown(v) + ": " + why);
+    throw AdoError("Column \"" + t.name + "\"" +
+                   (t.table.empty() ? std::string() : " of table \"" + t.table + "\"") + " (" +
+                   jet::columnTypeName(t.type) + ") cannot take the value " + shown(v) + ": " +
+                   why);
 }
+
+template <class F>
+std::optional<Decimal> decimalOfFloating(F x) {
+    if (!std::isfinite(x))
+        return std::nullopt;
+    // The shortest text that reads back as the same number is the value the user sees.
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, x);
+    if (r.ec != std::errc())
+        return std::nullopt;
+    std::string_view text(buf, static_cast<size_t>(r.ptr - buf));
+    if (text.find('e') != std::string_view::npos) {
+        r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+        if (r.ec != std::errc())
+            return std::nullopt;
+        text = std::string_view(buf, static_cast<size_t>(r.ptr - buf));
+    }
+    return Decimal::parse(text);
+}
+
+struct DecimalOf {
+    std::optional<Decimal> operator()(bool b) const { return Decimal::fromInt64(b ? -1 : 0); }
+    std::optional<Decimal> operator()(uint8_t x) const { return Decimal::fromInt64(x); }
+    std::optional<Decimal> operator()(int16_t x) const { return Decimal::fromInt64(x); }
+    std::optional<Decimal> operator()(int32_t x) const { return Decimal::fromInt64(x); }
+    std::optional<Decimal> operator()(int64_t x) const { return Decimal::fromInt64(x); }
+    std::optional<Decimal> operator()(uint64_t x) const {
+        Decimal d;
+        d.magnitude = x;
+        return d;
+    }
+    std::optional<Decimal> operator()(float x) const { return decimalOfFloating(x); }
+    std::optional<Decimal> operator()(double x) const { return decimalOfFloating(x); }
+    std::optional<Decimal> operator()(const CurrencyValue& c) const {
+        return Decimal::fromInt64(c.scaled, 4);
+    }
+    std::optional<Decimal> operator()(const Decimal& d) const { return d; }
+    std::optional<Decimal> operator()(const std::string& s) const {
+        size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+        if (b == std::string::npos)
+            return std::nullopt;
+        return Decimal::parse(std::string_view(s).substr(b, e - b + 1));
+    }
+    std::optional<Decimal> operator()(const Empty&) const { return std::nullopt; }
+    std::optional<Decimal> operator()(const NullValue&) const { return std::nullopt; }
+    std::optional<Decimal> operator()(const DateValue&) const { return std::nullopt; }
+    std::optional<Decimal> operator()(const ByteString&) const { return std::nullopt; }
+};
 
 // The value as an exact decimal, when it is a number or a text that reads as one.
 std::optional<Decimal> asDecimal(const Variant& v) {
-    struct Visitor {
-        std::optional<Decimal> operator()(bool b) const { return Decimal::fromInt64(b ? -1 : 0); }
-        std::optional<Decimal> operator()(uint8_t x) const { return Decimal::fromInt64(x); }
-        std::optional<Decimal> operator()(int16_t x) const { return Decimal::fromInt64(x); }
-        std::optional<Decimal> operator()(int32_t x) const { return Decimal::fromInt64(x); }
-        std::optional<Decimal> operator()(int64_t x) const { return Decimal::fromInt64(x); }
-        std::optional<Decimal> operator()(uint64_t x) const {
-            Decimal d;
-            d.magnitude = x;
-            return d;
-        }
-        std::optional<Decimal> operator()(float x) const { return fromFloating(x); }
-        std::optional<Decimal> operator()(double x) const { return fromFloating(x); }
-        std::optional<Decimal> operator()(const CurrencyValue& c) const {
-            return Decimal::fromInt64(c.scaled, 4);
-        }
-        std::optional<Decimal> operator()(const Decimal& d) const { return d; }
-        std::optional<Decimal> operator()(const std::string& s) const {
-            size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-            if (b == std::string::npos) return std::nullopt;
-            return Decimal::parse(std::string_view(s).substr(b, e - b + 1));
-        }
-        std::optional<Decimal> operator()(const auto&) const { return std::nullopt; }
-
-        template <class F>
-        static std::optional<Decimal> fromFloating(F x) {
-            if (!std::isfinite(x)) return std::nullopt;
-            // The shortest text that reads back as the same number is the value the user sees.
-            char buf[64];
-            auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
-            if (r.ec != std::errc()) return std::nullopt;
-            return Decimal::parse(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
-        }
-    };
-    return std::visit(Visitor{}, v.storage());
+    return std::visit(DecimalOf{}, v.storage());
 }
 
 int64_t wholeNumber(const Variant& v, const FieldTarget& t, int64_t lo, int64_t hi) {
     auto d = asDecimal(v);
-    if (!d) refuse(v, t, "it is not a number");
+    if (!d)
+        refuse(v, t, "it is not a number");
     auto whole = d->rescaled(0);
-    if (!whole) refuse(v, t, "the column holds whole numbers only");
+    if (!whole)
+        refuse(v, t, "the column holds whole numbers only");
     auto n = whole->toScaledInt64(0);
     if (!n || *n < lo || *n > hi) {
         refuse(v, t, "it is outside " + std::to_string(lo) + " to " + std::to_string(hi));
@@ -77,21 +96,26 @@ int64_t wholeNumber(const Variant& v, const FieldTarget& t, int64_t lo, int64_t 
 }
 
 double floating(const Variant& v, const FieldTarget& t) {
-    if (v.holds<double>()) return v.get<double>();
-    if (v.holds<float>()) return v.get<float>();
+    if (v.holds<double>())
+        return v.get<double>();
+    if (v.holds<float>())
+        return v.get<float>();
     auto d = asDecimal(v);
-    if (!d) refuse(v, t, "it is not a number");
+    if (!d)
+        refuse(v, t, "it is not a number");
     return d->toDouble();
 }
 
 std::string text(const Variant& v, const FieldTarget& t) {
     if (v.isBytes()) {
         std::string s(v.get<ByteString>().begin(), v.get<ByteString>().end());
-        if (utf16Length(s) < 0) refuse(v, t, "the bytes are not UTF-8 text");
+        if (utf16Length(s) < 0)
+            refuse(v, t, "the bytes are not UTF-8 text");
         return s;
     }
     std::string s = v.toText();
-    if (utf16Length(s) < 0) refuse(v, t, "the text is not valid UTF-8");
+    if (utf16Length(s) < 0)
+        refuse(v, t, "the text is not valid UTF-8");
     return s;
 }
 
@@ -102,15 +126,18 @@ long utf16Length(const std::string& s) {
     for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return -1;
+        if (n == 0 || i + n > s.size())
+            return -1;
         uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
         for (size_t k = 1; k < n; ++k) {
             unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc >> 6) != 2) return -1;
+            if ((cc >> 6) != 2)
+                return -1;
             cp = (cp << 6) | (cc & 0x3F);
         }
         static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+        if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return -1;
         units += cp >= 0x10000 ? 2 : 1;
         i += n;
     }
@@ -121,7 +148,8 @@ std::string guidText(const jet::Guid& g) {
     static const char* kHex = "0123456789ABCDEF";
     std::string s = "{";
     for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) s.push_back('-');
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            s.push_back('-');
         s.push_back(kHex[g.bytes[static_cast<size_t>(i)] >> 4]);
         s.push_back(kHex[g.bytes[static_cast<size_t>(i)] & 15]);
     }
@@ -130,22 +158,26 @@ std::string guidText(const jet::Guid& g) {
 
 bool parseGuid(const std::string& in, jet::Guid& out) {
     std::string s = in;
-    if (s.size() == 38 && s.front() == '{' && s.back() == '}') s = s.substr(1, 36);
-    if (s.size() != 36) return false;
+    if (s.size() == 38 && s.front() == '{' && s.back() == '}')
+        s = s.substr(1, 36);
+    if (s.size() != 36)
+        return false;
     size_t k = 0;
     for (size_t i = 0; i < 36; ++i) {
         if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (s[i] != '-') return false;
+            if (s[i] != '-')
+                return false;
             continue;
         }
         auto hex = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0'
+            return c >= '0' && c <= '9'   ? c - '0'
                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                           : -1;
         };
         int h = hex(s[i]), l = hex(s[i + 1]);
-        if (h < 0 || l < 0) return false;
+        if (h < 0 || l < 0)
+            return false;
         out.bytes[k++] = static_cast<uint8_t>(h * 16 + l);
         ++i;
     }
@@ -155,9 +187,11 @@ bool parseGuid(const std::string& in, jet::Guid& out) {
 Decimal toDecimal(const jet::Decimal& d) {
     Decimal r;
     r.negative = d.negative;
-    for (int i = 3; i >= 0; --i) r.magnitude = (r.magnitude << 32) | d.magnitude[static_cast<size_t>(i)];
+    for (int i = 3; i >= 0; --i)
+        r.magnitude = (r.magnitude << 32) | d.magnitude[static_cast<size_t>(i)];
     r.scale = d.scale;
-    if (r.magnitude == 0) r.negative = false;
+    if (r.magnitude == 0)
+        r.negative = false;
     return r;
 }
 
@@ -195,11 +229,13 @@ jet::Value toJetValue(const Variant& v, const FieldTarget& t) {
             return static_cast<int32_t>(wholeNumber(v, t, INT32_MIN, INT32_MAX));
         case ColumnType::Currency: {
             auto d = asDecimal(v);
-            if (!d) refuse(v, t, "it is not a number");
+            if (!d)
+                refuse(v, t, "it is not a number");
             auto scaled = d->toScaledInt64(4);
             if (!scaled) {
-                refuse(v, t, d->rescaled(4) ? "it is outside the currency range"
-                                            : "currency holds at most 4 decimals");
+                refuse(v, t,
+                       d->rescaled(4) ? "it is outside the currency range"
+                                      : "currency holds at most 4 decimals");
             }
             return jet::Currency{*scaled};
         }
@@ -213,22 +249,25 @@ jet::Value toJetValue(const Variant& v, const FieldTarget& t) {
         case ColumnType::Double:
             return floating(v, t);
         case ColumnType::DateTime: {
-            if (v.holds<DateValue>()) return jet::DateTime{v.get<DateValue>().days};
+            if (v.holds<DateValue>())
+                return jet::DateTime{v.get<DateValue>().days};
             if (v.isText()) {
                 if (auto c = parseDateTime(v.get<std::string>())) {
                     return jet::DateTime{*toOleDate(*c)};
                 }
                 refuse(v, t, "it is not a date/time");
             }
-            if (v.isBytes() || v.isBool()) refuse(v, t, "it is not a date/time");
+            if (v.isBytes() || v.isBool())
+                refuse(v, t, "it is not a date/time");
             return jet::DateTime{floating(v, t)};
         }
         case ColumnType::Text:
         case ColumnType::Memo: {
             std::string s = text(v, t);
             if (t.type == ColumnType::Text && utf16Length(s) > t.length) {
-                refuse(v, t, "it is longer than the column's " + std::to_string(t.length) +
-                                 " characters");
+                refuse(
+                    v, t,
+                    "it is longer than the column's " + std::to_string(t.length) + " characters");
             }
             return s;
         }
@@ -240,8 +279,8 @@ jet::Value toJetValue(const Variant& v, const FieldTarget& t) {
                 b.assign(s.begin(), s.end());
             }
             if (t.type == ColumnType::Binary && static_cast<long>(b.size()) > t.length) {
-                refuse(v, t, "it is longer than the column's " + std::to_string(t.length) +
-                                 " bytes");
+                refuse(v, t,
+                       "it is longer than the column's " + std::to_string(t.length) + " bytes");
             }
             return b;
         }
@@ -251,19 +290,21 @@ jet::Value toJetValue(const Variant& v, const FieldTarget& t) {
                 std::copy(v.get<ByteString>().begin(), v.get<ByteString>().end(), g.bytes.begin());
                 return g;
             }
-            if (!parseGuid(v.toText(), g)) refuse(v, t, "it is not a replication ID");
+            if (!parseGuid(v.toText(), g))
+                refuse(v, t, "it is not a replication ID");
             return g;
         }
         case ColumnType::Numeric: {
             auto d = asDecimal(v);
-            if (!d) refuse(v, t, "it is not a number");
+            if (!d)
+                refuse(v, t, "it is not a number");
             auto r = d->rescaled(static_cast<uint8_t>(t.scale));
             if (!r) {
                 refuse(v, t, "the column keeps " + std::to_string(t.scale) + " decimals");
             }
             if (r->digits() > t.precision) {
-                refuse(v, t, "it has more than the column's " + std::to_string(t.precision) +
-                                 " digits");
+                refuse(v, t,
+                       "it has more than the column's " + std::to_string(t.precision) + " digits");
             }
             return toJetDecimal(*r);
         }

@@ -15,6 +15,7 @@ namespace velunder::adox {
 // The column a value is going into.
 struct FieldTarget {
     std::string name;
+    std::string table;  // for messages
     jet::ColumnType type = jet::ColumnType::Text;
     int length = 255;  // text: characters; binary: bytes
     int precision = 18;

@@ -6,9 +6,10 @@ namespace velunder::adox {
 
 ColumnPtr IndexColumns::Item(int index) const {
     if (index < 0 || index >= Count()) {
-        throw AdoError("Item cannot be found in the collection corresponding to the requested name "
-                       "or ordinal: index column " +
-                       std::to_string(index));
+        throw AdoError(
+            "Item cannot be found in the collection corresponding to the requested name "
+            "or ordinal: index column " +
+            std::to_string(index));
     }
     return items_[static_cast<size_t>(index)];
 }
@@ -29,7 +30,9 @@ void IndexColumns::Append(const std::string& name, int type, int definedSize) {
 
 void Index::SetIndexNulls(int v) {
     switch (v) {
-        case adIndexNullsAllow: case adIndexNullsDisallow: case adIndexNullsIgnore:
+        case adIndexNullsAllow:
+        case adIndexNullsDisallow:
+        case adIndexNullsIgnore:
         case adIndexNullsIgnoreAny:
             indexNulls_ = static_cast<IndexNullsEnum>(v);
             return;

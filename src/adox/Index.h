@@ -18,7 +18,7 @@ enum IndexNullsEnum : int {
 };
 
 class IndexColumns {
-public:
+  public:
     int Count() const { return static_cast<int>(items_.size()); }
     ColumnPtr Item(int index) const;
     // Adds a column reference by name; type and size describe it, as the collection allows.
@@ -26,13 +26,13 @@ public:
     bool descending(int index) const { return descending_.at(static_cast<size_t>(index)); }
     void setDescending(int index, bool d) { descending_.at(static_cast<size_t>(index)) = d; }
 
-private:
+  private:
     std::vector<ColumnPtr> items_;
     std::vector<bool> descending_;
 };
 
 class Index {
-public:
+  public:
     const std::string& Name() const { return name_; }
     void SetName(std::string n) { name_ = std::move(n); }
     IndexColumns& Columns() { return columns_; }
@@ -44,7 +44,7 @@ public:
     IndexNullsEnum IndexNulls() const { return indexNulls_; }
     void SetIndexNulls(int v);
 
-private:
+  private:
     std::string name_;
     IndexColumns columns_;
     bool primaryKey_ = false;

@@ -12,19 +12,19 @@
 namespace velunder::adox {
 
 class Property {
-public:
+  public:
     Property(std::string name, Variant value) : name_(std::move(name)), value_(std::move(value)) {}
     const std::string& Name() const { return name_; }
     const Variant& Value() const { return value_; }
     void SetValue(Variant v) { value_ = std::move(v); }
 
-private:
+  private:
     std::string name_;
     Variant value_;
 };
 
 class Properties {
-public:
+  public:
     int Count() const { return static_cast<int>(items_.size()); }
     Property& Item(int index);
     Property& Item(std::string_view name);
@@ -33,10 +33,12 @@ public:
     const Property* find(std::string_view name) const;
     Property* find(std::string_view name);
 
-    void add(std::string name, Variant value) { items_.emplace_back(std::move(name), std::move(value)); }
+    void add(std::string name, Variant value) {
+        items_.emplace_back(std::move(name), std::move(value));
+    }
     void clear() { items_.clear(); }
 
-private:
+  private:
     std::vector<Property> items_;
 };
 

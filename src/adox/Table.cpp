@@ -7,34 +7,43 @@ namespace velunder::adox {
 
 namespace {
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
 
 [[noreturn]] void notFound(std::string_view what) {
-    throw AdoError("Item cannot be found in the collection corresponding to the requested name or "
-                   "ordinal: " +
-                   std::string(what));
+    throw AdoError(
+        "Item cannot be found in the collection corresponding to the requested name or "
+        "ordinal: " +
+        std::string(what));
 }
 
 // What the provider refuses when a column joins a table.
 void checkColumn(const Column& c, const Table& table, const Catalog* catalog) {
-    const std::string where = " (column " + quoted(c.Name()) + " of table " + quoted(table.Name()) + ")";
+    const std::string where =
+        " (column " + quoted(c.Name()) + " of table " + quoted(table.Name()) + ")";
     if (c.Name().empty()) {
         throw AdoError("A column needs a name" + where);
     }
     switch (c.Type()) {
-        case adVarWChar: case adWChar: case adVarChar: case adChar:
+        case adVarWChar:
+        case adWChar:
+        case adVarChar:
+        case adChar:
             if (c.DefinedSize() < 1 || c.DefinedSize() > 255) {
                 throw AdoError("Text size " + std::to_string(c.DefinedSize()) +
                                " is outside 1 to 255" + where);
             }
             break;
-        case adBinary: case adVarBinary:
+        case adBinary:
+        case adVarBinary:
             if (c.DefinedSize() < 0 || c.DefinedSize() > 255) {
                 throw AdoError("Binary size " + std::to_string(c.DefinedSize()) +
                                " is outside 1 to 255" + where);
             }
             break;
-        case adNumeric: case adDecimal: {
+        case adNumeric:
+        case adDecimal: {
             int precision = c.Precision() == 0 ? 18 : c.Precision();
             if (precision < 1 || precision > 28) {
                 throw AdoError("Decimal precision " + std::to_string(c.Precision()) +
@@ -42,18 +51,21 @@ void checkColumn(const Column& c, const Table& table, const Catalog* catalog) {
             }
             if (c.NumericScale() > precision) {
                 throw AdoError("Decimal scale " + std::to_string(c.NumericScale()) +
-                               " is larger than its precision " + std::to_string(precision) + where);
+                               " is larger than its precision " + std::to_string(precision) +
+                               where);
             }
             if (catalog && catalog->engineType() == kEngineAccess97 &&
                 !(c.NumericScale() <= 4 && precision <= 19)) {
-                throw AdoError("The Access 97 format has no decimal type, and Currency cannot hold " +
-                               std::to_string(precision) + "," + std::to_string(c.NumericScale()) +
-                               " decimals exactly" + where +
-                               "; choose the Access 2000 format for this table");
+                throw AdoError(
+                    "The Access 97 format has no decimal type, and Currency cannot hold " +
+                    std::to_string(precision) + "," + std::to_string(c.NumericScale()) +
+                    " decimals exactly" + where + "; choose the Access 2000 format for this table");
             }
             break;
         }
-        case adBigInt: case adUnsignedBigInt: case adUnsignedInt:
+        case adBigInt:
+        case adUnsignedBigInt:
+        case adUnsignedInt:
             throw AdoError("The Jet provider has no column type for ADO type " +
                            std::to_string(c.Type()) + where);
         default:
@@ -64,31 +76,36 @@ void checkColumn(const Column& c, const Table& table, const Catalog* catalog) {
 }  // namespace
 
 ColumnPtr Columns::Item(int index) const {
-    if (index < 0 || index >= Count()) notFound("column " + std::to_string(index));
+    if (index < 0 || index >= Count())
+        notFound("column " + std::to_string(index));
     return items_[static_cast<size_t>(index)];
 }
 
 ColumnPtr Columns::find(std::string_view name) const {
     for (const auto& c : items_) {
-        if (sameName(c->Name(), name)) return c;
+        if (sameName(c->Name(), name))
+            return c;
     }
     return nullptr;
 }
 
 ColumnPtr Columns::Item(std::string_view name) const {
-    if (auto c = find(name)) return c;
+    if (auto c = find(name))
+        return c;
     notFound("column " + quoted(name) + " of table " + quoted(owner_.Name()));
 }
 
 void Columns::Append(const ColumnPtr& column, int, int) {
-    if (!column) throw AdoError("Columns.Append needs a column");
+    if (!column)
+        throw AdoError("Columns.Append needs a column");
     if (find(column->Name())) {
         throw AdoError("Object is already in collection. Cannot append: column " +
                        quoted(column->Name()) + " of table " + quoted(owner_.Name()));
     }
     auto catalog = column->ParentCatalog() ? column->ParentCatalog() : owner_.ParentCatalog();
     checkColumn(*column, owner_, catalog.get());
-    if (!column->ParentCatalog() && catalog) column->SetParentCatalog(catalog);
+    if (!column->ParentCatalog() && catalog)
+        column->SetParentCatalog(catalog);
     items_.push_back(column);
 }
 
@@ -97,26 +114,32 @@ void Columns::Append(const std::string& name, int type, int definedSize) {
     c->SetName(name);
     c->SetType(type);
     c->SetDefinedSize(definedSize);
-    if (auto catalog = owner_.ParentCatalog()) c->SetParentCatalog(catalog);
+    if (auto catalog = owner_.ParentCatalog())
+        c->SetParentCatalog(catalog);
     Append(c);
 }
 
 IndexPtr Indexes::Item(int index) const {
-    if (index < 0 || index >= Count()) notFound("index " + std::to_string(index));
+    if (index < 0 || index >= Count())
+        notFound("index " + std::to_string(index));
     return items_[static_cast<size_t>(index)];
 }
 
 IndexPtr Indexes::Item(std::string_view name) const {
     for (const auto& i : items_) {
-        if (sameName(i->Name(), name)) return i;
+        if (sameName(i->Name(), name))
+            return i;
     }
     notFound("index " + quoted(name) + " of table " + quoted(owner_.Name()));
 }
 
 void Indexes::Append(const IndexPtr& index) {
-    if (!index) throw AdoError("Indexes.Append needs an index");
-    const std::string where = " (index " + quoted(index->Name()) + " of table " + quoted(owner_.Name()) + ")";
-    if (index->Name().empty()) throw AdoError("An index needs a name" + where);
+    if (!index)
+        throw AdoError("Indexes.Append needs an index");
+    const std::string where =
+        " (index " + quoted(index->Name()) + " of table " + quoted(owner_.Name()) + ")";
+    if (index->Name().empty())
+        throw AdoError("An index needs a name" + where);
     for (const auto& i : items_) {
         // Jet compares object names without regard to case.
         if (sameName(i->Name(), index->Name())) {
@@ -127,8 +150,10 @@ void Indexes::Append(const IndexPtr& index) {
             throw AdoError("The table already has a primary key " + quoted(i->Name()) + where);
         }
     }
-    if (index->Columns().Count() == 0) throw AdoError("An index needs at least one column" + where);
-    if (index->Columns().Count() > 10) throw AdoError("An index can hold at most 10 columns" + where);
+    if (index->Columns().Count() == 0)
+        throw AdoError("An index needs at least one column" + where);
+    if (index->Columns().Count() > 10)
+        throw AdoError("An index can hold at most 10 columns" + where);
     for (int i = 0; i < index->Columns().Count(); ++i) {
         const std::string& name = index->Columns().Item(i)->Name();
         ColumnPtr column = owner_.GetColumns().find(name);
@@ -137,12 +162,14 @@ void Indexes::Append(const IndexPtr& index) {
         }
         switch (column->Type()) {
             case adLongVarBinary:
-                throw AdoError("An OLE object column (" + quoted(name) + ") cannot be indexed" + where);
+                throw AdoError("An OLE object column (" + quoted(name) + ") cannot be indexed" +
+                               where);
             default:
                 break;
         }
     }
-    if (Count() >= 32) throw AdoError("A table can hold at most 32 indexes" + where);
+    if (Count() >= 32)
+        throw AdoError("A table can hold at most 32 indexes" + where);
     items_.push_back(index);
 }
 

@@ -17,7 +17,7 @@ class Catalog;
 class Table;
 
 class Columns {
-public:
+  public:
     explicit Columns(Table& owner) : owner_(owner) {}
     int Count() const { return static_cast<int>(items_.size()); }
     ColumnPtr Item(int index) const;
@@ -30,13 +30,13 @@ public:
     // Appends a new column made from a name, a type and a size.
     void Append(const std::string& name, int type, int definedSize = 0);
 
-private:
+  private:
     Table& owner_;
     std::vector<ColumnPtr> items_;
 };
 
 class Indexes {
-public:
+  public:
     explicit Indexes(Table& owner) : owner_(owner) {}
     int Count() const { return static_cast<int>(items_.size()); }
     IndexPtr Item(int index) const;
@@ -44,13 +44,13 @@ public:
     // Appends an index object; every column it names must be in the table.
     void Append(const IndexPtr& index);
 
-private:
+  private:
     Table& owner_;
     std::vector<IndexPtr> items_;
 };
 
 class Table {
-public:
+  public:
     Table() : columns_(*this), indexes_(*this) {}
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
@@ -64,7 +64,7 @@ public:
     Indexes& GetIndexes() { return indexes_; }
     const Indexes& GetIndexes() const { return indexes_; }
 
-private:
+  private:
     std::weak_ptr<Catalog> catalog_;
     std::string name_;
     Columns columns_;

@@ -49,14 +49,18 @@ std::string Variant::toText() const {
         std::string operator()(const CurrencyValue& c) const {
             std::string s = Decimal::fromInt64(c.scaled, 4).toString();
             // Currency prints its significant decimals only, as 1.5 rather than 1.5000.
-            while (s.back() == '0') s.pop_back();
-            if (s.back() == '.') s.pop_back();
+            while (s.back() == '0')
+                s.pop_back();
+            if (s.back() == '.')
+                s.pop_back();
             return s;
         }
         std::string operator()(const Decimal& d) const { return d.toString(); }
         std::string operator()(const DateValue& d) const { return dateText(d.days); }
         std::string operator()(const std::string& s) const { return s; }
-        std::string operator()(const ByteString& b) const { return std::string(b.begin(), b.end()); }
+        std::string operator()(const ByteString& b) const {
+            return std::string(b.begin(), b.end());
+        }
     };
     return std::visit(Visitor{}, v_);
 }
@@ -71,10 +75,14 @@ bool Variant::toBool() const {
         bool operator()(const DateValue& d) const { return d.days != 0; }
         bool operator()(const std::string& s) const {
             std::string l;
-            for (char ch : s) l.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
-            if (l == "true" || l == "yes" || l == "on") return true;
-            if (l == "false" || l == "no" || l == "off") return false;
-            if (auto d = Decimal::parse(s)) return !d->isZero();
+            for (char ch : s)
+                l.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+            if (l == "true" || l == "yes" || l == "on")
+                return true;
+            if (l == "false" || l == "no" || l == "off")
+                return false;
+            if (auto d = Decimal::parse(s))
+                return !d->isZero();
             throw AdoError("Could not convert variant of type (String) into type (Boolean)");
         }
         bool operator()(const ByteString&) const {
@@ -92,8 +100,10 @@ bool Variant::toBool() const {
 }
 
 bool Variant::equals(const Variant& other) const {
-    if (isEmpty() || other.isEmpty()) return isEmpty() && other.isEmpty();
-    if (isNull() || other.isNull()) return isNull() && other.isNull();
+    if (isEmpty() || other.isEmpty())
+        return isEmpty() && other.isEmpty();
+    if (isNull() || other.isNull())
+        return isNull() && other.isNull();
     if (isBool() || other.isBool()) {
         try {
             return toBool() == other.toBool();

@@ -29,10 +29,10 @@ struct DateValue {
 using ByteString = std::vector<uint8_t>;
 
 class Variant {
-public:
-    using Storage = std::variant<Empty, NullValue, bool, uint8_t, int16_t, int32_t, int64_t,
-                                 uint64_t, float, double, CurrencyValue, Decimal, DateValue,
-                                 std::string, ByteString>;
+  public:
+    using Storage =
+        std::variant<Empty, NullValue, bool, uint8_t, int16_t, int32_t, int64_t, uint64_t, float,
+                     double, CurrencyValue, Decimal, DateValue, std::string, ByteString>;
 
     Variant() = default;
     Variant(Empty) {}
@@ -83,7 +83,7 @@ public:
     // value; empty equals nothing but empty.
     bool equals(const Variant& other) const;
 
-private:
+  private:
     Storage v_;
 };
 

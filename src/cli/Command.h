@@ -20,5 +20,10 @@ struct Command {
 // One function per command, defined in the command's own file (cmd_<name>.cpp) and called from
 // main.cpp. Add a line here and in main.cpp for a new command.
 Command registerDatabasesCommand(CLI::App& app);
+Command registerToAccessCommand(CLI::App& app);
+Command registerTablesCommand(CLI::App& app);
+Command registerSchemaCommand(CLI::App& app);
+Command registerExportCommand(CLI::App& app);
+Command registerCheckCommand(CLI::App& app);
 
 }  // namespace velunder::cli

@@ -19,6 +19,11 @@ int main(int argc, char** argv) {
 
     std::vector<Command> commands;
     commands.push_back(registerDatabasesCommand(app));
+    commands.push_back(registerToAccessCommand(app));
+    commands.push_back(registerTablesCommand(app));
+    commands.push_back(registerSchemaCommand(app));
+    commands.push_back(registerExportCommand(app));
+    commands.push_back(registerCheckCommand(app));
 
     try {
         app.parse(argc, argv);

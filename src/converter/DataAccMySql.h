@@ -22,8 +22,6 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
 
     bool BuildAccessTable(const std::string& tableName) override;
     void CopyDatabaseToAccess(const std::string& databaseName, bool structureOnly) override;
-    void ConvertToAccess(const std::string& databaseName, const std::string& fileName,
-                         bool structureOnly) override;
     bool BuildCreateTableSql(const std::string& tableName, const std::string& tableType) override;
     bool ExportAccessToServer(const std::string& newDatabaseName, const std::string& tableType,
                               bool structureOnly) override;

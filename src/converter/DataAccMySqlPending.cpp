@@ -1,6 +1,6 @@
 // Operations of the dialect that are not built yet. The module must be instantiable today, so
 // each one refuses clearly instead; the change that builds one removes it from this file
-// (ConvertToAccess then gets its body in TDataModAcSqlAbstract).
+
 
 #include "common/Exception.h"
 #include "converter/DataAccMySql.h"
@@ -14,18 +14,6 @@ namespace {
 }
 
 }  // namespace
-
-bool TDataModAcMySql::BuildAccessTable(const std::string&) {
-    notBuilt();
-}
-
-void TDataModAcMySql::CopyDatabaseToAccess(const std::string&, bool) {
-    notBuilt();
-}
-
-void TDataModAcMySql::ConvertToAccess(const std::string&, const std::string&, bool) {
-    notBuilt();
-}
 
 bool TDataModAcMySql::BuildCreateTableSql(const std::string&, const std::string&) {
     notBuilt();

@@ -1,0 +1,64 @@
+// Creating and opening the Access file and its catalogue, the connection used for row copy,
+// and closing the file.
+
+#include <filesystem>
+
+#include "access/DataAcSqlAbstract.h"
+#include "adox/AdoError.h"
+
+namespace velunder {
+
+bool TDataModAcSqlAbstract::CreateAccessFile(const std::string& fileName) {
+    return OpenAccessFile(fileName, true);
+}
+
+bool TDataModAcSqlAbstract::OpenAccessFile(const std::string& fileName, bool create) {
+    bool result = false;
+    try {
+        if (create) {
+            // Whether the old file went away shows at Create. A folder of that name is no old
+            // file: it is left alone, and Create refuses the name.
+            std::error_code ignored;
+            if (!std::filesystem::is_directory(fileName, ignored)) {
+                std::filesystem::remove(fileName, ignored);
+            }
+        }
+        Catalog = std::make_shared<adox::Catalog>();
+        AccessConnectionString = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + fileName;
+        if (create) {
+            AccessConnectionString += ";Jet OLEDB:Engine Type=" + std::to_string(EngineType);
+            Catalog->Create(AccessConnectionString);
+        } else {
+            ADOConnection1->SetConnectionString(AccessConnectionString);
+            ADOConnection1->Open();
+            Catalog->SetActiveConnection(ADOConnection1);
+        }
+        result = true;
+    } catch (const std::exception& e) {
+        ShowError(e);
+    }
+    return result;
+}
+
+bool TDataModAcSqlAbstract::ConnectToServer(const std::string& userName,
+                                            const std::string& password) {
+    try {
+        if (AccessConnectionString.empty()) {
+            throw adox::AdoError("Provider cannot be found. It may not be properly installed.");
+        }
+        ADOConnection1->SetConnectionString(AccessConnectionString);
+        ADOConnection1->Open(userName, password);
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(e, " While ConnectToServer.");
+        return false;
+    }
+}
+
+void TDataModAcSqlAbstract::CloseAccessFile() {
+    Catalog.reset();
+    AdoTable.Close();
+    ADOConnection1->Close();
+}
+
+}  // namespace velunder

@@ -1,0 +1,25 @@
+#pragma once
+
+// The meeting point of the ADOX-shaped objects and the Jet engine's table descriptions: how a
+// stored table reads as ADOX objects, and how a built ADOX table becomes a Jet table.
+
+#include "adox/Catalog.h"
+#include "adox/FieldConversion.h"
+#include "jet/TableDef.h"
+#include "jet/TableSpec.h"
+
+namespace velunder::adox {
+
+// The ADO type the provider reports for a Jet column.
+DataTypeEnum adoType(const jet::ColumnDef& column);
+
+// The ADOX table of a stored table: columns with their provider properties, and indexes.
+TablePtr tableFromDef(const jet::TableDef& def, bool jet3, const CatalogPtr& catalog);
+
+// The Jet table that a built ADOX table asks for, in a file of the given engine type.
+jet::TableSpec specFromTable(const Table& table, int engineType);
+
+// What a field of a stored column accepts.
+FieldTarget fieldTarget(const jet::ColumnDef& column, bool jet3);
+
+}  // namespace velunder::adox

@@ -1,0 +1,231 @@
+#include "adox/JetSession.h"
+
+#include <filesystem>
+
+#include "adox/AdoError.h"
+#include "adox/JetSchema.h"
+#include "adox/Properties.h"
+#include "jet/JetError.h"
+
+namespace velunder::adox {
+
+namespace {
+
+// Jet's own errors reach ADO callers as provider errors with the same message.
+template <class F>
+auto provider(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const jet::JetError& e) {
+        throw AdoError(e.message());
+    }
+}
+
+std::string key(const std::string& name) {
+    std::string k;
+    for (char c : name)
+        k.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return k;
+}
+
+FieldTarget targetOf(const jet::ColumnSpec& c) {
+    FieldTarget t;
+    t.name = c.name;
+    t.type = c.type;
+    t.length = c.length;
+    t.precision = c.precision;
+    t.scale = c.scale;
+    return t;
+}
+
+}  // namespace
+
+JetSession::~JetSession() {
+    try {
+        close();
+    } catch (...) {  // a destructor reports nothing; close() explicitly to see errors
+    }
+}
+
+std::unique_ptr<JetSession> JetSession::create(const std::string& path, int engineType) {
+    if (engineType != 4 && engineType != 5) {
+        throw AdoError("Jet OLEDB:Engine Type " + std::to_string(engineType) +
+                       " is not supported: use 5 (Access 2000/XP) or 4 (Access 97)");
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        throw AdoError("Cannot create the database \"" + path + "\": it is a folder");
+    }
+    if (std::filesystem::exists(path, ec)) {
+        throw AdoError("Database already exists: " + path);
+    }
+    std::unique_ptr<JetSession> s(new JetSession);
+    s->path_ = path;
+    s->jet3_ = engineType == 4;
+    s->writer_ = provider([&] {
+        return std::make_unique<jet::DatabaseWriter>(
+            path, s->jet3_ ? jet::JetVersion::Jet3 : jet::JetVersion::Jet4);
+    });
+    return s;
+}
+
+std::unique_ptr<JetSession> JetSession::open(const std::string& path,
+                                             const std::optional<std::string>& password) {
+    std::unique_ptr<JetSession> s(new JetSession);
+    s->path_ = path;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        throw AdoError("Could not find file '" + path + "'.");
+    }
+    jet::OpenOptions options;
+    options.password = password;
+    s->reader_.emplace(provider([&] { return jet::Database::open(path, options); }));
+    s->jet3_ = s->reader_->version() == jet::JetVersion::Jet3;
+    return s;
+}
+
+std::vector<std::string> JetSession::tableNames() const {
+    if (reader_ && !writer_)
+        return reader_->tableNames();
+    std::vector<std::string> names;
+    for (const auto& s : specs_)
+        names.push_back(s.name);
+    return names;
+}
+
+std::vector<std::string> JetSession::queryNames() const {
+    return reader_ && !writer_ ? reader_->queryNames() : std::vector<std::string>{};
+}
+
+const jet::TableSpec* JetSession::spec(const std::string& name) const {
+    auto it = handles_.find(key(name));
+    return it == handles_.end() ? nullptr : &specs_[it->second];
+}
+
+jet::TableDef JetSession::tableDef(const std::string& name) const {
+    if (!reader_ || writer_) {
+        throw AdoError("The definition of table \"" + name +
+                       "\" cannot be read back while the file is being written");
+    }
+    if (!reader_->findTable(name)) {
+        throw AdoError(
+            "Item cannot be found in the collection corresponding to the requested "
+            "name or ordinal: table \"" +
+            name + "\"");
+    }
+    return provider([&] { return reader_->tableDef(name); });
+}
+
+void JetSession::createTable(const jet::TableSpec& spec) {
+    if (!writer_)
+        startRewrite();
+    if (this->spec(spec.name)) {
+        throw AdoError("Table '" + spec.name + "' already exists.");
+    }
+    size_t handle = provider([&] { return writer_->createTable(spec); });
+    if (handle != specs_.size()) {
+        throw AdoError("internal error: table handles out of step");
+    }
+    specs_.push_back(spec);
+    handles_[key(spec.name)] = handle;
+}
+
+std::vector<FieldTarget> JetSession::fieldTargets(const std::string& table) const {
+    std::vector<FieldTarget> out;
+    if (const jet::TableSpec* s = spec(table)) {
+        for (const auto& c : s->columns)
+            out.push_back(targetOf(c));
+        return out;
+    }
+    jet::TableDef def = tableDef(table);
+    for (const auto& c : def.columns)
+        out.push_back(fieldTarget(c, jet3_));
+    return out;
+}
+
+uint64_t JetSession::rowCount(const std::string& table) const {
+    if (spec(table)) {
+        auto it = appended_.find(key(table));
+        return it == appended_.end() ? 0 : it->second;
+    }
+    return tableDef(table).rowCount;
+}
+
+jet::RowCursor JetSession::rows(const std::string& table) const {
+    if (!reader_ || writer_) {
+        throw AdoError("Rows of table \"" + table + "\" cannot be read while the file is written");
+    }
+    return provider([&] { return reader_->rows(table); });
+}
+
+void JetSession::appendRow(const std::string& table, std::span<const jet::Value> values) {
+    if (!writer_)
+        startRewrite();
+    auto it = handles_.find(key(table));
+    if (it == handles_.end()) {
+        throw AdoError(
+            "Item cannot be found in the collection corresponding to the requested "
+            "name or ordinal: table \"" +
+            table + "\"");
+    }
+    provider([&] { writer_->appendRow(it->second, values); });
+    ++appended_[it->first];
+}
+
+// Jet pages are written in one pass, so a file that was only read so far is written anew with
+// the same tables and rows before rows are added; it takes the old file's place at close.
+void JetSession::startRewrite() {
+    if (!reader_)
+        throw AdoError("The file is not open");
+    if (!reader_->queryNames().empty()) {
+        throw AdoError("Rows cannot be added to \"" + path_ +
+                       "\": it holds saved queries, which this provider would not keep");
+    }
+    auto writer = provider([&] {
+        return std::make_unique<jet::DatabaseWriter>(
+            path_ + ".velunder-new", jet3_ ? jet::JetVersion::Jet3 : jet::JetVersion::Jet4);
+    });
+    std::vector<jet::TableSpec> specs;
+    std::map<std::string, size_t> handles;
+    std::map<std::string, uint64_t> counts;
+    for (const auto& name : reader_->tableNames()) {
+        jet::TableDef def = provider([&] { return reader_->tableDef(name); });
+        auto table = tableFromDef(def, jet3_, nullptr);
+        jet::TableSpec spec = specFromTable(*table, engineType());
+        size_t h = provider([&] { return writer->createTable(spec); });
+        handles[key(name)] = h;
+        jet::RowCursor cursor = provider([&] { return reader_->rows(def); });
+        std::vector<jet::Value> row;
+        uint64_t n = 0;
+        while (provider([&] { return cursor.next(row); })) {
+            provider([&] { writer->appendRow(h, row); });
+            ++n;
+        }
+        counts[key(name)] = n;
+        specs.push_back(std::move(spec));
+    }
+    writer_ = std::move(writer);
+    specs_ = std::move(specs);
+    handles_ = std::move(handles);
+    appended_ = std::move(counts);
+    rewriting_ = true;
+}
+
+void JetSession::close() {
+    if (writer_) {
+        auto writer = std::move(writer_);
+        provider([&] { writer->close(); });
+        if (rewriting_) {
+            rewriting_ = false;
+            reader_.reset();
+            std::error_code ec;
+            std::filesystem::rename(path_ + ".velunder-new", path_, ec);
+            if (ec) {
+                throw AdoError("Could not replace \"" + path_ + "\": " + ec.message());
+            }
+        }
+    }
+    reader_.reset();
+}
+
+}  // namespace velunder::adox

@@ -1,0 +1,67 @@
+#pragma once
+
+// An Access file as the catalogue, the connection and the record sets see it: a new file being
+// written, or an existing file being read (and, when rows are appended to it, written anew).
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "adox/FieldConversion.h"
+#include "jet/Database.h"
+#include "jet/DatabaseWriter.h"
+
+namespace velunder::adox {
+
+class JetSession {
+  public:
+    // Makes a new, empty file; raises when the file exists or cannot be created.
+    static std::unique_ptr<JetSession> create(const std::string& path, int engineType);
+    // Opens an existing file for reading.
+    static std::unique_ptr<JetSession> open(const std::string& path,
+                                            const std::optional<std::string>& password);
+    ~JetSession();
+
+    const std::string& path() const { return path_; }
+    int engineType() const { return jet3_ ? 4 : 5; }
+    bool jet3() const { return jet3_; }
+    // Rows are being written: the file's rows cannot be read until close.
+    bool writing() const { return writer_ != nullptr; }
+
+    // User tables, then saved queries, in catalogue order.
+    std::vector<std::string> tableNames() const;
+    std::vector<std::string> queryNames() const;
+
+    // The stored definition of a table; raises AdoError when there is none.
+    jet::TableDef tableDef(const std::string& name) const;
+    void createTable(const jet::TableSpec& spec);
+
+    // What each column of a table accepts, in column order.
+    std::vector<FieldTarget> fieldTargets(const std::string& table) const;
+    uint64_t rowCount(const std::string& table) const;
+    jet::RowCursor rows(const std::string& table) const;
+    // Appends one row of values in column order.
+    void appendRow(const std::string& table, std::span<const jet::Value> values);
+
+    // Finishes what was written: the file is consistent afterwards, also after an error.
+    void close();
+
+  private:
+    JetSession() = default;
+    void startRewrite();
+    const jet::TableSpec* spec(const std::string& name) const;
+
+    std::string path_;
+    bool jet3_ = false;
+    std::optional<jet::Database> reader_;
+    std::unique_ptr<jet::DatabaseWriter> writer_;
+    std::vector<jet::TableSpec> specs_;  // tables of the writer, in creation order
+    std::map<std::string, size_t> handles_;
+    std::map<std::string, uint64_t> appended_;
+    bool rewriting_ = false;  // the writer replaces the file that was opened
+};
+
+}  // namespace velunder::adox

@@ -1,0 +1,143 @@
+#include "adox/Recordset.h"
+
+#include "adox/AdoError.h"
+#include "adox/JetSchema.h"
+#include "adox/JetSession.h"
+#include "jet/JetError.h"
+
+namespace velunder::adox {
+
+void Field::SetValue(const Variant& v) {
+    if (!owner_ || !owner_->editing_) {
+        throw AdoError("Field \"" + target_.name + "\" can only be set on a new row (Append)");
+    }
+    stored_ = toJetValue(v, target_);
+    value_ = v;
+}
+
+void Recordset::requireActive() const {
+    if (!active_)
+        throw AdoError("Operation is not allowed when the object is closed.");
+}
+
+void Recordset::Open() {
+    if (active_)
+        throw AdoError("Operation is not allowed when the object is open.");
+    if (!connection_ || !connection_->Connected()) {
+        throw AdoError(
+            "The connection cannot be used to perform this operation. It is either "
+            "closed or invalid in this context.");
+    }
+    JetSession& s = connection_->session();
+    std::vector<FieldTarget> targets = s.fieldTargets(table_);
+    fields_.clear();
+    fields_.resize(targets.size());
+    for (size_t i = 0; i < targets.size(); ++i) {
+        jet::ColumnDef def;
+        def.type = targets[i].type;
+        fields_[i].owner_ = this;
+        fields_[i].target_ = targets[i];
+        fields_[i].target_.table = table_;
+        fields_[i].type_ = adoType(def);
+    }
+    active_ = true;
+    editing_ = false;
+    First();
+}
+
+void Recordset::Close() {
+    active_ = false;
+    editing_ = false;
+    eof_ = true;
+    cursor_.reset();
+    fields_.clear();
+}
+
+int64_t Recordset::RecordCount() const {
+    requireActive();
+    return static_cast<int64_t>(connection_->session().rowCount(table_));
+}
+
+void Recordset::First() {
+    requireActive();
+    JetSession& s = connection_->session();
+    cursor_.reset();
+    eof_ = true;
+    if (s.writing() || s.rowCount(table_) == 0) {
+        for (auto& f : fields_)
+            f.value_ = Variant();
+        return;
+    }
+    cursor_.emplace(s.rows(table_));
+    readRow();
+}
+
+void Recordset::Next() {
+    requireActive();
+    if (eof_ || !cursor_)
+        throw AdoError("Either BOF or EOF is True, or the current record has been deleted.");
+    readRow();
+}
+
+void Recordset::readRow() {
+    bool more = false;
+    try {
+        more = cursor_->next(row_);
+    } catch (const jet::JetError& e) {
+        throw AdoError(e.message());
+    }
+    eof_ = !more;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        fields_[i].value_ = more && i < row_.size() ? fromJetValue(row_[i]) : Variant();
+    }
+}
+
+Field& Recordset::Fields(int index) {
+    requireActive();
+    if (index < 0 || index >= FieldCount()) {
+        throw AdoError(
+            "Item cannot be found in the collection corresponding to the requested name "
+            "or ordinal: field " +
+            std::to_string(index) + " of table \"" + table_ + "\"");
+    }
+    return fields_[static_cast<size_t>(index)];
+}
+
+Field& Recordset::FieldByName(std::string_view name) {
+    requireActive();
+    for (auto& f : fields_) {
+        if (sameName(f.Name(), name))
+            return f;
+    }
+    throw AdoError(
+        "Item cannot be found in the collection corresponding to the requested name or "
+        "ordinal: field \"" +
+        std::string(name) + "\" of table \"" + table_ + "\"");
+}
+
+void Recordset::Append() {
+    requireActive();
+    editing_ = true;
+    for (auto& f : fields_) {
+        f.value_ = Variant();
+        f.stored_.reset();
+    }
+}
+
+void Recordset::Post() {
+    requireActive();
+    if (!editing_)
+        throw AdoError("Post needs a row started with Append");
+    std::vector<jet::Value> values;
+    values.reserve(fields_.size());
+    for (auto& f : fields_) {
+        // A field never set is null, except a Yes/No column, which Jet keeps as No.
+        values.push_back(f.stored_                                    ? *f.stored_
+                         : f.target_.type == jet::ColumnType::Boolean ? jet::Value(false)
+                                                                      : jet::Value(jet::Null{}));
+    }
+    connection_->session().appendRow(table_, values);
+    editing_ = false;
+}
+
+}  // namespace velunder::adox

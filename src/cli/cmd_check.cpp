@@ -1,0 +1,29 @@
+#include <fmt/core.h>
+
+#include "cli/AccessFile.h"
+#include "cli/Command.h"
+#include "jet/Check.h"
+
+namespace velunder::cli {
+
+Command registerCheckCommand(CLI::App& app) {
+    Command c;
+    c.sub = app.add_subcommand(
+        "check", "Check the structure of an Access file; exit 0 only when consistent");
+    auto file = std::make_shared<std::string>();
+    c.sub->add_option("FILE", *file, "Access .mdb file")->required();
+    c.run = [file] {
+        jet::Database db = openAccessFile(*file);
+        jet::CheckReport r = jet::checkDatabase(db);
+        for (const auto& p : r.problems) {
+            fmt::print(stderr, "{}: {}\n", *file, p);
+        }
+        fmt::print(stderr, "{}: {} pages, {} tables, {} rows, {} long values: {}\n", *file, r.pages,
+                   r.tables, r.rows, r.longValues,
+                   r.consistent() ? "consistent" : fmt::format("{} problems", r.problems.size()));
+        return r.consistent() ? kExitOk : kExitError;
+    };
+    return c;
+}
+
+}  // namespace velunder::cli

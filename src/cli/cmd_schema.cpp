@@ -1,0 +1,154 @@
+#include <fmt/core.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/AccessFile.h"
+#include "cli/Command.h"
+#include "cli/JsonValue.h"
+
+namespace velunder::cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json propertiesJson(const jet::PropertyList& list) {
+    ordered_json o = ordered_json::object();
+    for (const auto& p : list) {
+        std::string text;
+        appendJsonValue(text, p.value);
+        o[p.name] = ordered_json::parse(text);
+    }
+    return o;
+}
+
+// The size a user sees: characters for text, bytes for everything else.
+unsigned displaySize(const jet::ColumnDef& c, jet::JetVersion v) {
+    if (c.type == jet::ColumnType::Text && v == jet::JetVersion::Jet4) {
+        return c.length / 2;
+    }
+    return c.length;
+}
+
+ordered_json columnJson(const jet::ColumnDef& c, jet::JetVersion v) {
+    ordered_json o;
+    o["name"] = c.name;
+    o["number"] = c.number;
+    o["type"] = c.knownType() ? jet::columnTypeName(c.type) : "Unknown";
+    o["typeCode"] = c.typeCode;
+    o["size"] = displaySize(c, v);
+    o["length"] = c.length;
+    if (c.type == jet::ColumnType::Numeric) {
+        o["precision"] = c.precision;
+        o["scale"] = c.scale;
+    }
+    o["fixed"] = c.isFixed();
+    o["nullable"] = c.nullable();
+    o["autoNumber"] = c.isAutoNumber();
+    o["compressedUnicode"] = c.compressedUnicode();
+    o["hyperlink"] = c.isHyperlink();
+    o["flags"] = c.flags;
+    o["properties"] = propertiesJson(c.properties);
+    return o;
+}
+
+ordered_json indexJson(const jet::IndexDef& i, const jet::Database& db) {
+    ordered_json o;
+    o["name"] = i.name;
+    o["kind"] = i.primaryKey() ? "primaryKey" : i.foreignKey() ? "foreignKey" : "index";
+    ordered_json cols = ordered_json::array();
+    for (const auto& c : i.columns) {
+        cols.push_back({{"name", c.name}, {"order", c.ascending ? "asc" : "desc"}});
+    }
+    o["columns"] = cols;
+    o["primaryKey"] = i.primaryKey();
+    o["unique"] = i.unique();
+    o["ignoreNulls"] = i.ignoreNulls();
+    o["required"] = i.required();
+    o["foreignKey"] = i.foreignKey();
+    if (i.relationshipSide != 0) {
+        std::string related;
+        for (const auto& e : db.catalog()) {
+            if (e.id == static_cast<int32_t>(i.relatedTablePage) &&
+                (e.kind == jet::ObjectKind::Table || e.kind == jet::ObjectKind::SystemTable)) {
+                related = e.name;
+            }
+        }
+        o["relationship"] = {{"side", i.relationshipSide == 1 ? "referenced" : "referencing"},
+                             {"relatedTable", related},
+                             {"relatedIndex", i.relatedIndex},
+                             {"cascadeUpdate", (i.cascadeUpdate & 1) != 0},
+                             {"cascadeDelete", (i.cascadeDelete & 1) != 0},
+                             {"cascadeNull", (i.cascadeDelete & 2) != 0}};
+    }
+    return o;
+}
+
+}  // namespace
+
+Command registerSchemaCommand(CLI::App& app) {
+    Command c;
+    c.sub = app.add_subcommand("schema",
+                               "Describe an Access file as JSON: format, tables, columns, indexes");
+    auto file = std::make_shared<std::string>();
+    c.sub->add_option("FILE", *file, "Access .mdb file")->required();
+    c.run = [file] {
+        jet::Database db = openAccessFile(*file);
+        const jet::Header& h = db.header();
+        ordered_json out;
+        out["format"] = {{"version", db.version() == jet::JetVersion::Jet3 ? "Jet3" : "Jet4"},
+                         {"name", db.formatName()},
+                         {"pageSize", db.format().pageSize},
+                         {"pages", db.file().pageCount()},
+                         {"codePage", h.codePage},
+                         {"sortOrder", h.sortOrder}};
+        if (db.version() == jet::JetVersion::Jet4) {
+            out["format"]["created"] = formatDateTime(h.creationDate);
+        }
+        ordered_json tables = ordered_json::array();
+        for (const auto& e : db.catalog()) {
+            if (e.kind != jet::ObjectKind::Table) {
+                continue;
+            }
+            jet::TableDef t = db.tableDef(e);
+            ordered_json tj;
+            tj["name"] = t.name;
+            tj["definitionPage"] = t.tdefPage;
+            tj["rowCount"] = t.rowCount;
+            ordered_json cols = ordered_json::array();
+            for (const auto& col : t.columns) {
+                cols.push_back(columnJson(col, db.version()));
+            }
+            tj["columns"] = cols;
+            ordered_json idx = ordered_json::array();
+            for (const auto& i : t.indexes) {
+                idx.push_back(indexJson(i, db));
+            }
+            tj["indexes"] = idx;
+            tj["properties"] = propertiesJson(t.properties);
+            tables.push_back(tj);
+        }
+        out["tables"] = tables;
+        ordered_json queries = ordered_json::array();
+        for (const auto& q : db.queryNames()) {
+            queries.push_back(q);
+        }
+        out["queries"] = queries;
+        ordered_json linked = ordered_json::array();
+        ordered_json system = ordered_json::array();
+        for (const auto& e : db.catalog()) {
+            if (e.kind == jet::ObjectKind::LinkedTable) {
+                linked.push_back(e.name);
+            } else if (e.kind == jet::ObjectKind::SystemTable) {
+                system.push_back(e.name);
+            }
+        }
+        out["linkedTables"] = linked;
+        out["systemTables"] = system;
+        fmt::print("{}\n", out.dump(2));
+        return kExitOk;
+    };
+    return c;
+}
+
+}  // namespace velunder::cli

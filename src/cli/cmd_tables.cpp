@@ -1,0 +1,26 @@
+#include <fmt/core.h>
+
+#include "cli/AccessFile.h"
+#include "cli/Command.h"
+
+namespace velunder::cli {
+
+Command registerTablesCommand(CLI::App& app) {
+    Command c;
+    c.sub = app.add_subcommand("tables", "List the user tables of an Access file, one per line");
+    auto file = std::make_shared<std::string>();
+    c.sub->add_option("FILE", *file, "Access .mdb file")->required();
+    c.run = [file] {
+        jet::Database db = openAccessFile(*file);
+        std::string out;
+        for (const auto& name : db.tableNames()) {
+            out += name;
+            out.push_back('\n');
+        }
+        fmt::print("{}", out);
+        return kExitOk;
+    };
+    return c;
+}
+
+}  // namespace velunder::cli

@@ -1,0 +1,107 @@
+#include <fmt/core.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "cli/Command.h"
+#include "cli/ConnectionOptions.h"
+#include "cli/ProgressBar.h"
+#include "cli/StderrMessageSink.h"
+#include "common/Exception.h"
+#include "converter/DataAccMySql.h"
+
+namespace velunder::cli {
+
+namespace {
+
+struct ToAccessOptions {
+    ConnectionOptions connection;
+    std::string database;
+    std::string databases;
+    std::string out;
+    std::string outDir;
+    std::string accessVersion = "2000";
+    bool structureOnly = false;
+};
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> names;
+    std::stringstream in(text);
+    std::string name;
+    while (std::getline(in, name, ',')) {
+        if (!name.empty())
+            names.push_back(name);
+    }
+    return names;
+}
+
+}  // namespace
+
+// One database into one new Access file, or several, each into its own file in a folder.
+Command registerToAccessCommand(CLI::App& app) {
+    auto o = std::make_shared<ToAccessOptions>();
+    Command c;
+    c.sub = app.add_subcommand("to-access", "Copy MySQL databases into new Access files");
+    auto* db = c.sub->add_option("--database", o->database, "The database to copy");
+    auto* dbs = c.sub->add_option("--databases", o->databases,
+                                  "Several databases, separated by commas, each into its own file");
+    db->excludes(dbs);
+    auto* out = c.sub->add_option("--out", o->out, "The Access file to create (with --database)");
+    auto* outDir =
+        c.sub->add_option("--out-dir", o->outDir, "The folder for the files (with --databases)");
+    out->needs(db);
+    outDir->needs(dbs);
+    c.sub->add_option("--access-version", o->accessVersion, "2000 (Access 2000/XP) or 97")
+        ->check(CLI::IsMember({"2000", "97"}));
+    c.sub->add_flag("--structure-only", o->structureOnly, "Create the tables without their rows");
+    o->connection.addTo(*c.sub);
+    c.run = [o]() -> int {
+        std::vector<std::pair<std::string, std::string>> jobs;  // database, file
+        if (!o->database.empty()) {
+            if (o->out.empty()) {
+                fmt::print(stderr, "to-access: --database needs --out FILE.mdb\n");
+                return kExitUsage;
+            }
+            jobs.emplace_back(o->database, o->out);
+        } else if (!o->databases.empty()) {
+            if (o->outDir.empty()) {
+                fmt::print(stderr, "to-access: --databases needs --out-dir DIR\n");
+                return kExitUsage;
+            }
+            for (const auto& name : splitList(o->databases)) {
+                jobs.emplace_back(name,
+                                  (std::filesystem::path(o->outDir) / (name + ".mdb")).string());
+            }
+        } else {
+            fmt::print(stderr, "to-access: name a database with --database or --databases\n");
+            return kExitUsage;
+        }
+
+        StderrMessageSink sink;
+        auto module = CreateDataModAcMySql(sink);
+        o->connection.applyTo(*module);
+        module->OnError = [&sink](const std::string& text) {
+            sink.show("Cannot connect to the MySQL server: " + text);
+        };
+        if (!module->Connect()) {
+            return kExitError;
+        }
+        module->EngineType = o->accessVersion == "97" ? 4 : 5;
+        ProgressBar bar(*module, sink);
+        for (const auto& [database, file] : jobs) {
+            try {
+                module->ConvertToAccess(database, file, o->structureOnly);
+            } catch (const std::exception& e) {
+                // Not caught by the conversion: it ends here, as it would in the window.
+                bar.clear();
+                fmt::print(stderr, "{}\n", errorText(e));
+                return kExitError;
+            }
+        }
+        return sink.count() > 0 ? kExitError : kExitOk;
+    };
+    return c;
+}
+
+}  // namespace velunder::cli

@@ -1,0 +1,50 @@
+#pragma once
+
+// Page I/O over an Access file: fixed-size pages read by number, from a file on disk or from a
+// buffer in memory (the fuzz target and tests use the latter).
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace velunder::jet {
+
+class PageFile {
+  public:
+    // Opens the file read-only; throws JetError naming the path when it cannot.
+    static PageFile openFile(const std::string& path);
+    // Keeps a copy of the bytes.
+    static PageFile fromBytes(std::span<const uint8_t> bytes, std::string name = "<memory>");
+
+    PageFile(PageFile&& other) noexcept;
+    PageFile& operator=(PageFile&& other) noexcept;
+    PageFile(const PageFile&) = delete;
+    PageFile& operator=(const PageFile&) = delete;
+    ~PageFile();
+
+    const std::string& name() const { return name_; }
+    uint64_t sizeBytes() const { return size_; }
+
+    // Reads `length` bytes at `offset`; throws JetError when the file is shorter.
+    void readAt(uint64_t offset, uint8_t* out, size_t length) const;
+
+    // Pages are counted once the page size is known; a partial last page does not count.
+    void setPageSize(uint32_t pageSize) { pageSize_ = pageSize; }
+    uint32_t pageSize() const { return pageSize_; }
+    uint32_t pageCount() const;
+
+    // Reads page `page` into `out` (resized to the page size); throws JetError for a page
+    // beyond the end of the file.
+    void readPage(uint32_t page, std::vector<uint8_t>& out) const;
+
+  private:
+    PageFile() = default;
+    std::string name_;
+    int fd_ = -1;
+    std::vector<uint8_t> memory_;
+    uint64_t size_ = 0;
+    uint32_t pageSize_ = 0;
+};
+
+}  // namespace velunder::jet

@@ -1,0 +1,234 @@
+#include "jet/TableAppender.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "jet/ByteWriter.h"
+#include "jet/IndexPage.h"
+#include "jet/JetError.h"
+
+namespace velunder::jet {
+
+TableAppender::TableAppender(PageSink& sink, TableLayout layout, uint32_t tdefPage)
+    : sink_(sink),
+      format_(sink.format()),
+      layout_(std::move(layout)),
+      tdefPage_(tdefPage),
+      encoder_(layout_, format_),
+      page_(format_, tdefPage) {
+    for (const auto& c : layout_.columns) {
+        if (c.longValue) {
+            longColumns_.push_back({c.number, c.varIndex, std::make_unique<LongValueWriter>(sink)});
+        }
+        if (c.spec.autoIncrement && c.spec.type == ColumnType::Long) {
+            lastAuto_ = int64_t(c.spec.seed) - 1;
+        }
+    }
+}
+
+void TableAppender::addIndex(IndexBuild index, uint32_t rootPage) {
+    indexes_.push_back(std::move(index));
+    rootPages_.push_back(rootPage);
+}
+
+void TableAppender::placeLongValues(PreparedRow& row) {
+    if (longColumns_.empty()) {
+        return;
+    }
+    // Short values stay in the row unless the row would grow past its limit; then the longest
+    // of them move out first.
+    std::vector<uint8_t>& keep = row.lvInline;
+    size_t size = encoder_.encodedSize(row);  // with every long value whole in the row
+    std::vector<LongColumn*> inlined;
+    for (auto& lc : longColumns_) {
+        if (!row.present[lc.column]) {
+            keep[lc.varIndex] = 1;  // null: nothing to store
+            continue;
+        }
+        size_t n = row.var[lc.varIndex].size();
+        bool fits = n <= kInlineLongValueLimit;
+        keep[lc.varIndex] = fits ? 1 : 0;
+        size = size - n + kLongValueHeaderSize + (fits ? n : 0);
+        if (fits) {
+            inlined.push_back(&lc);
+        }
+    }
+    std::sort(inlined.begin(), inlined.end(), [&](LongColumn* a, LongColumn* b) {
+        return row.var[a->varIndex].size() > row.var[b->varIndex].size();
+    });
+    for (LongColumn* lc : inlined) {
+        if (size <= format_.maxRowSize) {
+            break;
+        }
+        keep[lc->varIndex] = 0;
+        size -= row.var[lc->varIndex].size();
+    }
+    if (size > format_.maxRowSize) {
+        throw JetError(fmt::format("a row of table '{}' takes {} bytes; a row can hold at most {}",
+                                   layout_.name, size, format_.maxRowSize));
+    }
+    // Everything the row needs must fit in the file before anything is written.
+    uint32_t pagesNeeded = 1;
+    for (auto& lc : longColumns_) {
+        if (row.present[lc.column] && !keep[lc.varIndex]) {
+            pagesNeeded += lc.writer->pagesNeeded(row.var[lc.varIndex].size());
+        }
+    }
+    if (!sink_.canAllocate(pagesNeeded)) {
+        throw JetError(fmt::format(
+            "a row of table '{}' would make the file pass the {} limit of an {} file; the row "
+            "was not added",
+            layout_.name, format_.jet4 ? "2 GB" : "1 GB",
+            format_.jet4 ? "Access 2000" : "Access 97"));
+    }
+    for (auto& lc : longColumns_) {
+        if (!row.present[lc.column]) {
+            continue;
+        }
+        auto& data = row.var[lc.varIndex];
+        if (keep[lc.varIndex]) {
+            encodeInlineLongValue(data, lvScratch_);
+        } else {
+            lc.writer->store(data, lvScratch_);
+        }
+        data.swap(lvScratch_);
+    }
+}
+
+void TableAppender::append(std::span<const Value> values) {
+    encoder_.prepare(values, lastAuto_ + 1, prepared_);
+    PreparedRow& row = prepared_;
+
+    // Keys first: a value an index cannot take must stop the row before anything is written.
+    std::vector<Bytes> keys;
+    keys.reserve(indexes_.size());
+    for (const auto& ix : indexes_) {
+        keyValues_.clear();
+        for (uint16_t col : ix.def.columns) {
+            const ColumnLayout& c = layout_.columns[col];
+            if (c.spec.autoIncrement && c.spec.type == ColumnType::Long && isNull(values[col])) {
+                keyValues_.emplace_back(int32_t(row.autoLong));
+            } else {
+                keyValues_.push_back(values[col]);
+            }
+        }
+        keys.push_back(makeIndexKey(ix.keyColumns, keyValues_, textSortOrderFor(format_.jet4)));
+    }
+    if (longColumns_.empty()) {
+        size_t size = encoder_.encodedSize(row);
+        if (size > format_.maxRowSize) {
+            throw JetError(
+                fmt::format("a row of table '{}' takes {} bytes; a row can hold at most {}",
+                            layout_.name, size, format_.maxRowSize));
+        }
+        if ((!pageOpen_ || !page_.fits(size)) && firstPage_ == 0 && !sink_.canAllocate(1)) {
+            throw JetError(fmt::format(
+                "a row of table '{}' would make the file pass the {} limit of an {} file; the row "
+                "was not added",
+                layout_.name, format_.jet4 ? "2 GB" : "1 GB",
+                format_.jet4 ? "Access 2000" : "Access 97"));
+        }
+    } else {
+        placeLongValues(row);
+    }
+    encoder_.encode(row, rowBytes_);
+    if (rowBytes_.size() > format_.maxRowSize) {
+        throw JetError(fmt::format("a row of table '{}' takes {} bytes; a row can hold at most {}",
+                                   layout_.name, rowBytes_.size(), format_.maxRowSize));
+    }
+
+    if (!pageOpen_ || !page_.fits(rowBytes_.size())) {
+        flush();
+        uint32_t p = firstPage_ != 0 ? firstPage_ : sink_.allocate();
+        firstPage_ = 0;
+        page_.reset(p);
+        pageOpen_ = true;
+        pages_.push_back(p);
+    }
+    std::memcpy(page_.add(rowBytes_.size()), rowBytes_.data(), rowBytes_.size());
+    uint32_t pointer = (page_.page() << 8) | (page_.rows() - 1);
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        keyBytes_ += keys[i].size() + 4;
+        indexes_[i].entries.emplace_back(std::move(keys[i]), pointer);
+    }
+    ++rowCount_;
+    if (row.usedAutoLong) {
+        lastAuto_ = std::max(lastAuto_, row.autoLong);
+    }
+}
+
+void TableAppender::flush() {
+    if (pageOpen_) {
+        sink_.write(page_.page(), page_.data());
+        lastPageRoom_ = page_.room();
+        pageOpen_ = false;
+    }
+    for (auto& lc : longColumns_) {
+        lc.writer->finish();
+    }
+}
+
+uint32_t TableAppender::closePagesEstimate() const {
+    const uint32_t bitmapPagesPerMap = format_.maxPages / format_.pagesPerMapPage + 1;
+    uint32_t maps = uint32_t(2 + 2 * longColumns_.size() + indexes_.size());
+    size_t defBytes = format_.tdefHeaderSize + 16;
+    for (const auto& c : layout_.columns) {
+        defBytes += format_.tdefColumnSize + 2 + 2 * c.spec.name.size() + 10;
+    }
+    uint32_t pages = maps * bitmapPagesPerMap +
+                     tableDefinitionExtraPages(defBytes + indexes_.size() * 250, format_) + 1;
+    const size_t capacity = IndexPageLayout::forVersion(format_.jet4).entryCapacity();
+    pages += uint32_t(keyBytes_ / (capacity / 2) + 4 * indexes_.size());
+    return pages;
+}
+
+void TableAppender::buildIndexes() {
+    const IndexPageLayout& layout = IndexPageLayout::forVersion(format_.jet4);
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        IndexBuild& ix = indexes_[i];
+        std::sort(ix.entries.begin(), ix.entries.end());
+        uint32_t unique = 0;
+        for (size_t k = 0; k < ix.entries.size(); ++k) {
+            if (k == 0 || ix.entries[k].first != ix.entries[k - 1].first) {
+                ++unique;
+            }
+        }
+        ix.def.uniqueKeys = unique;
+        uint32_t root = rootPages_[i] != 0 ? rootPages_[i] : sink_.allocate();
+        ix.def.rootPage = root;
+        ix.pages = {root};
+        IndexTreeBuilder builder(
+            layout, tdefPage_, root,
+            [&]() {
+                uint32_t p = sink_.allocate();
+                ix.pages.push_back(p);
+                return p;
+            },
+            [&](uint32_t page, std::span<const uint8_t> image) {
+                sink_.write(page, image.data());
+            });
+        for (const auto& e : ix.entries) {
+            builder.add(e.first, IndexRowRef::fromPointer(e.second));
+        }
+        builder.finish();
+        std::sort(ix.pages.begin(), ix.pages.end());
+        ix.entries.clear();
+        ix.entries.shrink_to_fit();
+    }
+}
+
+void TableAppender::finishDefinition(TableDefinition& def) {
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        LogicalIndexDef li;
+        li.name = indexes_[i].name;
+        li.number = uint32_t(i);
+        li.realIndex = uint32_t(i);
+        li.type = indexes_[i].logicalType;
+        def.logicalIndexes.push_back(li);
+    }
+    writeTableDefinition(encodeTableDefinition(def, format_), tdefPage_, sink_);
+}
+
+}  // namespace velunder::jet

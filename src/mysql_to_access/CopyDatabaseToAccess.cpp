@@ -1,0 +1,98 @@
+// All tables of the current database into the new Access file: structures first, then, unless
+// only structures were asked for, every row of every table.
+
+#include "converter/DataAccMySql.h"
+#include "mysql/Quote.h"
+#include "mysql_to_access/ServerValue.h"
+
+namespace velunder {
+
+void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool structureOnly) {
+    const TNameList tables = GetTableList(databaseName);
+    Fire(OnConvertBegin, this, databaseName, static_cast<int>(tables.size()));
+
+    bool allBuilt = true;
+    for (const auto& name : tables) {
+        if (!BuildAccessTable(name)) {
+            allBuilt = false;
+            break;
+        }
+    }
+    // Releasing the catalogue finishes the file's structures.
+    try {
+        Catalog.reset();
+    } catch (const std::exception& e) {
+        ShowError(e);
+        allBuilt = false;
+    }
+
+    if (!structureOnly && allBuilt && ConnectToServer("", "")) {
+        int stage = 0;
+        bool inSnapshot = false;
+        try {
+            int number = 0;
+            for (const auto& name : tables) {
+                ++number;
+                const std::string quoted = mysql::quoteIdentifier(name);
+                // The row count and the rows come from one consistent read, so the count the
+                // progress shows is the number of rows then copied; rows stream from the server
+                // so memory does not grow with the table.
+                SqlTable.close();
+                TheSqlConnection.execute("START TRANSACTION WITH CONSISTENT SNAPSHOT");
+                inSnapshot = true;
+                OpenReadQuery("select count(*) from " + quoted);
+                const int64_t rowCount = QryRead.field(0).asInteger();
+                SqlTable.setFetchMode(mysql::FetchMode::Streaming);
+                SqlTable.setSql("select * from " + quoted);
+                SqlTable.open();
+
+                AdoTable.Close();
+                AdoTable.SetTableName(name);
+                AdoTable.Open();
+                Fire(OnTableBegin, this, name, rowCount, number);
+
+                stage = 0;
+                SqlTable.first();
+                int64_t row = 0;
+                const int fieldCount = AdoTable.FieldCount();
+                while (!SqlTable.eof()) {
+                    AdoTable.Append();
+                    stage = 1;
+                    for (int j = 0; j < fieldCount; ++j) {
+                        AdoTable.Fields(j).SetValue(
+                            serverValue(SqlTable.field(static_cast<size_t>(j))));
+                    }
+                    stage = 2;
+                    AdoTable.Post();
+                    ++row;
+                    Fire(OnRowCopied, this, row);
+                    SqlTable.next();
+                }
+                SqlTable.close();
+                TheSqlConnection.execute("COMMIT");
+                inSnapshot = false;
+            }
+        } catch (const std::exception& e) {
+            ShowError(e, std::to_string(stage));
+            SqlTable.close();
+            if (inSnapshot && TheSqlConnection.connected()) {
+                try {
+                    TheSqlConnection.execute("ROLLBACK");
+                } catch (const std::exception&) {  // the connection is gone; nothing to end
+                }
+            }
+        }
+    }
+
+    // Closing: the file is finished with every row posted so far.
+    AdoTable.Close();
+    try {
+        ADOConnection1->Close();
+    } catch (const std::exception& e) {
+        ShowError(e, " while closing the Access file");
+    }
+    SqlTable.close();
+    Fire(OnConvertEnd, this);
+}
+
+}  // namespace velunder

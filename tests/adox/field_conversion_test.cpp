@@ -1,0 +1,94 @@
+#include "adox/FieldConversion.h"
+
+#include <gtest/gtest.h>
+
+#include "adox/AdoError.h"
+#include "adox/ConnectionString.h"
+
+namespace velunder::adox {
+namespace {
+
+using jet::ColumnType;
+
+FieldTarget target(ColumnType type, int length = 255, int precision = 18, int scale = 0) {
+    return FieldTarget{"col", "", type, length, precision, scale};
+}
+
+TEST(FieldConversion, AcceptsWhatTheColumnHoldsExactly) {
+    EXPECT_EQ(toJetValue(Variant(int64_t{42}), target(ColumnType::Text)),
+              jet::Value(std::string("42")));
+    EXPECT_EQ(toJetValue(Variant("-32768"), target(ColumnType::Integer)),
+              jet::Value(int16_t{-32768}));
+    EXPECT_EQ(toJetValue(Variant("2147483647"), target(ColumnType::Long)),
+              jet::Value(int32_t{2147483647}));
+    EXPECT_EQ(
+        toJetValue(Variant(*Decimal::parse("-922337203685477.5808")), target(ColumnType::Currency)),
+        jet::Value(jet::Currency{INT64_MIN}));
+    EXPECT_EQ(toJetValue(Variant(0.1), target(ColumnType::Currency)),
+              jet::Value(jet::Currency{1000}));
+    EXPECT_EQ(toJetValue(Variant("12.3"), target(ColumnType::Numeric, 0, 5, 2)),
+              jet::Value(toJetDecimal(*Decimal::parse("12.30"))));
+    EXPECT_EQ(toJetValue(Variant("2001-02-03 04:05:06"), target(ColumnType::DateTime)),
+              jet::Value(jet::DateTime{36925.170208333335}));
+    EXPECT_EQ(toJetValue(Variant(true), target(ColumnType::Boolean)), jet::Value(true));
+    EXPECT_EQ(toJetValue(Variant::null(), target(ColumnType::Long)), jet::Value(jet::Null{}));
+    // A text column's size counts UTF-16 units, as Jet does: "𝄞" takes two.
+    EXPECT_EQ(toJetValue(Variant("a𝄞"), target(ColumnType::Text, 3)),
+              jet::Value(std::string("a𝄞")));
+    jet::Guid g;
+    ASSERT_TRUE(parseGuid("{00112233-4455-6677-8899-AABBCCDDEEFF}", g));
+    EXPECT_EQ(guidText(g), "{00112233-4455-6677-8899-AABBCCDDEEFF}");
+}
+
+TEST(FieldConversion, RefusesWithColumnAndValueInsteadOfChangingIt) {
+    struct Case {
+        Variant value;
+        FieldTarget target;
+        const char* expected;  // part of the message
+    };
+    const Case cases[] = {
+        {Variant("abcd"), target(ColumnType::Text, 3), "longer than the column's 3 characters"},
+        {Variant("a𝄞"), target(ColumnType::Text, 2), "longer"},
+        {Variant(int64_t{4294967295}), target(ColumnType::Long), "\"4294967295\""},
+        {Variant("1.5"), target(ColumnType::Long), "whole numbers"},
+        {Variant("256"), target(ColumnType::Byte), "outside 0 to 255"},
+        {Variant("1.23456"), target(ColumnType::Currency), "at most 4 decimals"},
+        {Variant("1.234"), target(ColumnType::Numeric, 0, 10, 2), "keeps 2 decimals"},
+        {Variant("123456.7"), target(ColumnType::Numeric, 0, 6, 1), "6 digits"},
+        {Variant("0000-00-00 00:00:00"), target(ColumnType::DateTime), "not a date/time"},
+        {Variant("yesterday"), target(ColumnType::DateTime), "not a date/time"},
+        {Variant("x"), target(ColumnType::Double), "not a number"},
+        {Variant(ByteString{0xFF, 0xFE}), target(ColumnType::Memo), "not UTF-8"},
+        {Variant::null(), target(ColumnType::Boolean), "cannot be empty"},
+        {Variant("{nope}"), target(ColumnType::Guid), "not a replication ID"},
+        {Variant(1e300), target(ColumnType::Single), "range of a single"},
+    };
+    for (const auto& c : cases) {
+        try {
+            toJetValue(c.value, c.target);
+            ADD_FAILURE() << "accepted " << c.value.toText();
+        } catch (const AdoError& e) {
+            EXPECT_NE(e.message().find("Column \"col\""), std::string::npos) << e.message();
+            EXPECT_NE(e.message().find(c.expected), std::string::npos) << e.message();
+        }
+    }
+}
+
+TEST(ConnectionString, ReadsTheProviderStringAndKeepsSemicolonsOfFileNames) {
+    auto s = parseConnectionString(
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/a;b=c.mdb;Jet OLEDB:Engine Type=4");
+    EXPECT_EQ(s.provider, "Microsoft.Jet.OLEDB.4.0");
+    EXPECT_EQ(s.dataSource, "/tmp/a;b=c.mdb");
+    EXPECT_EQ(s.engineType, 4);
+    EXPECT_FALSE(s.password);
+    auto p = parseConnectionString(
+        "provider=Microsoft.Jet.OLEDB.4.0;data source=x.mdb;"
+        "Jet OLEDB:Database Password=\"se;cret\";");
+    EXPECT_EQ(p.dataSource, "x.mdb");
+    EXPECT_EQ(p.password, "se;cret");
+    EXPECT_THROW(parseConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Engine Type=x"),
+                 AdoError);
+}
+
+}  // namespace
+}  // namespace velunder::adox

@@ -1,0 +1,94 @@
+// The header page: version, code page, sort order and date of the real files; formats and
+// protections we refuse, each with a message that names them.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "TestEnv.h"
+#include "jet/Header.h"
+#include "jet/JetError.h"
+
+using namespace velunder::jet;
+
+namespace {
+
+std::vector<uint8_t> readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string errorOf(const std::vector<uint8_t>& bytes) {
+    try {
+        parseHeader(bytes);
+    } catch (const JetError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(Header, RealFilesOfBothVersions) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    Header h3 = parseHeader(readFile(corpus / "jet3/nwind.mdb"));
+    EXPECT_EQ(h3.version, JetVersion::Jet3);
+    EXPECT_EQ(h3.codePage, 1252);
+    EXPECT_EQ(h3.sortOrder, 1033);
+    EXPECT_FALSE(h3.hasPassword);
+    EXPECT_EQ(h3.encryptionKey, 0u);
+
+    Header h4 = parseHeader(readFile(corpus / "jet4/adox_jet4.mdb"));
+    EXPECT_EQ(h4.version, JetVersion::Jet4);
+    EXPECT_EQ(h4.codePage, 1252);
+    EXPECT_EQ(h4.sortOrder, 1033);
+    EXPECT_NEAR(h4.creationDate, 42329.9448, 1e-4);
+    EXPECT_FALSE(h4.hasPassword);  // the empty password is stored as the date mask
+}
+
+TEST(Header, PasswordIsFoundUnderBothMasks) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    for (const char* file : {"jet3/testV1997.mdb", "jet4/testV2000.mdb"}) {
+        auto bytes = readFile(corpus / file);
+        Header clear = parseHeader(bytes);
+        // Store "Ab1" as the engine would: unmask, write, re-mask.
+        applyHeaderMask(bytes, clear.version);
+        const char* pwd = "Ab1";
+        if (clear.version == JetVersion::Jet3) {
+            std::memcpy(&bytes[0x42], pwd, 3);
+        } else {
+            auto m = static_cast<uint32_t>(static_cast<int32_t>(clear.creationDate));
+            for (size_t i = 0; i < 40; ++i) {
+                uint8_t plain = (i % 2 == 0 && i / 2 < 3) ? static_cast<uint8_t>(pwd[i / 2]) : 0;
+                bytes[0x42 + i] = plain ^ static_cast<uint8_t>(m >> (8 * (i % 4)));
+            }
+        }
+        applyHeaderMask(bytes, clear.version);
+        Header h = parseHeader(bytes);
+        EXPECT_TRUE(h.hasPassword) << file;
+        EXPECT_EQ(h.password, "Ab1") << file;
+    }
+}
+
+TEST(Header, RefusedFormatsAreNamed) {
+    std::vector<uint8_t> base(4096, 0);
+    base[1] = 1;
+    std::memcpy(&base[4], "Standard Jet DB", 15);
+
+    auto accdb = base;
+    std::memcpy(&accdb[4], "Standard ACE DB", 15);
+    accdb[0x14] = 3;
+    EXPECT_NE(errorOf(accdb).find("accdb"), std::string::npos) << errorOf(accdb);
+
+    auto future = base;
+    future[0x14] = 9;
+    EXPECT_NE(errorOf(future).find("version 9"), std::string::npos) << errorOf(future);
+
+    auto text = std::vector<uint8_t>(4096, 'x');
+    EXPECT_NE(errorOf(text).find("Standard Jet DB"), std::string::npos);
+
+    EXPECT_NE(errorOf(std::vector<uint8_t>(10, 0)).find("10 bytes"), std::string::npos);
+}

@@ -1,0 +1,113 @@
+// Text keys of both General sort orders, against keys Access wrote (values taken from the index
+// pages of the Access-made sample files) and against the rules that make them sort.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "jet/Collation.h"
+#include "jet/JetError.h"
+#include "jet/SortKey.h"
+
+namespace velunder::jet {
+namespace {
+
+Bytes hex(const std::string& s) {
+    Bytes out;
+    for (size_t i = 0; i + 1 < s.size();) {
+        if (s[i] == ' ') {
+            ++i;
+            continue;
+        }
+        out.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
+        i += 2;
+    }
+    return out;
+}
+
+Bytes general(const std::string& utf8, bool asc = true) {
+    Bytes out;
+    appendGeneralTextKey(out, utf8ToUtf16(utf8), asc);
+    return out;
+}
+
+Bytes general97(const std::string& utf8, bool asc = true) {
+    const std::string cp = utf8ToCp1252(utf8);
+    Bytes out;
+    appendGeneral97TextKey(out, {reinterpret_cast<const uint8_t*>(cp.data()), cp.size()}, asc);
+    return out;
+}
+
+TEST(CollationGeneral, KeysAccessWrote) {
+    struct Case {
+        const char* text;
+        const char* key;
+    };
+    // Catalogue names from adox_jet4.mdb's ParentIdName index.
+    const Case cases[] = {
+        {"Tables", "6D 4A 4C 5E 51 6B 01 00"},
+        {"MSysACEs", "60 6B 76 6B 4A 4D 51 6B 01 00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(general(c.text), hex(c.key)) << c.text;
+    }
+}
+
+TEST(CollationGeneral, CaseFoldsAndDropsTrailingSpaces) {
+    EXPECT_EQ(general("abc"), general("ABC"));
+    EXPECT_EQ(general("abc   "), general("abc"));
+    EXPECT_NE(general(" abc"), general("abc"));
+    // Only the first 255 characters count.
+    EXPECT_EQ(general(std::string(255, 'x') + "a"), general(std::string(255, 'x') + "b"));
+}
+
+TEST(CollationGeneral, AccentsAndUnprintablesGoAfterTheText) {
+    // é sorts with e; its accent code follows the text part.
+    EXPECT_EQ(general("\xC3\xA9"), hex("51 01 0E 00"));
+    EXPECT_EQ(general("e\xC3\xA9"), hex("51 51 01 02 0E 00"));
+    // An apostrophe is recorded with its position, not inline.
+    const Bytes k = general("a'b");
+    EXPECT_EQ(Bytes(k.begin(), k.begin() + 3), hex("4A 4C 01"));
+    EXPECT_LT(general("ab"), general("a'b"));
+    EXPECT_LT(general("a'b"), general("ac"));
+}
+
+TEST(CollationGeneral, DescendingInvertsAndKeepsOrder) {
+    const Bytes a = general("apple", false);
+    const Bytes b = general("banana", false);
+    EXPECT_GT(a, b);
+    EXPECT_EQ(a.back(), 0x00);
+}
+
+TEST(CollationGeneral, RefusesCharactersWithoutAKnownKey) {
+    for (const char* text : {"smile \xF0\x9F\x98\x80", "\xEF\xBF\xBE"}) {
+        try {
+            general(text);
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const JetError& e) {
+            EXPECT_NE(std::string(e.what()).find("U+"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(general("smile \xF0\x9F\x98\x80"), JetError);
+    try {
+        general("x\xF0\x9F\x98\x80");
+    } catch (const JetError& e) {
+        EXPECT_NE(std::string(e.what()).find("U+1F600"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(generalSortKnows(U'\u00E9'));
+    EXPECT_FALSE(generalSortKnows(0x1F600));
+    EXPECT_FALSE(generalSortKnows(0xD800));
+}
+
+TEST(CollationGeneral97, KeysAccessWrote) {
+    EXPECT_EQ(general97("Tables"), hex("77 60 61 6D 66 76 00"));
+    EXPECT_EQ(general97("Tables", false), hex("88 9F 9E 92 99 89 FF"));
+}
+
+TEST(CollationGeneral97, RefusesTextOutsideCodePage1252) {
+    EXPECT_THROW(general97("\xC4\x80"), JetError);  // U+0100
+    EXPECT_NO_THROW(general97("\xE2\x82\xAC"));     // the euro sign is byte 0x80
+}
+
+}  // namespace
+}  // namespace velunder::jet
