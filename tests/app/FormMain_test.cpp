@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 #include "AppFixture.h"
+#include "common/Exception.h"
 
 namespace velunder::test {
 namespace {
@@ -261,15 +262,29 @@ TEST_F(FormMain, AnUncaughtConversionErrorShowsOneMessageAndTheWindowStaysUsable
     connectTo(server, QString::fromStdString(server.password));
     clickLine(0);
     child<QLineEdit>("Edit1")->setText("/tmp/x.mdb");
-    action("A_CopyTables")->trigger();  // the module's own conversion, which throws
-    ASSERT_EQ(dialogs.errors.size(), 1u);
-    EXPECT_FALSE(dialogs.errors[0].isEmpty());
+    module.conversion = [this] {
+        Fire(module.OnConvertBegin, &module, "db", 2);
+        throw Exception("lost connection while reading rows");  // no OnConvertEnd follows
+    };
+    action("A_CopyTables")->trigger();
+    EXPECT_EQ(dialogs.errors, std::vector<QString>{"lost connection while reading rows"});
     EXPECT_FALSE(form.Converting());
     for (const char* a : {"A_Connect", "A_Disconnect", "A_SelectSave", "A_CopyTables"}) {
         EXPECT_TRUE(action(a)->isEnabled()) << a;
     }
     EXPECT_TRUE(child<QWidget>("HostEd")->isEnabled());
     EXPECT_TRUE(child<QWidget>("DBListBox")->isEnabled());
+    // The interrupted conversion keeps its hourglass until one ends normally.
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    module.conversion = [this] {
+        Fire(module.OnConvertBegin, &module, "db", 0);
+        Fire(module.OnConvertEnd, &module);
+    };
+    clickLine(0);
+    child<QLineEdit>("Edit1")->setText("/tmp/x.mdb");
+    action("A_CopyStructures")->trigger();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(dialogs.errors.size(), 1u);
 }
 
 TEST_F(FormMain, AccessToMySqlAsksForTheNewNameAndCancelStartsNothing) {
