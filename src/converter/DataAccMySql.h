@@ -14,6 +14,9 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
   public:
     explicit TDataModAcMySql(MessageSink& messages);
 
+    // The whole script of the current export, as the review dialog shows and edits it.
+    std::string SqlScript;
+
     TNameList GetDatabaseList() override;
     TNameList GetTableList(const std::string& databaseName) override;
 

@@ -23,4 +23,10 @@ bool TDataModAcMySql::ExportAccessToServer(const std::string&, const std::string
     notBuilt();
 }
 
+// Belongs to TDataModAcSqlAbstract; its body moves there with the export.
+void TDataModAcSqlAbstract::ConvertToServer(const std::string&, const std::string&,
+                                            const std::string&, bool) {
+    notBuilt();
+}
+
 }  // namespace velunder

@@ -1,0 +1,101 @@
+// The copy actions of both tabs and the blocking of input while a conversion runs.
+
+#include <vector>
+
+#include "app/FormMain.h"
+#include "converter/DataAccMySql.h"
+#include "ui_FmMain.h"
+
+namespace velunder::app {
+
+// Blocks the window's input for the lifetime of one copy action, however it ends. The window
+// keeps painting (the progress handlers process pending messages), but nothing that could start
+// a second conversion, disconnect, or change the connection can be used meanwhile.
+class TFmMain::ConversionGuard {
+  public:
+    explicit ConversionGuard(TFmMain& form) : form_(form) { form_.SetConverting(true); }
+    ~ConversionGuard() { form_.SetConverting(false); }
+    ConversionGuard(const ConversionGuard&) = delete;
+    ConversionGuard& operator=(const ConversionGuard&) = delete;
+
+  private:
+    TFmMain& form_;
+};
+
+void TFmMain::SetConverting(bool converting) {
+    converting_ = converting;
+    for (QAction* action :
+         {ui_->A_Connect, ui_->A_Disconnect, ui_->A_SelectSave, ui_->A_SelectOpen}) {
+        action->setEnabled(!converting);
+    }
+    // The copy actions follow their path edits again once the conversion is over.
+    Edit1Change();
+    Edit2Change();
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{ui_->HostEd, ui_->UserEd, ui_->PwdEd, ui_->PortEd,
+                                         ui_->DBListBox, ui_->PageControl1}) {
+        field->setEnabled(!converting);
+    }
+}
+
+void TFmMain::RunConversion(const std::function<void()>& handler) {
+    if (converting_) {
+        return;
+    }
+    RunAction([&] {
+        ConversionGuard guard(*this);
+        handler();
+    });
+}
+
+void TFmMain::CopyToAccess(bool structureOnly) {
+    TDataModAcMySql& module = Module();
+    const std::string target = ui_->Edit1->text().toStdString();
+    if (SingleFile) {
+        module.ConvertToAccess(SelectedDatabase(), target, structureOnly);
+        return;
+    }
+    // Collected first: every conversion reloads the list, which clears the check marks.
+    std::vector<std::string> checked;
+    for (int i = 0; i < ui_->DBListBox->count(); ++i) {
+        if (ui_->DBListBox->item(i)->checkState() == Qt::Checked) {
+            checked.push_back(ui_->DBListBox->item(i)->text().toStdString());
+        }
+    }
+    for (const std::string& name : checked) {
+        // Joined with the platform's separator; the folder text is otherwise taken as typed.
+        module.ConvertToAccess(name, target + "/" + name + ".mdb", structureOnly);
+    }
+}
+
+void TFmMain::A_CopyTablesExecute() {
+    RunConversion([this] { CopyToAccess(false); });
+}
+
+void TFmMain::A_CopyStructuresExecute() {
+    RunConversion([this] { CopyToAccess(true); });
+}
+
+void TFmMain::ComboAccessTypeChange() {
+    Module().EngineType = ui_->ComboAccessType->currentIndex() == 1 ? 4 : 5;
+}
+
+void TFmMain::CopyToServer(bool structureOnly) {
+    const std::optional<QString> name =
+        dialogs_.inputText(this, QStringLiteral("new database name"), QString());
+    if (!name) {
+        return;
+    }
+    Module().ConvertToServer(name->toStdString(), ui_->Edit2->text().toStdString(),
+                             ui_->ComboTableType->currentText().toStdString(), structureOnly);
+}
+
+void TFmMain::A_CopyTables2SqlExecute() {
+    RunConversion([this] { CopyToServer(false); });
+}
+
+void TFmMain::A_CopyStructures2SqlExecute() {
+    RunConversion([this] { CopyToServer(true); });
+}
+
+}  // namespace velunder::app

@@ -1,0 +1,74 @@
+#include "app/QtUserDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace velunder::app {
+
+namespace {
+
+const QString kAccessFilter = QStringLiteral("Ms Access file (*.mdb)");
+
+std::optional<QString> runFileDialog(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+void QtUserDialogs::message(QWidget* parent, const QString& text) {
+    QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
+}
+
+void QtUserDialogs::warning(QWidget* parent, const QString& text) {
+    QMessageBox::warning(parent, QApplication::applicationDisplayName(), text);
+}
+
+void QtUserDialogs::error(QWidget* parent, const QString& text) {
+    QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
+}
+
+std::optional<QString> QtUserDialogs::saveAccessFile(QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(kAccessFilter);
+    dialog.setDefaultSuffix(QStringLiteral("mdb"));
+    // The conversion replaces the file anyway; asking first would only be in the way.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    return runFileDialog(dialog);
+}
+
+std::optional<QString> QtUserDialogs::openAccessFile(QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name that does not exist is taken too; the export reports it.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(kAccessFilter);
+    return runFileDialog(dialog);
+}
+
+std::optional<QString> QtUserDialogs::selectFolder(QWidget* parent) {
+    QString folder = QFileDialog::getExistingDirectory(
+        parent, QStringLiteral("Select a folder to save db files"));
+    if (folder.isEmpty()) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+std::optional<QString> QtUserDialogs::inputText(QWidget* parent, const QString& caption,
+                                                const QString& prompt) {
+    bool ok = false;
+    QString text =
+        QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, QString(), &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+}  // namespace velunder::app

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/UserDialogs.h"
+
+namespace velunder::app {
+
+// The dialogs as Qt's standard message boxes, file and folder pickers and input box.
+class QtUserDialogs : public UserDialogs {
+  public:
+    void message(QWidget* parent, const QString& text) override;
+    void warning(QWidget* parent, const QString& text) override;
+    void error(QWidget* parent, const QString& text) override;
+    std::optional<QString> saveAccessFile(QWidget* parent) override;
+    std::optional<QString> openAccessFile(QWidget* parent) override;
+    std::optional<QString> selectFolder(QWidget* parent) override;
+    std::optional<QString> inputText(QWidget* parent, const QString& caption,
+                                     const QString& prompt) override;
+};
+
+}  // namespace velunder::app

@@ -1,0 +1,121 @@
+#pragma once
+
+// The program as start-up assembles it (main window, converter module, review dialog), with the
+// standard dialogs answered by the test and the module's Access conversion observable.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TestEnv.h"
+#include "app/DialogMessageSink.h"
+#include "app/FormMain.h"
+#include "app/LogForm.h"
+#include "app/UserDialogs.h"
+#include "converter/DataAccMySql.h"
+
+namespace velunder::test {
+
+// Records every message box and answers the other dialogs from queues (cancel when empty).
+class ScriptedDialogs : public app::UserDialogs {
+  public:
+    void message(QWidget*, const QString& text) override { messages.push_back(text); }
+    void warning(QWidget*, const QString& text) override { warnings.push_back(text); }
+    void error(QWidget*, const QString& text) override { errors.push_back(text); }
+    std::optional<QString> saveAccessFile(QWidget*) override { return next("save"); }
+    std::optional<QString> openAccessFile(QWidget*) override { return next("open"); }
+    std::optional<QString> selectFolder(QWidget*) override { return next("folder"); }
+    std::optional<QString> inputText(QWidget*, const QString& caption, const QString&) override {
+        return next("input:" + caption.toStdString());
+    }
+
+    std::vector<QString> messages, warnings, errors;
+    // Which dialogs were asked, in order.
+    std::vector<std::string> asked;
+    std::deque<std::optional<QString>> answers;
+
+  private:
+    std::optional<QString> next(const std::string& kind) {
+        asked.push_back(kind);
+        if (answers.empty()) {
+            return std::nullopt;
+        }
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+struct AccessCall {
+    std::string database, file;
+    bool structureOnly;
+    bool operator==(const AccessCall&) const = default;
+};
+
+// The real module, except that ConvertToAccess records its arguments and, when the test gives
+// one, runs a stand-in conversion; without one it goes to the module's own.
+class ObservedModule : public TDataModAcMySql {
+  public:
+    using TDataModAcMySql::TDataModAcMySql;
+    void ConvertToAccess(const std::string& database, const std::string& file,
+                         bool structureOnly) override {
+        accessCalls.push_back({database, file, structureOnly});
+        if (!conversion) {
+            TDataModAcMySql::ConvertToAccess(database, file, structureOnly);
+            return;
+        }
+        conversion();
+    }
+    std::vector<AccessCall> accessCalls;
+    std::function<void()> conversion;
+};
+
+class AppFixture : public ::testing::Test {
+  protected:
+    AppFixture() : form(dialogs), sink(dialogs, &form), module(sink), logFm(&form) {
+        module.DataModuleCreate();
+        form.Attach(module, logFm);
+        form.show();
+        QApplication::processEvents();
+    }
+
+    template <class W>
+    W* child(const char* name) {
+        W* w = form.findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QAction* action(const char* name) { return child<QAction>(name); }
+    QString text(const char* label) { return child<QLabel>(label)->text(); }
+    QListWidget* list() { return child<QListWidget>("DBListBox"); }
+
+    void connectTo(const ServerSettings& s, const QString& password) {
+        form.PresetConnection(QString::fromStdString(s.host), QString::number(s.port),
+                              QString::fromStdString(s.user), password);
+        action("A_Connect")->trigger();
+    }
+
+    // A click on a line of the database list, as the user makes it (on the text, not the box).
+    void clickLine(int row) {
+        QListWidget* l = list();
+        QRect r = l->visualItemRect(l->item(row));
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center() + QPoint(20, 0));
+    }
+
+    ScriptedDialogs dialogs;
+    app::TFmMain form;
+    app::DialogMessageSink sink;
+    ObservedModule module;
+    app::TLogFm logFm;
+};
+
+}  // namespace velunder::test

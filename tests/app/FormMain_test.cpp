@@ -1,0 +1,347 @@
+// The main window: its first state, connecting, the database list, the save mode of the
+// "MySql to Access" tab, the path edits, the copy actions and the error boundary.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "AppFixture.h"
+#include "common/Exception.h"
+
+namespace velunder::test {
+namespace {
+
+using FormMain = AppFixture;
+
+TEST_F(FormMain, StartsWithTheFormsControlsTextsAndStates) {
+    EXPECT_EQ(form.windowTitle(), "Velunder");
+    EXPECT_EQ(text("LbProductName"), "Velunder");
+    EXPECT_EQ(form.size(), QSize(552, 397));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+
+    auto* tabs = child<QTabWidget>("PageControl1");
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "Access to MySql");
+    EXPECT_EQ(tabs->tabText(1), "MySql to Access");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(child<QComboBox>("ComboTableType")->currentText(), "MyISAM");
+    EXPECT_EQ(child<QComboBox>("ComboAccessType")->currentText(), "MS Access 2000/XP");
+    EXPECT_EQ(module.EngineType, 5);
+    EXPECT_FALSE(child<QWidget>("Panel1")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>("ChkEditSql")->isChecked());
+    EXPECT_FALSE(module.OnEditSql);
+    EXPECT_TRUE(form.SingleFile);
+    EXPECT_EQ(list()->count(), 0);
+
+    EXPECT_EQ(child<QLineEdit>("HostEd")->text(), "localhost");
+    EXPECT_EQ(child<QLineEdit>("UserEd")->text(), "root");
+    EXPECT_EQ(child<QLineEdit>("PwdEd")->text(), "");
+    EXPECT_EQ(child<QLineEdit>("PwdEd")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(child<QLineEdit>("PortEd")->text(), "3306");
+
+    // Buttons show their action's caption, hint and state.
+    struct Shown {
+        const char* button;
+        const char* action;
+        const char* caption;
+        const char* hint;
+        bool enabled;
+    };
+    for (const Shown& s : {
+             Shown{"BnConnect", "A_Connect", "Connect", "Connect to MySQL server", true},
+             Shown{"BnDisconnect", "A_Disconnect", "Disconnect", "", true},
+             Shown{"BnSave", "A_SelectSave", "Save to file ... ",
+                   "Save selected database to a file", true},
+             Shown{"BnCopyStructure", "A_CopyStructures", "Copy structures",
+                   "Copy structures of tables", false},
+             Shown{"BnExecute", "A_CopyTables", "Copy tables",
+                   "Copy structures and contents of tables", false},
+             Shown{"BnOpen", "A_SelectOpen", "Open file ... ", "", true},
+             Shown{"Button1", "A_CopyStructures2Sql", "Copy structures",
+                   "Copy structures of tables", false},
+             Shown{"Button2", "A_CopyTables2Sql", "Copy tables",
+                   "Copy structures and contents of tables", false},
+         }) {
+        SCOPED_TRACE(s.button);
+        auto* b = child<QPushButton>(s.button);
+        EXPECT_EQ(b->text(), s.caption);
+        EXPECT_EQ(b->toolTip(), s.hint);
+        // The button's own state: those on the panel are also disabled with the panel.
+        EXPECT_EQ(!b->testAttribute(Qt::WA_ForceDisabled), s.enabled);
+        EXPECT_EQ(action(s.action)->isEnabled(), s.enabled);
+    }
+    EXPECT_EQ(action("A_SelectOpen")->text(), "Open file ...");
+
+    for (auto [label, first] : {std::pair{"LbDb", ""},
+                                {"LbTable", "Table "},
+                                {"LbTableCurrent", "0"},
+                                {"LbTableTotal", "0"},
+                                {"LbRowCurrent", "0"},
+                                {"LbRowTotal", "0"},
+                                {"Label5", "Time used (ms):"},
+                                {"LbTimeUsed", "0"},
+                                {"Label10", "V 1.8"}}) {
+        EXPECT_EQ(text(label), first) << label;
+    }
+    EXPECT_EQ(child<QProgressBar>("ProgressTable")->value(), 0);
+    EXPECT_EQ(child<QProgressBar>("ProgressRow")->value(), 0);
+    EXPECT_TRUE(text("LbWeb").startsWith("file://"));
+
+    // Tab order of the left column, into the panel.
+    QStringList chain;
+    QWidget* w = child<QWidget>("HostEd");
+    for (int i = 0; i < 8; ++i, w = w->nextInFocusChain()) {
+        while (w->focusPolicy() == Qt::NoFocus) {
+            w = w->nextInFocusChain();
+        }
+        chain << w->objectName();
+    }
+    EXPECT_EQ(chain, QStringList({"HostEd", "UserEd", "PwdEd", "PortEd", "BnConnect",
+                                  "BnDisconnect", "DBListBox", "PageControl1"}));
+}
+
+TEST_F(FormMain, WrongPasswordWarnsAndLeavesThePanelDisabled) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    connectTo(server, QString::fromStdString(server.password) + "x");
+    EXPECT_EQ(dialogs.warnings,
+              std::vector<QString>{"Fail to connect. Please check settings and networks."});
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_FALSE(child<QWidget>("Panel1")->isEnabled());
+    EXPECT_EQ(list()->count(), 0);
+}
+
+TEST_F(FormMain, PortThatIsNoNumberStopsBeforeConnecting) {
+    child<QLineEdit>("PortEd")->setText("33o6");
+    action("A_Connect")->trigger();
+    EXPECT_EQ(dialogs.errors, std::vector<QString>{"'33o6' is not a valid integer value"});
+    EXPECT_TRUE(dialogs.warnings.empty());
+    EXPECT_FALSE(module.TheSqlConnection.connected());
+}
+
+TEST_F(FormMain, ConnectListsDatabasesAndDisconnectEmptiesTheList) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    connectTo(server, QString::fromStdString(server.password));
+    ASSERT_TRUE(dialogs.warnings.empty());
+    EXPECT_TRUE(child<QWidget>("Panel1")->isEnabled());
+    ASSERT_FALSE(list()->findItems("mysql", Qt::MatchExactly).isEmpty());
+    for (int i = 0; i < list()->count(); ++i) {
+        EXPECT_EQ(list()->item(i)->checkState(), Qt::Unchecked);
+    }
+    EXPECT_TRUE(list()->selectedItems().isEmpty());
+
+    child<QLineEdit>("Edit1")->setText("/tmp/a.mdb");
+    child<QLineEdit>("Edit2")->setText("/tmp/b.mdb");
+    action("A_Disconnect")->trigger();
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_FALSE(child<QWidget>("Panel1")->isEnabled());
+    EXPECT_EQ(child<QLineEdit>("Edit1")->text(), "/tmp/a.mdb");
+    EXPECT_EQ(child<QLineEdit>("Edit2")->text(), "/tmp/b.mdb");
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(FormMain, CheckingADatabaseSwitchesToFolderModeAndBack) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    connectTo(server, QString::fromStdString(server.password));
+    ASSERT_GE(list()->count(), 1);
+    auto* edit1 = child<QLineEdit>("Edit1");
+    auto* save = child<QPushButton>("BnSave");
+
+    edit1->setText("/tmp/x.mdb");
+    list()->item(0)->setCheckState(Qt::Checked);
+    clickLine(0);
+    EXPECT_FALSE(form.SingleFile);
+    EXPECT_EQ(save->text(), "Save to folder ...");
+    EXPECT_EQ(save->toolTip(), "Save checked databases to a folder");
+    EXPECT_EQ(edit1->text(), "");
+    EXPECT_FALSE(action("A_CopyTables")->isEnabled());
+    EXPECT_EQ(module.DatabaseName, list()->item(0)->text().toStdString());
+
+    edit1->setText("/tmp/out");
+    list()->item(0)->setCheckState(Qt::Unchecked);
+    clickLine(0);
+    EXPECT_TRUE(form.SingleFile);
+    EXPECT_EQ(save->text(), "Save to file ...");
+    EXPECT_EQ(save->toolTip(), "Save selected database to a file");
+    EXPECT_EQ(edit1->text(), "");
+
+    // The save button asks for a file in one mode and for a folder in the other.
+    dialogs.answers = {QString("/tmp/chosen.mdb")};
+    action("A_SelectSave")->trigger();
+    EXPECT_EQ(edit1->text(), "/tmp/chosen.mdb");
+    action("A_SelectSave")->trigger();  // cancelled: the path stays
+    EXPECT_EQ(edit1->text(), "/tmp/chosen.mdb");
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"save", "save"}));
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(FormMain, OnlyAPathWithMoreThanBlanksEnablesTheCopyActions) {
+    struct Case {
+        QString text;
+        bool enabled;
+    };
+    for (const Case& c : {Case{"", false}, Case{"   ", false}, Case{" \t\n\r ", false},
+                          Case{" a", true}, Case{"/tmp/x.mdb ", true}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        child<QLineEdit>("Edit1")->setText(c.text);
+        child<QLineEdit>("Edit2")->setText(c.text);
+        for (const char* a :
+             {"A_CopyTables", "A_CopyStructures", "A_CopyTables2Sql", "A_CopyStructures2Sql"}) {
+            EXPECT_EQ(action(a)->isEnabled(), c.enabled) << a;
+        }
+    }
+}
+
+TEST_F(FormMain, OneFileModePassesTheSelectedDatabaseAndThePathAsTyped) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    connectTo(server, QString::fromStdString(server.password));
+    module.conversion = [] {};
+    clickLine(0);
+    const std::string db = list()->item(0)->text().toStdString();
+    child<QLineEdit>("Edit1")->setText(" leading blank.mdb");
+    action("A_CopyTables")->trigger();
+    action("A_CopyStructures")->trigger();
+    EXPECT_EQ(module.accessCalls, (std::vector<AccessCall>{{db, " leading blank.mdb", false},
+                                                           {db, " leading blank.mdb", true}}));
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(FormMain, OneFileModeWithoutASelectedDatabaseShowsOneErrorAndConvertsNothing) {
+    child<QLineEdit>("Edit1")->setText("/tmp/x.mdb");
+    action("A_CopyTables")->trigger();
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_TRUE(module.accessCalls.empty());
+    EXPECT_TRUE(action("A_CopyTables")->isEnabled());
+}
+
+TEST_F(FormMain, FolderModeConvertsEveryCheckedDatabaseIntoTheFolderInListOrder) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    connectTo(server, QString::fromStdString(server.password));
+    ASSERT_GE(list()->count(), 3);
+    module.conversion = [] {};
+    list()->item(2)->setCheckState(Qt::Checked);
+    list()->item(0)->setCheckState(Qt::Checked);
+    clickLine(2);
+    dialogs.answers = {QString("/tmp/out")};
+    action("A_SelectSave")->trigger();
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"folder"});
+    action("A_CopyTables")->trigger();
+
+    const std::string first = list()->item(0)->text().toStdString();
+    const std::string third = list()->item(2)->text().toStdString();
+    EXPECT_EQ(module.accessCalls,
+              (std::vector<AccessCall>{{first, "/tmp/out/" + first + ".mdb", false},
+                                       {third, "/tmp/out/" + third + ".mdb", false}}));
+
+    // Nothing checked (the list was not reloaded by a real conversion here, so uncheck by hand):
+    // nothing is converted and nothing is shown.
+    module.accessCalls.clear();
+    list()->item(0)->setCheckState(Qt::Unchecked);
+    list()->item(2)->setCheckState(Qt::Unchecked);
+    action("A_CopyStructures")->trigger();
+    EXPECT_TRUE(module.accessCalls.empty());
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(FormMain, AccessVersionChoiceSetsTheEngineType) {
+    auto* combo = child<QComboBox>("ComboAccessType");
+    child<QWidget>("Panel1")->setEnabled(true);
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    QApplication::processEvents();
+    for (auto [index, engine] : {std::pair{1, 4}, {0, 5}}) {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        EXPECT_EQ(module.EngineType, engine);
+    }
+}
+
+TEST_F(FormMain, AnUncaughtConversionErrorShowsOneMessageAndTheWindowStaysUsable) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    connectTo(server, QString::fromStdString(server.password));
+    clickLine(0);
+    child<QLineEdit>("Edit1")->setText("/tmp/x.mdb");
+    module.conversion = [this] {
+        Fire(module.OnConvertBegin, &module, "db", 2);
+        throw Exception("lost connection while reading rows");  // no OnConvertEnd follows
+    };
+    action("A_CopyTables")->trigger();
+    EXPECT_EQ(dialogs.errors, std::vector<QString>{"lost connection while reading rows"});
+    EXPECT_FALSE(form.Converting());
+    for (const char* a : {"A_Connect", "A_Disconnect", "A_SelectSave", "A_CopyTables"}) {
+        EXPECT_TRUE(action(a)->isEnabled()) << a;
+    }
+    EXPECT_TRUE(child<QWidget>("HostEd")->isEnabled());
+    EXPECT_TRUE(child<QWidget>("DBListBox")->isEnabled());
+    // The interrupted conversion keeps its hourglass until one ends normally.
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    module.conversion = [this] {
+        Fire(module.OnConvertBegin, &module, "db", 0);
+        Fire(module.OnConvertEnd, &module);
+    };
+    clickLine(0);
+    child<QLineEdit>("Edit1")->setText("/tmp/x.mdb");
+    action("A_CopyStructures")->trigger();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
+TEST_F(FormMain, AccessToMySqlAsksForTheNewNameAndCancelStartsNothing) {
+    child<QLineEdit>("Edit2")->setText("/tmp/in.mdb");
+    action("A_CopyTables2Sql")->trigger();  // cancelled
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"input:new database name"});
+    EXPECT_TRUE(dialogs.errors.empty());
+
+    dialogs.answers = {QString("newdb")};
+    action("A_CopyStructures2Sql")->trigger();  // reaches the export, which fails uncaught
+    EXPECT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_TRUE(action("A_CopyTables2Sql")->isEnabled());
+}
+
+TEST_F(FormMain, InputIsBlockedWhileAConversionRuns) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    connectTo(server, QString::fromStdString(server.password));
+    clickLine(0);
+    child<QLineEdit>("Edit1")->setText("/tmp/x.mdb");
+
+    std::vector<std::string> enabledInside;
+    bool closed = true;
+    module.conversion = [&] {
+        Fire(module.OnConvertBegin, &module, "db", 1);
+        Fire(module.OnTableBegin, &module, "t", 1, 1);
+        for (QAction* a : form.findChildren<QAction*>()) {
+            if (a->isEnabled()) {
+                enabledInside.push_back(a->objectName().toStdString());
+            }
+        }
+        for (const char* f : {"HostEd", "UserEd", "PwdEd", "PortEd", "DBListBox"}) {
+            if (child<QWidget>(f)->isEnabled()) {
+                enabledInside.push_back(f);
+            }
+        }
+        // Neither a second conversion nor a disconnect can start from inside this one.
+        action("A_CopyTables")->trigger();
+        form.A_CopyTablesExecute();
+        action("A_Disconnect")->trigger();
+        closed = form.close();
+        Fire(module.OnRowCopied, &module, 1);
+        Fire(module.OnConvertEnd, &module);
+    };
+    action("A_CopyTables")->trigger();
+
+    EXPECT_TRUE(enabledInside.empty()) << enabledInside.front();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(module.accessCalls.size(), 1u);
+    EXPECT_TRUE(module.TheSqlConnection.connected());
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_TRUE(action("A_Disconnect")->isEnabled());
+    // The end of the conversion reloaded the list: no selection, so the copy actions stay
+    // enabled only by the path, which is still there.
+    EXPECT_TRUE(action("A_CopyTables")->isEnabled());
+    EXPECT_TRUE(list()->selectedItems().isEmpty());
+}
+
+}  // namespace
+}  // namespace velunder::test
