@@ -1,7 +1,6 @@
 // Operations of the dialect that are not built yet. The module must be instantiable today, so
 // each one refuses clearly instead; the change that builds one removes it from this file
 
-
 #include "common/Exception.h"
 #include "converter/DataAccMySql.h"
 
@@ -20,14 +19,6 @@ bool TDataModAcMySql::BuildAccessTable(const std::string&) {
 }
 
 void TDataModAcMySql::CopyDatabaseToAccess(const std::string&, bool) {
-    notBuilt();
-}
-
-bool TDataModAcMySql::BuildCreateTableSql(const std::string&, const std::string&) {
-    notBuilt();
-}
-
-bool TDataModAcMySql::ExportAccessToServer(const std::string&, const std::string&, bool) {
     notBuilt();
 }
 
