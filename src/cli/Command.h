@@ -26,5 +26,6 @@ Command registerSchemaCommand(CLI::App& app);
 Command registerExportCommand(CLI::App& app);
 Command registerCheckCommand(CLI::App& app);
 Command registerCopyMdbCommand(CLI::App& app);
+Command registerToMySqlCommand(CLI::App& app);
 
 }  // namespace velunder::cli

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     commands.push_back(registerExportCommand(app));
     commands.push_back(registerCheckCommand(app));
     commands.push_back(registerCopyMdbCommand(app));
+    commands.push_back(registerToMySqlCommand(app));
 
     try {
         app.parse(argc, argv);
