@@ -18,9 +18,6 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
   public:
     explicit TDataModAcMySql(MessageSink& messages);
 
-    // The whole script of the current export, as the review dialog shows and edits it.
-    std::string SqlScript;
-
     TNameList GetDatabaseList() override;
     TNameList GetTableList(const std::string& databaseName) override;
 
@@ -33,6 +30,7 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     // Access to MySQL: the target of the row copy, the statement being built, the whole script.
     mysql::UpdatableQuery QryTable;
     std::string CreateTableText;
+    // The whole script of the current export, as the review dialog shows and edits it.
     std::string SqlScript;
     // Remarks that are not errors (an Access default left out of the script, saved queries left
     // out of the table list). Unassigned, the saved-query remark goes to the message sink.

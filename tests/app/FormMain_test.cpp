@@ -294,9 +294,11 @@ TEST_F(FormMain, AccessToMySqlAsksForTheNewNameAndCancelStartsNothing) {
     EXPECT_TRUE(dialogs.errors.empty());
 
     dialogs.answers = {QString("newdb")};
-    action("A_CopyStructures2Sql")->trigger();  // reaches the export, which fails uncaught
+    action("A_CopyStructures2Sql")->trigger();  // reaches the export: the file is missing
     EXPECT_EQ(dialogs.asked.size(), 2u);
-    EXPECT_EQ(dialogs.errors.size(), 1u);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("EOleException--")) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_TRUE(action("A_CopyTables2Sql")->isEnabled());
 }
 
