@@ -596,3 +596,37 @@ TEST(DatabaseWriterMaps, LargeJet3FileHasReferenceGlobalMap) {
     ASSERT_EQ(tools.size(), size_t(rows));
     EXPECT_EQ(tools.back()["T6"], repeatText(std::to_string(rows - 1) + " ", 255));
 }
+
+// Index definitions are built at close: one entry per indexed row, none for an all-null row of
+// an index that ignores nulls, generated autonumbers keyed by their value; our check walks them.
+TEST_P(WriterVersions, IndexesAreBuiltAtClose) {
+    TableSpec t;
+    t.name = "Indexed";
+    t.columns = {column("Id", ColumnType::Long), column("Code", ColumnType::Text, 10),
+                 column("Ref", ColumnType::Guid), column("Score", ColumnType::Double)};
+    t.columns[0].autoIncrement = true;
+    t.columns[2].autoIncrement = true;
+    t.indexes = {
+        IndexSpec{"PrimaryKey", {{"Id", true}}, true, true, false, true},
+        IndexSpec{"Code", {{"Code", true}}, false, true, true, false},
+        IndexSpec{"Ref", {{"Ref", true}}, false, false, false, false},
+        IndexSpec{"ScoreCode", {{"Score", false}, {"Code", true}}, false, false, false, false}};
+    auto path = tempFile("indexed" + suffix() + ".mdb");
+    {
+        DatabaseWriter w(path, GetParam());
+        size_t h = w.createTable(t);
+        for (int i = 0; i < 3000; ++i) {
+            Value code = i % 7 == 0 ? Value(Null{}) : Value("c" + std::to_string(i));
+            w.appendRow(h, std::vector<Value>{Null{}, code, Null{}, double(i % 100)});
+        }
+        w.close();
+    }
+    expectConsistent(path);
+    Database db = Database::open(path.string());
+    TableDef def = db.tableDef("Indexed");
+    ASSERT_EQ(def.indexes.size(), 4u);
+    ASSERT_EQ(def.realIndexes.size(), 4u);
+    EXPECT_EQ(def.realIndexes[0].uniqueEntries, 3000u);
+    EXPECT_EQ(def.realIndexes[1].uniqueEntries, 3000u - 429);  // rows with a code
+    EXPECT_EQ(def.lastAutoNumber, 3000u);
+}
