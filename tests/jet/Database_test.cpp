@@ -262,3 +262,43 @@ TEST(Database, DamagedFilesNameWhatIsWrong) {
     }
     EXPECT_FALSE(checkDatabase(bad).consistent());
 }
+
+TEST(Database, ColumnFlagsAndSizes) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    struct Case {
+        const char* file;
+        const char* table;
+        const char* column;
+        ColumnType type;
+        uint16_t length;
+        bool fixed, autoNumber, hyperlink, compressed;
+    } cases[] = {
+        {"jet3/nwind.mdb", "Suppliers", "HomePage", ColumnType::Memo, 0, false, false, true, false},
+        {"jet3/nwind.mdb", "Suppliers", "SupplierID", ColumnType::Long, 4, true, true, false,
+         false},
+        {"jet3/nwind.mdb", "Customers", "CompanyName", ColumnType::Text, 40, false, false, false,
+         false},
+        {"jet4/testV2000.mdb", "Table4", "data", ColumnType::Guid, 16, true, true, false, false},
+        {"jet4/testV2000.mdb", "Table1", "A", ColumnType::Text, 100, false, false, false, true},
+        {"jet4/testV2000.mdb", "Table1", "H", ColumnType::Currency, 8, true, false, false, false},
+        {"jet4/numericV2000.mdb", "test", "col2", ColumnType::Numeric, 17, true, false, false,
+         false},
+    };
+    for (const auto& c : cases) {
+        Database db = Database::open((corpus / c.file).string());
+        TableDef t = db.tableDef(c.table);
+        const ColumnDef* col = t.column(c.column);
+        ASSERT_NE(col, nullptr) << c.column;
+        EXPECT_EQ(col->type, c.type) << c.column;
+        EXPECT_EQ(col->length, c.length) << c.column;
+        EXPECT_EQ(col->isFixed(), c.fixed) << c.column;
+        EXPECT_EQ(col->isAutoNumber(), c.autoNumber) << c.column;
+        EXPECT_EQ(col->isHyperlink(), c.hyperlink) << c.column;
+        EXPECT_EQ(col->compressedUnicode(), c.compressed) << c.column;
+    }
+    Database db = Database::open((corpus / "jet4/numericV2000.mdb").string());
+    TableDef numeric = db.tableDef("test");
+    const ColumnDef* n = numeric.column("col2");
+    EXPECT_EQ(n->precision, 18);
+    EXPECT_EQ(n->scale, 0);
+}
