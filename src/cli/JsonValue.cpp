@@ -158,12 +158,17 @@ std::string formatDecimal(const jet::Decimal& d) {
     while (digits.size() <= d.scale) {
         digits.push_back('0');
     }
-    std::string s(digits.rbegin(), digits.rend());
-    if (d.scale > 0) {
-        s.insert(s.size() - d.scale, ".");
-    }
+    // `digits` is least significant first; write it out with the point `scale` from the end.
+    std::string s;
+    s.reserve(digits.size() + 2);
     if (d.negative && !isZero) {
-        s.insert(0, "-");
+        s.push_back('-');
+    }
+    for (size_t i = digits.size(); i-- > 0;) {
+        s.push_back(digits[i]);
+        if (i == d.scale && d.scale > 0) {
+            s.push_back('.');
+        }
     }
     return s;
 }

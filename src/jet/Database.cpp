@@ -119,11 +119,11 @@ struct RowCursor::Impl {
                 continue;
             }
             unsigned r = row++;
-            RowSlot s = dataPageRow(format, page, pageNo, r);
-            if (s.deleted) {
-                continue;
-            }
             try {
+                RowSlot s = dataPageRow(format, page, pageNo, r);
+                if (s.deleted) {
+                    continue;
+                }
                 decoder.decode(rowBytes(r, s), lv, out);
             } catch (const JetError& e) {
                 std::string msg = e.what();

@@ -79,6 +79,9 @@ void PageFile::readAt(uint64_t offset, uint8_t* out, size_t length) const {
                        std::to_string(offset) + " is beyond the end of the file (" +
                        std::to_string(size_) + " bytes)");
     }
+    if (length == 0) {
+        return;
+    }
     if (fd_ < 0) {
         std::memcpy(out, memory_.data() + offset, length);
         return;
