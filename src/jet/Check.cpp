@@ -128,7 +128,7 @@ class Checker {
         RowDecoder decoder(t, f_, db_.text());
         // Indexes against the rows: entries point at a row's own slot (not where an overflow
         // pointer leads).
-        TableIndexChecker indexes(file_, t, f_.version == JetVersion::Jet4, db_.header().codePage);
+        TableIndexChecker indexes(file_, t, db_.header());
         LongValueReader lv(file_, f_);
         LongValueReader walker(file_, f_);
         std::vector<Value> values;

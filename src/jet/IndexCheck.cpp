@@ -13,6 +13,7 @@ namespace {
 
 constexpr size_t kMaxProblemsPerIndex = 10;
 constexpr int kMaxDepth = 16;
+constexpr unsigned kGeneralSortOrder = 1033;
 
 std::string hexOf(std::span<const uint8_t> b) {
     std::string s;
@@ -57,13 +58,12 @@ struct TableIndexChecker::IndexState {
     }
 };
 
-TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table, bool jet4,
-                                     uint16_t codePage)
+TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table,
+                                     const Header& header)
     : file_(file),
       table_(table),
-      jet4_(jet4),
-      order_(textSortOrderFor(jet4)),
-      textVerifiable_(jet4 || codePage == 1252) {
+      jet4_(header.version == JetVersion::Jet4),
+      order_(textSortOrderFor(jet4_)) {
     for (size_t i = 0; i < table.columns.size(); ++i) {
         const uint16_t n = table.columns[i].number;
         if (columnPos_.size() <= n) {
@@ -100,10 +100,20 @@ TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table
                 st->keysComputable = false;
                 st->unkeyedReason =
                     fmt::format("column \"{}\" has a type we cannot key", col->name);
-            } else if (isText(col->type) && !textVerifiable_) {
-                st->keysComputable = false;
-                st->unkeyedReason =
-                    fmt::format("text keys of code page {} are not computed (only 1252)", codePage);
+            } else if (isText(col->type)) {
+                // Jet 4 keeps each text column's sort order where numbers keep precision and
+                // scale; Jet 3 has one for the whole file.
+                const unsigned sortOrder =
+                    jet4_ ? unsigned{col->precision} | unsigned{col->scale} << 8 : header.sortOrder;
+                if (sortOrder != kGeneralSortOrder && sortOrder != 0) {
+                    st->keysComputable = false;
+                    st->unkeyedReason = fmt::format("column \"{}\" uses sort order {}, not General",
+                                                    col->name, sortOrder);
+                } else if (!jet4_ && header.codePage != 1252) {
+                    st->keysComputable = false;
+                    st->unkeyedReason = fmt::format(
+                        "text keys of code page {} are not computed (only 1252)", header.codePage);
+                }
             }
             st->columns.push_back({col->type, ic.ascending, col->name});
             st->positions.push_back(pos);

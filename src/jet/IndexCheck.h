@@ -6,7 +6,7 @@
 // primary-key indexes hold no repeated key; the B-tree is well formed (page types, owning table,
 // node entries equal to their child's last entry, leaf chain, no cycles).
 //
-//   TableIndexChecker c(file, table, jet4, codePage);
+//   TableIndexChecker c(file, table, header);
 //   for each live row: c.addRow(where, values);     // values in TableDef::columns order
 //   IndexCheckResult r = c.finish();                // r.problems empty when consistent
 
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "jet/Header.h"
 #include "jet/IndexPage.h"
 #include "jet/PageFile.h"
 #include "jet/SortKey.h"
@@ -35,9 +36,10 @@ struct IndexCheckResult {
 
 class TableIndexChecker {
   public:
-    // `jet4`: the file's version; `codePage`: the file's code page (Jet 3 text keys are computed
-    // from code page 1252 bytes, so other code pages leave text keys unverified).
-    TableIndexChecker(const PageFile& file, const TableDef& table, bool jet4, uint16_t codePage);
+    // `header` gives the version, the code page and the sort order. Text keys are computed for
+    // the General order over code page 1252 (Jet 3) or UTF-16 (Jet 4); text columns under any
+    // other sort order or code page are checked by row only.
+    TableIndexChecker(const PageFile& file, const TableDef& table, const Header& header);
     ~TableIndexChecker();
     TableIndexChecker(const TableIndexChecker&) = delete;
     TableIndexChecker& operator=(const TableIndexChecker&) = delete;
@@ -55,7 +57,6 @@ class TableIndexChecker {
     const TableDef& table_;
     bool jet4_;
     TextSortOrder order_;
-    bool textVerifiable_;
     std::vector<std::unique_ptr<IndexState>> indexes_;
     std::vector<int> columnPos_;  // column number -> position in TableDef::columns, -1 if none
 };

@@ -84,7 +84,11 @@ struct Fixture {
     IndexCheckResult check() const {
         PageFile pf = PageFile::fromBytes(file);
         pf.setPageSize(2048);
-        TableIndexChecker c(pf, table, false, 1252);
+        Header header;
+        header.version = JetVersion::Jet3;
+        header.codePage = 1252;
+        header.sortOrder = 1033;
+        TableIndexChecker c(pf, table, header);
         for (size_t i = 0; i < rows.size(); ++i) {
             c.addRow(where[i], rows[i]);
         }

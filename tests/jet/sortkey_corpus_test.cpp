@@ -58,7 +58,7 @@ FileTotals checkFile(const std::filesystem::path& path) {
         try {
             table = readTableDef(file, format, text, tdef);
             table.name = name;
-            checker = std::make_unique<TableIndexChecker>(file, table, jet4, header.codePage);
+            checker = std::make_unique<TableIndexChecker>(file, table, header);
             test::forEachRow(file, format, text, table,
                              [&](IndexRowRef where, const std::vector<Value>& row) {
                                  checker->addRow(where, row);
