@@ -267,14 +267,14 @@ void IndexTreeBuilder::add(std::span<const uint8_t> key, IndexRowRef row) {
             "index tree of table {}: entries are not in key order (entry {} for row {}:{})",
             tdefPage_, entries_, row.page, row.row));
     }
-    Bytes entry(key.begin(), key.end());
-    appendRowRef(entry, row);
     // A node entry carries the same bytes plus 4, and must fit too.
-    if (entry.size() + kChildSize > layout_.entryCapacity()) {
+    if (key.size() + kRowRefSize + kChildSize > layout_.entryCapacity()) {
         throw JetError(
             fmt::format("index key of {} bytes is too long for an index page", key.size()));
     }
-    addToLevel(0, entry, true);
+    scratch_.assign(key.begin(), key.end());
+    appendRowRef(scratch_, row);
+    addToLevel(0, scratch_, true);
     lastKey_.assign(key.begin(), key.end());
     lastRow_ = row;
     haveLast_ = true;

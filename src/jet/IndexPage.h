@@ -132,6 +132,7 @@ class IndexTreeBuilder {
     std::vector<std::unique_ptr<Level>> levels_;
     Bytes lastKey_;
     IndexRowRef lastRow_;
+    Bytes scratch_;  // the entry being added
     bool haveLast_ = false;
     bool finished_ = false;
     size_t entries_ = 0;

@@ -466,7 +466,9 @@ void RowEncoder::encode(const PreparedRow& row, std::vector<uint8_t>& out) const
         p[0] = uint8_t(ncols);
         pos = 1;
     }
-    std::memcpy(p + pos, row.fixed.data(), layout_.fixedAreaSize);
+    if (layout_.fixedAreaSize > 0) {
+        std::memcpy(p + pos, row.fixed.data(), layout_.fixedAreaSize);
+    }
     pos += layout_.fixedAreaSize;
     uint8_t* mask = p + size - maskBytes_;
     for (size_t i = 0; i < ncols; ++i) {

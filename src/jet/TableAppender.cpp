@@ -102,17 +102,40 @@ void TableAppender::append(std::span<const Value> values) {
     PreparedRow& row = prepared_;
 
     // Keys first: a value an index cannot take must stop the row before anything is written.
+    // An index that ignores nulls has no entry for a row whose index columns are all null (an
+    // empty key marks that); a required index refuses any null.
     std::vector<Bytes> keys;
     keys.reserve(indexes_.size());
     for (const auto& ix : indexes_) {
         keyValues_.clear();
+        bool allNull = true;
         for (uint16_t col : ix.def.columns) {
             const ColumnLayout& c = layout_.columns[col];
             if (c.spec.autoIncrement && c.spec.type == ColumnType::Long && isNull(values[col])) {
                 keyValues_.emplace_back(int32_t(row.autoLong));
+            } else if (c.spec.autoIncrement && c.spec.type == ColumnType::Guid &&
+                       isNull(values[col])) {
+                // The generated ID, back from its stored (Windows) byte order.
+                static constexpr uint8_t kOrder[16] = {3, 2, 1,  0,  5,  4,  7,  6,
+                                                       8, 9, 10, 11, 12, 13, 14, 15};
+                Guid g;
+                for (size_t k = 0; k < 16; ++k) {
+                    g.bytes[k] = row.fixed[c.fixedOffset + kOrder[k]];
+                }
+                keyValues_.emplace_back(g);
             } else {
                 keyValues_.push_back(values[col]);
             }
+            bool null = isNull(keyValues_.back()) && c.spec.type != ColumnType::Boolean;
+            if (null && (ix.def.flags & kIndexRequired)) {
+                throw JetError("column '" + c.spec.name + "' of table '" + layout_.name +
+                               "' cannot be NULL: index '" + ix.name + "' requires a value");
+            }
+            allNull = allNull && null;
+        }
+        if (allNull && (ix.def.flags & kIndexIgnoreNulls)) {
+            keys.emplace_back();
+            continue;
         }
         keys.push_back(makeIndexKey(ix.keyColumns, keyValues_, textSortOrderFor(format_.jet4)));
     }
@@ -150,6 +173,9 @@ void TableAppender::append(std::span<const Value> values) {
     std::memcpy(page_.add(rowBytes_.size()), rowBytes_.data(), rowBytes_.size());
     uint32_t pointer = (page_.page() << 8) | (page_.rows() - 1);
     for (size_t i = 0; i < indexes_.size(); ++i) {
+        if (keys[i].empty()) {
+            continue;  // ignored null
+        }
         keyBytes_ += keys[i].size() + 4;
         indexes_[i].entries.emplace_back(std::move(keys[i]), pointer);
     }

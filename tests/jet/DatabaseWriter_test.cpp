@@ -11,6 +11,8 @@
 
 #include "OracleReaders.h"
 #include "TestEnv.h"
+#include "jet/Check.h"
+#include "jet/Database.h"
 #include "jet/DatabaseWriter.h"
 #include "jet/JetError.h"
 
@@ -79,6 +81,14 @@ std::string repeatText(const std::string& unit, size_t n) {
     return s.substr(0, n);
 }
 
+// Our own structural check (usage maps, row offsets, long-value chains, index order).
+void expectConsistent(const std::filesystem::path& path) {
+    CheckReport report = checkDatabase(Database::open(path.string()));
+    for (const auto& p : report.problems) {
+        ADD_FAILURE() << path << ": " << p;
+    }
+}
+
 class WriterVersions : public ::testing::TestWithParam<JetVersion> {
   protected:
     bool jet4() const { return GetParam() == JetVersion::Jet4; }
@@ -108,6 +118,7 @@ TEST(DatabaseWriterCatalogue, FreshJet4FileHasAdoxPages) {
 TEST_P(WriterVersions, EmptyFileOpensInReaders) {
     auto path = tempFile("empty" + suffix() + ".mdb");
     DatabaseWriter(path, GetParam()).close();
+    expectConsistent(path);
     EXPECT_EQ(mdbTool("mdb-ver", path), jet4() ? "JET4\n" : "JET3\n");
     EXPECT_EQ(mdbTool("mdb-tables", path, "-S -1"),
               "MSysObjects\nMSysACEs\nMSysQueries\nMSysRelationships\n");
@@ -232,6 +243,7 @@ TEST_P(WriterVersions, EveryTypeReadsBackInBothReaders) {
         }
         w.close();
     }
+    expectConsistent(path);
     auto got = mdbReaderRows(path, "Types");
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
@@ -270,6 +282,7 @@ TEST_P(WriterVersions, LongValuesOfEverySize) {
         }
         w.close();
     }
+    expectConsistent(path);
     auto got = mdbReaderRows(path, "Long values");
     auto tools = mdbJsonRows(path, "Long values");
     ASSERT_EQ(got.size(), sizes.size());
@@ -403,6 +416,7 @@ TEST_P(WriterVersions, RefusedValuesNameColumnAndValue) {
                 std::vector<Value>{uint8_t(4), Null{}, Null{}, Null{}, std::string("r2"), Null{}});
     w.close();
     EXPECT_EQ(mdbTool("mdb-count", path, "Checked"), "2\n");
+    expectConsistent(path);
 }
 
 TEST_P(WriterVersions, RefusedDefinitions) {
@@ -473,6 +487,7 @@ TEST_P(WriterVersions, SizeLimitRefusesTheAppendAndKeepsTheFile) {
     }
     EXPECT_NE(error.find(jet4() ? "2 GB" : "1 GB"), std::string::npos) << error;
     EXPECT_GT(added, 50);
+    expectConsistent(path);
     EXPECT_LE(std::filesystem::file_size(path), 400u * (jet4() ? 4096 : 2048));
     auto got = mdbReaderRows(path, "Full");
     ASSERT_EQ(got.size(), size_t(added));
@@ -510,6 +525,7 @@ TEST_P(WriterVersions, WideTableOverManyPages) {
         }
         w.close();
     }
+    expectConsistent(path);
     // More data pages than an inline map covers.
     EXPECT_GT(std::filesystem::file_size(path) / (jet4() ? 4096 : 2048), 1100u);
     auto got = mdbReaderRows(path, "Wide");
@@ -546,4 +562,71 @@ TEST(DatabaseWriterLongValues, OutOfRowValuesSharePages) {
     auto got = mdbReaderRows(path, "Shared");
     ASSERT_EQ(got.size(), 2000u);
     EXPECT_EQ(got[1960]["Memo"], std::string(500, char('a' + 1960 % 26)));
+}
+
+// A file too large for an inline global map gets a reference map on page 1.
+TEST(DatabaseWriterMaps, LargeJet3FileHasReferenceGlobalMap) {
+    TableSpec t;
+    t.name = "Big rows";
+    for (int i = 0; i < 7; ++i) {
+        t.columns.push_back(column("T" + std::to_string(i), ColumnType::Text, 255));
+    }
+    const int rows = 17000;  // one row per 2 KB page: more pages than an inline map row covers
+    auto path = tempFile("global3.mdb");
+    {
+        DatabaseWriter w(path, JetVersion::Jet3);
+        size_t h = w.createTable(t);
+        std::vector<Value> row(7);
+        for (int r = 0; r < rows; ++r) {
+            for (int i = 0; i < 7; ++i) {
+                row[size_t(i)] = repeatText(std::to_string(r) + " ", 255);
+            }
+            w.appendRow(h, row);
+        }
+        w.close();
+    }
+    auto bytes = readFile(path);
+    ASSERT_GT(bytes.size(), 2 * 2048u);
+    // Page 1, row 0 (its offset is the first entry of the row table at byte 10).
+    size_t row0 = size_t(bytes[2048 + 10] | (bytes[2048 + 11] << 8)) & 0x1FFF;
+    EXPECT_EQ(bytes[2048 + row0], 1) << "global map is not in reference form";
+    expectConsistent(path);
+    EXPECT_EQ(mdbTool("mdb-count", path, "'Big rows'"), std::to_string(rows) + "\n");
+    auto tools = mdbJsonRows(path, "Big rows");
+    ASSERT_EQ(tools.size(), size_t(rows));
+    EXPECT_EQ(tools.back()["T6"], repeatText(std::to_string(rows - 1) + " ", 255));
+}
+
+// Index definitions are built at close: one entry per indexed row, none for an all-null row of
+// an index that ignores nulls, generated autonumbers keyed by their value; our check walks them.
+TEST_P(WriterVersions, IndexesAreBuiltAtClose) {
+    TableSpec t;
+    t.name = "Indexed";
+    t.columns = {column("Id", ColumnType::Long), column("Code", ColumnType::Text, 10),
+                 column("Ref", ColumnType::Guid), column("Score", ColumnType::Double)};
+    t.columns[0].autoIncrement = true;
+    t.columns[2].autoIncrement = true;
+    t.indexes = {
+        IndexSpec{"PrimaryKey", {{"Id", true}}, true, true, false, true},
+        IndexSpec{"Code", {{"Code", true}}, false, true, true, false},
+        IndexSpec{"Ref", {{"Ref", true}}, false, false, false, false},
+        IndexSpec{"ScoreCode", {{"Score", false}, {"Code", true}}, false, false, false, false}};
+    auto path = tempFile("indexed" + suffix() + ".mdb");
+    {
+        DatabaseWriter w(path, GetParam());
+        size_t h = w.createTable(t);
+        for (int i = 0; i < 3000; ++i) {
+            Value code = i % 7 == 0 ? Value(Null{}) : Value("c" + std::to_string(i));
+            w.appendRow(h, std::vector<Value>{Null{}, code, Null{}, double(i % 100)});
+        }
+        w.close();
+    }
+    expectConsistent(path);
+    Database db = Database::open(path.string());
+    TableDef def = db.tableDef("Indexed");
+    ASSERT_EQ(def.indexes.size(), 4u);
+    ASSERT_EQ(def.realIndexes.size(), 4u);
+    EXPECT_EQ(def.realIndexes[0].uniqueEntries, 3000u);
+    EXPECT_EQ(def.realIndexes[1].uniqueEntries, 3000u - 429);  // rows with a code
+    EXPECT_EQ(def.lastAutoNumber, 3000u);
 }
