@@ -145,6 +145,19 @@ class DatabaseWriter::Impl {
             return;
         }
         closed_ = true;
+        try {
+            finish();
+        } catch (...) {
+            // A file that could not be finished (a full disk, say) is not left behind half
+            // written: the unfinished temporary file goes, and the error goes on to the caller.
+            std::error_code ec;
+            std::filesystem::remove(temp_, ec);
+            throw;
+        }
+    }
+
+  private:
+    void finish() {
         sink_.finishing();
         for (auto& t : tables_) {
             t.appender->flush();
@@ -167,7 +180,6 @@ class DatabaseWriter::Impl {
         std::filesystem::rename(temp_, final_);
     }
 
-  private:
     struct UserTable {
         std::unique_ptr<TableAppender> appender;
         TableSpec spec;
