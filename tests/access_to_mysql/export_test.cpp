@@ -331,5 +331,149 @@ TEST_F(ExportTest, EveryCorpusFileArrivesAsMdbtoolsReadsIt) {
     }
 }
 
+// A file made through the catalogue: table `name` with an integer ID and a text column, rows
+// 1..count whose text is "ok" except at row `bad`, whose text is "refused".
+std::string makeFile(const fs::path& dir, const std::vector<std::string>& tables, int count,
+                     int bad) {
+    std::string file = (dir / "rows.mdb").string();
+    auto cat = std::make_shared<adox::Catalog>();
+    cat->Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file +
+                ";Jet OLEDB:Engine Type=5");
+    for (const auto& name : tables) {
+        auto t = std::make_shared<adox::Table>();
+        t->SetParentCatalog(cat);
+        t->SetName(name);
+        auto id = std::make_shared<adox::Column>();
+        id->SetParentCatalog(cat);
+        id->SetName("ID");
+        id->SetType(adox::adInteger);
+        t->GetColumns().Append(id);
+        auto v = std::make_shared<adox::Column>();
+        v->SetParentCatalog(cat);
+        v->SetName("v");
+        v->SetType(adox::adVarWChar);
+        v->SetDefinedSize(10);
+        v->GetProperties().Item("Nullable").SetValue(true);
+        t->GetColumns().Append(v);
+        cat->GetTables().Append(t);
+        adox::Recordset rs;
+        rs.SetConnection(cat->ActiveConnection());
+        rs.SetTableName(name);
+        rs.Open();
+        for (int i = 1; i <= count; ++i) {
+            rs.Append();
+            rs.Fields(0).SetValue(int32_t{i});
+            rs.Fields(1).SetValue(i == bad ? "refused" : "ok");
+            rs.Post();
+        }
+        rs.Close();
+    }
+    return file;
+}
+
+std::int64_t countRows(mysql::Connection& c, const std::string& db, const std::string& table) {
+    mysql::ReadOnlyQuery q(c);
+    q.setSql("SELECT COUNT(*), COALESCE(MAX(ID), 0) FROM " + mysql::quoteIdentifier(db) + "." +
+             mysql::quoteIdentifier(table));
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), q.field(1).asInteger()) << "rows 1..n, no gap";
+    return q.field(0).asInteger();
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The server refuses a value in the middle of a multi-row statement (the review narrowed the
+// column): exactly the rows before it stay, with either table type, and the message carries
+// stage 2.
+TEST_F(ExportTest, RefusedValueInTheMiddleOfABatchKeepsExactlyTheRowsBefore) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    for (const char* type : {"MyISAM", "InnoDB"}) {
+        SCOPED_TRACE(type);
+        fs::path d3 = dir_ / type;
+        fs::create_directories(d3);
+        const std::string f = makeFile(d3, {"table"}, 1000, 700);
+        ScratchDatabase db(server);
+        RecordingMessageSink sink;
+        TDataModAcMySql m(sink);
+        connect(m, server);
+        m.OnEditSql = [&](TDataModAbstract*, bool&) {
+            auto at = m.SqlScript.find("varchar(10)");
+            ASSERT_NE(at, std::string::npos);
+            m.SqlScript.replace(at, 11, "varchar(2)");
+        };
+        std::int64_t lastRow = 0;
+        int ends = 0;
+        m.OnRowCopied = [&](TDataModAbstract*, std::int64_t n) { lastRow = n; };
+        m.OnConvertEnd = [&](TDataModAbstract*) { ++ends; };
+        m.ConvertToServer(db.name(), f, type, false);
+        ASSERT_EQ(sink.messages.size(), 1u);
+        EXPECT_EQ(sink.messages[0].rfind("EMySqlError--Data too long for column 'v'", 0), 0u)
+            << sink.messages[0];
+        EXPECT_TRUE(endsWith(sink.messages[0], "2 while exporting contents.")) << sink.messages[0];
+        EXPECT_EQ(countRows(db.admin(), db.name(), "table"), 699);
+        EXPECT_EQ(lastRow, 699);
+        EXPECT_EQ(ends, 1);
+    }
+}
+
+// A statement of the script that the server refuses ends the export there, uncaught: the
+// statements before it have run and no row is copied.
+TEST_F(ExportTest, RefusedStatementPropagatesAfterTheStatementsBeforeIt) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    const std::string file = makeFile(dir_, {"a", "b"}, 3, 0);
+    ScratchDatabase db(server);
+    db.admin().execute("CREATE TABLE " + db.quoted() + ".b (x int)");
+    RecordingMessageSink sink;
+    TDataModAcMySql m(sink);
+    connect(m, server);
+    int ends = 0;
+    m.OnConvertEnd = [&](TDataModAbstract*) { ++ends; };
+    ASSERT_TRUE(m.OpenAccessFile(file, false));
+    try {
+        m.ExportAccessToServer(db.name(), "MyISAM", false);
+        ADD_FAILURE() << "no error";
+    } catch (const mysql::MySqlError& e) {
+        EXPECT_NE(std::string(e.what()).find("already exists"), std::string::npos) << e.what();
+    }
+    m.CloseAccessFile();
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(countRows(db.admin(), db.name(), "a"), 0);
+}
+
+// The copy's connection is killed from a second session between two statements: the message
+// carries the lost connection and stage 2, and the table holds exactly the rows sent before.
+TEST_F(ExportTest, LostConnectionMidCopyKeepsTheRowsSentBefore) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    const std::string file = makeFile(dir_, {"t"}, 2000, 0);
+    ScratchDatabase db(server);
+    RecordingMessageSink sink;
+    TDataModAcMySql m(sink);
+    connect(m, server);
+    std::string id;
+    m.OnTableBegin = [&](TDataModAbstract*, const std::string&, std::int64_t, int) {
+        m.QryTable.setStatementLimit(600);  // many small statements
+        m.QryTable.open();
+        mysql::ReadOnlyQuery q(m.TheSqlConnection);
+        q.setSql("SELECT CONNECTION_ID()");
+        q.open();
+        id = q.field(0).asText();
+    };
+    std::int64_t lastRow = 0;
+    m.OnRowCopied = [&](TDataModAbstract*, std::int64_t n) {
+        lastRow = n;
+        if (n == 500) {
+            db.admin().execute("KILL CONNECTION " + id);
+        }
+    };
+    m.ConvertToServer(db.name(), file, "MyISAM", false);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].rfind("EMySqlError--", 0), 0u) << sink.messages[0];
+    EXPECT_TRUE(endsWith(sink.messages[0], "2 while exporting contents.")) << sink.messages[0];
+    EXPECT_GE(lastRow, 500);
+    EXPECT_LT(lastRow, 2000);
+    EXPECT_EQ(countRows(db.admin(), db.name(), "t"), lastRow);
+}
 }  // namespace
 }  // namespace velunder
