@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -261,22 +262,36 @@ TEST_F(ExportTest, EveryCorpusFileArrivesAsMdbtoolsReadsIt) {
         }
         const std::string file = entry.path().string();
         SCOPED_TRACE(file);
-        ScratchDatabase db(server, "_corpus");
+        // In utf8mb4 a table type can refuse a table Access holds: MyISAM a primary key on a
+        // text(255) (over 1000 bytes), InnoDB a row of a hundred text(50) (over 8126 bytes). The
+        // server says so; the file must then go into the other type.
+        std::unique_ptr<ScratchDatabase> db;
         RecordingMessageSink sink;
-        TDataModAcMySql m(sink);
-        connect(m, server);
         std::vector<std::pair<std::string, std::int64_t>> begun;
-        m.OnTableBegin = [&](TDataModAbstract*, const std::string& t, std::int64_t n, int) {
-            begun.emplace_back(t, n);
-        };
-        m.OnNotice = [](const std::string&) {};
-        m.ConvertToServer(db.name(), file, "InnoDB", false);
+        for (const char* type : {"MyISAM", "InnoDB"}) {
+            db = std::make_unique<ScratchDatabase>(server, "_corpus");
+            sink.messages.clear();
+            begun.clear();
+            TDataModAcMySql m(sink);
+            connect(m, server);
+            m.OnTableBegin = [&](TDataModAbstract*, const std::string& t, std::int64_t n, int) {
+                begun.emplace_back(t, n);
+            };
+            m.OnNotice = [](const std::string&) {};
+            try {
+                m.ConvertToServer(db->name(), file, type, false);
+                break;
+            } catch (const mysql::MySqlError& e) {
+                ASSERT_STREQ(type, "MyISAM") << e.what();
+                std::cout << "[ note     ] " << file << ": MyISAM refused: " << e.what() << "\n";
+            }
+        }
         EXPECT_EQ(sink.messages, std::vector<std::string>{});
 
         for (const auto& [table, count] : begun) {
             SCOPED_TRACE(table);
             std::vector<mysql::FieldDef> defs;
-            auto mine = serverRows(db.admin(), db.name(), table, &defs);
+            auto mine = serverRows(db->admin(), db->name(), table, &defs);
             EXPECT_EQ(static_cast<std::int64_t>(mine.size()), count);
             std::string json = run("mdb-json -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " +
                                    shellQuote(file) + " " + shellQuote(table) + " 2>/dev/null");
@@ -474,6 +489,123 @@ TEST_F(ExportTest, LostConnectionMidCopyKeepsTheRowsSentBefore) {
     EXPECT_GE(lastRow, 500);
     EXPECT_LT(lastRow, 2000);
     EXPECT_EQ(countRows(db.admin(), db.name(), "t"), lastRow);
+}
+
+// Hostile names in tables, columns and indexes, and one value of every kind, arrive exactly. Jet
+// refuses a backtick in its own names, so backticks come in through the database name here (and
+// through the texts' own tests).
+TEST_F(ExportTest, HostileNamesAndEveryKindOfValueArriveExactly) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    using namespace adox;
+    const std::string tableName = "sel ect; drop 'x' \"y\" a\\b Ключ";
+    const std::vector<std::pair<std::string, int>> cols = {
+        {"order", adInteger},    {"te xt; 'q' \"d\" \\", adVarWChar},
+        {"Währung", adCurrency}, {"dec", adNumeric},
+        {"when", adDate},        {"ole", adLongVarBinary},
+        {"yes no", adBoolean},   {"memo", adLongVarWChar},
+        {"guid", adGUID},        {"single", adSingle},
+        {"double", adDouble},
+    };
+    const std::string file = (dir_ / "hostile.mdb").string();
+    {
+        auto cat = std::make_shared<Catalog>();
+        cat->Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file +
+                    ";Jet OLEDB:Engine Type=5");
+        auto t = std::make_shared<Table>();
+        t->SetParentCatalog(cat);
+        t->SetName(tableName);
+        for (const auto& [name, type] : cols) {
+            auto c = std::make_shared<Column>();
+            c->SetParentCatalog(cat);
+            c->SetName(name);
+            c->SetType(type);
+            if (type == adVarWChar) {
+                c->SetDefinedSize(100);
+            }
+            if (type == adNumeric) {
+                c->SetPrecision(28);
+                c->SetNumericScale(6);
+            }
+            if (type != adBoolean) {
+                c->GetProperties().Item("Nullable").SetValue(true);
+            }
+            t->GetColumns().Append(c);
+        }
+        auto pk = std::make_shared<Index>();
+        pk->SetName("Primary; key");
+        pk->SetPrimaryKey(true);
+        pk->Columns().Append("order", adInteger);
+        t->GetIndexes().Append(pk);
+        auto ix = std::make_shared<Index>();
+        ix->SetName("ix 'q' \\ b ;");
+        ix->SetUnique(true);
+        ix->Columns().Append("te xt; 'q' \"d\" \\", adVarWChar, 100);
+        ix->Columns().Append("Währung", adCurrency);
+        t->GetIndexes().Append(ix);
+        cat->GetTables().Append(t);
+
+        Recordset rs;
+        rs.SetConnection(cat->ActiveConnection());
+        rs.SetTableName(tableName);
+        rs.Open();
+        rs.Append();
+        rs.Fields(0).SetValue(int32_t{1});
+        rs.Fields(1).SetValue("it's \"a\" \\n; `x` 日本語");
+        rs.Fields(2).SetValue(CurrencyValue{-9223372036854775807LL});
+        rs.Fields(3).SetValue(*Decimal::parse("-1234567890123456789012.123456"));
+        rs.Fields(4).SetValue("1900-01-01 23:59:59");
+        rs.Fields(5).SetValue(ByteString{0x00, 0x27, 0x5C, 0x22, 0x0A, 0x0D, 0x1A, 0xFF});
+        rs.Fields(6).SetValue(true);
+        rs.Fields(7).SetValue(std::string(60000, 'm'));
+        rs.Fields(8).SetValue("{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}");
+        rs.Fields(9).SetValue(0.1f);
+        rs.Fields(10).SetValue(1.0 / 3.0);
+        rs.Post();
+        rs.Append();
+        rs.Fields(0).SetValue(int32_t{2});
+        rs.Fields(6).SetValue(false);
+        rs.Post();
+        rs.Close();
+    }
+    for (const char* type : {"MyISAM", "InnoDB"}) {
+        SCOPED_TRACE(type);
+        ScratchDatabase db(server, " `odd` name;");
+        RecordingMessageSink sink;
+        TDataModAcMySql m(sink);
+        connect(m, server);
+        m.ConvertToServer(db.name(), file, type, false);
+        ASSERT_EQ(sink.messages, std::vector<std::string>{});
+        mysql::ReadOnlyQuery q(db.admin());
+        q.setSql(
+            "SELECT `order`, `te xt; 'q' \"d\" \\`, `Währung`, `dec`, `when`, HEX(`ole`), "
+            "`yes no`, LENGTH(`memo`), `guid`, CAST(`single` AS DOUBLE), `double` FROM " +
+            db.quoted() + "." + mysql::quoteIdentifier(tableName) + " ORDER BY `order`");
+        q.open();
+        std::vector<std::string> first, second;
+        for (size_t i = 0; i < q.fieldCount(); ++i) {
+            first.push_back(q.field(i).isNull() ? "NULL" : q.field(i).asText());
+        }
+        q.next();
+        for (size_t i = 0; i < q.fieldCount(); ++i) {
+            second.push_back(q.field(i).isNull() ? "NULL" : q.field(i).asText());
+        }
+        EXPECT_EQ(first,
+                  (std::vector<std::string>{
+                      "1", "it's \"a\" \\n; `x` 日本語", "-922337203685477.5807",
+                      "-1234567890123456789012.123456", "1900-01-01 23:59:59", "00275C220A0D1AFF",
+                      "1", "60000", "{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}", "0.10000000149011612",
+                      "0.3333333333333333"}));
+        EXPECT_EQ(second, (std::vector<std::string>{"2", "NULL", "NULL", "NULL", "NULL", "NULL",
+                                                    "0", "NULL", "NULL", "NULL", "NULL"}));
+        q.setSql("SELECT INDEX_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = " +
+                 mysql::quoteString(db.name()) + " ORDER BY INDEX_NAME, SEQ_IN_INDEX");
+        q.open();
+        std::vector<std::string> keys;
+        for (; !q.eof(); q.next()) {
+            keys.push_back(q.field(0).asText());
+        }
+        EXPECT_EQ(keys, (std::vector<std::string>{"ix 'q' \\ b ;", "ix 'q' \\ b ;", "PRIMARY"}));
+    }
 }
 }  // namespace
 }  // namespace velunder
