@@ -25,5 +25,6 @@ Command registerTablesCommand(CLI::App& app);
 Command registerSchemaCommand(CLI::App& app);
 Command registerExportCommand(CLI::App& app);
 Command registerCheckCommand(CLI::App& app);
+Command registerToMySqlCommand(CLI::App& app);
 
 }  // namespace velunder::cli

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     commands.push_back(registerSchemaCommand(app));
     commands.push_back(registerExportCommand(app));
     commands.push_back(registerCheckCommand(app));
+    commands.push_back(registerToMySqlCommand(app));
 
     try {
         app.parse(argc, argv);

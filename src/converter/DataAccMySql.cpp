@@ -4,7 +4,8 @@
 
 namespace velunder {
 
-TDataModAcMySql::TDataModAcMySql(MessageSink& messages) : TDataModAcSqlAbstract(messages) {}
+TDataModAcMySql::TDataModAcMySql(MessageSink& messages)
+    : TDataModAcSqlAbstract(messages), QryTable(TheSqlConnection) {}
 
 std::unique_ptr<TDataModAcMySql> CreateDataModAcMySql(MessageSink& messages) {
     auto module = std::make_unique<TDataModAcMySql>(messages);

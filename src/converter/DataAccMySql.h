@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "access/DataAcSqlAbstract.h"
+#include "mysql/UpdatableQuery.h"
 
 namespace velunder {
 
@@ -14,9 +18,6 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
   public:
     explicit TDataModAcMySql(MessageSink& messages);
 
-    // The whole script of the current export, as the review dialog shows and edits it.
-    std::string SqlScript;
-
     TNameList GetDatabaseList() override;
     TNameList GetTableList(const std::string& databaseName) override;
 
@@ -25,6 +26,30 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     bool BuildCreateTableSql(const std::string& tableName, const std::string& tableType) override;
     bool ExportAccessToServer(const std::string& newDatabaseName, const std::string& tableType,
                               bool structureOnly) override;
+
+    // Access to MySQL: the target of the row copy, the statement being built, the whole script.
+    mysql::UpdatableQuery QryTable;
+    std::string CreateTableText;
+    std::string SqlScript;
+    // Remarks that are not errors (an Access default left out of the script, saved queries left
+    // out of the table list). Unassigned, the saved-query remark goes to the message sink.
+    std::function<void(const std::string& text)> OnNotice;
+
+    // The pieces of a CREATE TABLE statement, appended to CreateTableText.
+    void AppendColumnDefinition(const adox::ColumnPtr& column);
+    // `columnType` lets an Access expression become its MySQL equivalent (Now() on a date column).
+    void AppendDefaultClause(const adox::Variant& value, int columnType = 0);
+    void AppendKeyClause(const adox::IndexPtr& index);
+
+  private:
+    void copyRows(const std::vector<std::string>& tables);
+    void notice(const std::string& text);
+
+    // How far the current row of the copy has got: 0 before a table's first row, 1 once a row is
+    // started in the target, 2 once its fields are filled.
+    std::int32_t stage_ = 0;
+    // Remarks about the statement being built, written as comments before it in the script.
+    std::vector<std::string> statementNotes_;
 };
 
 // Makes the module and runs its creation step; an error of that step is shown through the sink

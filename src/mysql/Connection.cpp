@@ -100,6 +100,19 @@ void Connection::execute(const std::string& statement) {
     }
 }
 
+void Connection::appendEscaped(std::string& out, std::string_view text) {
+    MYSQL* m = handle();
+    size_t at = out.size();
+    out.resize(at + 2 * text.size() + 1);
+    unsigned long n = mysql_real_escape_string(m, out.data() + at, text.data(),
+                                               static_cast<unsigned long>(text.size()));
+    if (n == static_cast<unsigned long>(-1)) {
+        out.resize(at);
+        throw MySqlError("The text cannot be escaped in the connection's character set");
+    }
+    out.resize(at + n);
+}
+
 void Connection::attach(ReadOnlyQuery* q) {
     queries_.push_back(q);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 typedef struct st_mysql MYSQL;
@@ -41,6 +42,10 @@ class Connection {
 
     // Sends one statement and discards whatever results it returns.
     void execute(const std::string& statement);
+
+    // Appends `text` to `out` escaped for use between single quotes in a statement on this
+    // connection, as the client library does it for the connection's character set and mode.
+    void appendEscaped(std::string& out, std::string_view text);
 
   private:
     friend class ReadOnlyQuery;

@@ -15,6 +15,13 @@ class MySqlError : public Exception {
     // The server's error number (1045 for a refused login), 0 for errors of this layer itself.
     unsigned errorNumber() const noexcept { return errorNumber_; }
 
+    // True when the connection itself failed (lost, closed or killed by the server), as opposed
+    // to a statement the server refused.
+    bool connectionLost() const noexcept {
+        return errorNumber_ == 2006 || errorNumber_ == 2013 || errorNumber_ == 2055 ||
+               errorNumber_ == 1927 || errorNumber_ == 1053;
+    }
+
   private:
     unsigned errorNumber_;
 };

@@ -1,0 +1,161 @@
+#include "mysql/UpdatableQuery.h"
+
+#include <algorithm>
+
+#include "mysql/Connection.h"
+#include "mysql/MySqlError.h"
+#include "mysql/Quote.h"
+#include "mysql/ReadOnlyQuery.h"
+
+namespace velunder::mysql {
+
+namespace {
+
+// Bigger statements gain little speed and cost memory on both sides.
+constexpr std::size_t kMaxStatementBytes = 4u << 20;
+// Room left under max_allowed_packet for the packet header and the server's own bookkeeping.
+constexpr std::size_t kPacketHeadroom = 4096;
+
+}  // namespace
+
+UpdatableQuery::UpdatableQuery(Connection& connection) : connection_(connection) {}
+
+void UpdatableQuery::setTable(std::string_view tableName) {
+    table_ = tableName;
+    sql_ = "select * from " + quoteIdentifier(table_) + " where 1=0";
+}
+
+void UpdatableQuery::open() {
+    close();
+    ReadOnlyQuery q(connection_);
+    q.setSql(sql_);
+    q.open();
+    fields_.clear();
+    for (std::size_t i = 0; i < q.fieldCount(); ++i) {
+        fields_.push_back(q.fieldDef(i).name);
+    }
+    q.close();
+    head_ = "INSERT INTO " + quoteIdentifier(table_) + " (";
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        head_ += (i ? "," : "") + quoteIdentifier(fields_[i]);
+    }
+    head_ += ") VALUES ";
+    effectiveLimit_ = limit_;
+    if (effectiveLimit_ == 0) {
+        q.setSql("SELECT @@max_allowed_packet");
+        q.open();
+        std::size_t packet = static_cast<std::size_t>(q.field(0).asInteger());
+        effectiveLimit_ =
+            std::min(kMaxStatementBytes,
+                     packet > 2 * kPacketHeadroom ? packet - kPacketHeadroom : packet / 2);
+    }
+    baseCount_ = countRows();
+    stored_ = 0;
+    batch_ = head_;
+    starts_.clear();
+    active_ = true;
+}
+
+void UpdatableQuery::close() {
+    active_ = false;
+    editing_ = false;
+    batch_.clear();
+    starts_.clear();
+}
+
+void UpdatableQuery::append() {
+    if (!active_) {
+        throw MySqlError("The query on table " + quoteIdentifier(table_) + " is not open");
+    }
+    current_.assign(fields_.size(), std::string());
+    set_.assign(fields_.size(), false);
+    editing_ = true;
+}
+
+void UpdatableQuery::setLiteral(std::size_t index, std::string literal) {
+    if (!editing_ || index >= fields_.size()) {
+        throw MySqlError("No field " + std::to_string(index) + " in a new row of " +
+                         quoteIdentifier(table_));
+    }
+    current_[index] = std::move(literal);
+    set_[index] = true;
+}
+
+void UpdatableQuery::post() {
+    if (!editing_) {
+        throw MySqlError("Post needs a row started with append");
+    }
+    editing_ = false;
+    std::size_t rowBytes = 2;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        rowBytes += (set_[i] ? current_[i].size() : 7) + 1;
+    }
+    if (!starts_.empty() && batch_.size() + rowBytes + 1 > effectiveLimit_) {
+        flush();
+    }
+    if (!starts_.empty()) {
+        batch_ += ',';
+    }
+    starts_.push_back(batch_.size());
+    batch_ += '(';
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (i) {
+            batch_ += ',';
+        }
+        batch_ += set_[i] ? current_[i] : std::string("DEFAULT");
+    }
+    batch_ += ')';
+    if (batch_.size() >= effectiveLimit_) {
+        flush();
+    }
+}
+
+void UpdatableQuery::flush() {
+    if (starts_.empty()) {
+        return;
+    }
+    try {
+        connection_.execute(batch_);
+        stored_ += starts_.size();
+    } catch (const MySqlError& e) {
+        if (e.connectionLost()) {
+            batch_.resize(head_.size());
+            starts_.clear();
+            throw;
+        }
+        // A non-transactional table keeps the rows before the refused one; a transactional one
+        // keeps none of the statement. The count tells which, and the rest go one at a time.
+        std::uint64_t now = countRows();
+        std::uint64_t before = baseCount_ + stored_;
+        std::size_t kept = now > before ? static_cast<std::size_t>(now - before) : 0;
+        send(std::min(kept, starts_.size()));
+    }
+    batch_.resize(head_.size());
+    starts_.clear();
+}
+
+void UpdatableQuery::send(std::size_t firstRow) {
+    stored_ += firstRow;
+    for (std::size_t i = firstRow; i < starts_.size(); ++i) {
+        std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] - 1 : batch_.size();
+        std::string one = head_;
+        one.append(batch_, starts_[i], end - starts_[i]);
+        try {
+            connection_.execute(one);
+        } catch (const MySqlError&) {
+            batch_.resize(head_.size());
+            starts_.clear();
+            throw;
+        }
+        ++stored_;
+    }
+}
+
+std::uint64_t UpdatableQuery::countRows() {
+    ReadOnlyQuery q(connection_);
+    q.setSql("SELECT COUNT(*) FROM " + quoteIdentifier(table_));
+    q.open();
+    return static_cast<std::uint64_t>(q.field(0).asInteger());
+}
+
+}  // namespace velunder::mysql
