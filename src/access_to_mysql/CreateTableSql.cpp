@@ -42,8 +42,9 @@ bool TDataModAcMySql::BuildCreateTableSql(const std::string& tableName,
             AppendKeyClause(indexes.Item(j));
             CreateTableText += j < indexes.Count() - 1 ? ",\r\n" : "\r\n";
         }
-        // TYPE= is refused by every server since MySQL 5.5; ENGINE= is the same setting.
-        CreateTableText += ") ENGINE=" + tableType + ";";
+        // TYPE= is refused by every server since MySQL 5.5; ENGINE= is the same setting. The
+        // character set is named here too: a database that already existed keeps its own.
+        CreateTableText += ") ENGINE=" + tableType + " DEFAULT CHARSET=utf8mb4;";
         std::string notes;
         for (const std::string& note : statementNotes_) {
             notes += commentLine("Table " + mysql::quoteIdentifier(tableName) + ", " + note);

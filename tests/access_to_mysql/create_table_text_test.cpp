@@ -213,7 +213,7 @@ TEST_F(CreateTableTest, StatementsScriptAndNotes) {
               "CREATE TABLE `Plain Table`(\r\n"
               "  `ID` integer  not NULL  auto_increment,\r\n"
               "  `When` datetime \r\n"
-              ") ENGINE=MyISAM;");
+              ") ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;");
     ASSERT_TRUE(m.BuildCreateTableSql("Keyed", "InnoDB"));
     const std::string keyed =
         "CREATE TABLE `Keyed`(\r\n"
@@ -221,7 +221,7 @@ TEST_F(CreateTableTest, StatementsScriptAndNotes) {
         "  `When` datetime ,\r\n"
         "PRIMARY KEY (`ID`),\r\n"
         "KEY `When` (`When`)\r\n"
-        ") ENGINE=InnoDB;";
+        ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;";
     EXPECT_EQ(m.CreateTableText, keyed);
     const std::string note =
         "Table `Plain Table`, column `When`: the Access default Date() has no MySQL "

@@ -7,8 +7,14 @@
 #include <filesystem>
 #include <memory>
 
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include "AppFixture.h"
 #include "ScratchDatabase.h"
+#include "mysql/Quote.h"
+#include "mysql/ReadOnlyQuery.h"
 
 namespace velunder::test {
 namespace {
@@ -23,7 +29,34 @@ std::string run(const std::string& command) {
     return out;
 }
 
-using CopyThroughWindow = AppFixture;
+// The rows of a query as "a,b" lines, NULL as "-".
+std::string rows(mysql::Connection& c, const std::string& sql) {
+    mysql::ReadOnlyQuery q(c);
+    q.setSql(sql);
+    q.open();
+    std::string out;
+    for (; !q.eof(); q.next()) {
+        for (std::size_t i = 0; i < q.fieldCount(); ++i) {
+            out += (i ? "," : "") + (q.field(i).isNull() ? std::string("-") : q.field(i).asText());
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+class CopyThroughWindow : public AppFixture {
+  protected:
+    // The scratch database copied into an Access file through the "MySql to Access" tab.
+    void copyToAccess(const ScratchDatabase& db, const QString& file) {
+        const auto found = list()->findItems(QString::fromStdString(db.name()), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        clickLine(list()->row(found.front()));
+        dialogs.answers = {file};
+        action("A_SelectSave")->trigger();
+        ASSERT_EQ(child<QLineEdit>("Edit1")->text(), file);
+        action("A_CopyTables")->trigger();
+    }
+};
 
 TEST_F(CopyThroughWindow, CopyTablesWritesTheSelectedDatabaseIntoAnAccessFile) {
     VELUNDER_REQUIRE_TEST_SERVER(server);
@@ -37,13 +70,7 @@ TEST_F(CopyThroughWindow, CopyTablesWritesTheSelectedDatabaseIntoAnAccessFile) {
     const QString file = dir.filePath("shop.mdb");
 
     connectTo(server, QString::fromStdString(server.password));
-    const auto found = list()->findItems(QString::fromStdString(db.name()), Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1);
-    clickLine(list()->row(found.front()));
-    dialogs.answers = {file};
-    action("A_SelectSave")->trigger();
-    ASSERT_EQ(child<QLineEdit>("Edit1")->text(), file);
-    action("A_CopyTables")->trigger();
+    copyToAccess(db, file);
 
     EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().toStdString();
@@ -59,6 +86,66 @@ TEST_F(CopyThroughWindow, CopyTablesWritesTheSelectedDatabaseIntoAnAccessFile) {
     const std::string path = "'" + file.toStdString() + "'";
     EXPECT_EQ(run("mdb-tables -1 " + path), "items\n");
     EXPECT_EQ(run("mdb-export " + path + " items"), "id,name\n1,\"pen\"\n2,\"ink\"\n3,\n");
+}
+
+TEST_F(CopyThroughWindow, CopyTablesExportsAnAccessFileIntoANewDatabaseAfterReview) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    ScratchDatabase source(server, "_src");
+    source.admin().execute("CREATE TABLE " + source.quoted() +
+                           ".items (id INT PRIMARY KEY, name VARCHAR(20))");
+    source.admin().execute("INSERT INTO " + source.quoted() +
+                           ".items VALUES (1, 'pen'), (2, NULL)");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("items.mdb");
+    connectTo(server, QString::fromStdString(server.password));
+    copyToAccess(source, file);
+    ASSERT_TRUE(dialogs.errors.empty());
+
+    // The target is a fresh scratch name, dropped again by the scratch database's destructor.
+    ScratchDatabase target(server, "_dst");
+    target.admin().execute("DROP DATABASE " + target.quoted());
+    child<QLineEdit>("Edit2")->setText(file);
+    child<QCheckBox>("ChkEditSql")->click();
+    QString reviewed;
+    QTimer::singleShot(0, &logFm, [&] {
+        reviewed = logFm.Memo1()->toPlainText();
+        QTest::mouseClick(logFm.findChild<QPushButton*>("BnRun"), Qt::LeftButton);
+    });
+    dialogs.answers = {QString::fromStdString(target.name())};
+    action("A_CopyTables2Sql")->trigger();
+
+    EXPECT_EQ(dialogs.asked.back(), "input:new database name");
+    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+    EXPECT_TRUE(reviewed.contains("CREATE TABLE")) << reviewed.toStdString();
+    EXPECT_EQ(
+        rows(target.admin(), "SELECT id, name FROM " + target.quoted() + ".items ORDER BY id"),
+        "1,pen\n2,-\n");
+    EXPECT_EQ(text("LbRowTotal"), "2");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(CopyThroughWindow, ClosingTheReviewCreatesNoDatabase) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    ScratchDatabase source(server, "_src");
+    source.admin().execute("CREATE TABLE " + source.quoted() + ".t (id INT PRIMARY KEY)");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("t.mdb");
+    connectTo(server, QString::fromStdString(server.password));
+    copyToAccess(source, file);
+
+    ScratchDatabase target(server, "_dst");
+    target.admin().execute("DROP DATABASE " + target.quoted());
+    child<QLineEdit>("Edit2")->setText(file);
+    child<QCheckBox>("ChkEditSql")->click();
+    QTimer::singleShot(0, &logFm, [&] {
+        QTest::mouseClick(logFm.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    });
+    dialogs.answers = {QString::fromStdString(target.name())};
+    action("A_CopyStructures2Sql")->trigger();
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(rows(target.admin(), "SHOW DATABASES LIKE " + mysql::quoteString(target.name())), "");
 }
 
 }  // namespace

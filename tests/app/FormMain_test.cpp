@@ -293,11 +293,14 @@ TEST_F(FormMain, AccessToMySqlAsksForTheNewNameAndCancelStartsNothing) {
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"input:new database name"});
     EXPECT_TRUE(dialogs.errors.empty());
 
+    // Confirmed, the export starts; a missing file is the module's own message, shown through
+    // the window's message sink.
+    child<QLineEdit>("Edit2")->setText("/nonexistent/in.mdb");
     dialogs.answers = {QString("newdb")};
-    action("A_CopyStructures2Sql")->trigger();  // reaches the export: the file is missing
+    action("A_CopyStructures2Sql")->trigger();
     EXPECT_EQ(dialogs.asked.size(), 2u);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.messages[0].startsWith("EOleException--")) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].contains("in.mdb")) << dialogs.messages[0].toStdString();
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_TRUE(action("A_CopyTables2Sql")->isEnabled());
 }
