@@ -40,7 +40,8 @@ for type in MyISAM InnoDB; do
         mdb-schema "$mdb" mysql | sed "s/ENGINE=[A-Za-z]*//" |
             sql --init-command="SET default_storage_engine=$type" "tools_$type"
         for t in mixed blobs; do
-            mdb-export -I mysql "$mdb" "$t" | sql "tools_$type"
+            # Binary as hex text: the raw form breaks the client on NUL bytes.
+            mdb-export -I mysql -b hex "$mdb" "$t" | sql "tools_$type"
         done
     }
     mdbtools=$(seconds tools)
