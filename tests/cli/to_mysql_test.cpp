@@ -1,0 +1,171 @@
+// velunder-cli to-mysql, run as a user would run it: the printed script, the review in an editor
+// and the exit status.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ScratchDatabase.h"
+#include "TestEnv.h"
+#include "mysql/ReadOnlyQuery.h"
+
+extern char** environ;
+
+using velunder::test::ScratchDatabase;
+using velunder::test::ServerSettings;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+CliRun runCli(std::vector<std::string> args) {
+    auto dir = fs::temp_directory_path();
+    auto tag = std::to_string(::getpid());
+    auto outPath = dir / ("vt_a2m_out_" + tag);
+    auto errPath = dir / ("vt_a2m_err_" + tag);
+    args.insert(args.begin(), VELUNDER_CLI_PATH);
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = 0;
+    CliRun r;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = slurp(outPath);
+    r.err = slurp(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return r;
+}
+
+std::vector<std::string> conn(const ServerSettings& s) {
+    setenv("MYSQL_PWD", s.password.c_str(), 1);
+    return {"--host", s.host, "--port", std::to_string(s.port), "--user", s.user};
+}
+
+std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::int64_t rows(ScratchDatabase& db, const std::string& table) {
+    velunder::mysql::ReadOnlyQuery q(db.admin());
+    q.setSql("SELECT COUNT(*) FROM " + db.quoted() + ".`" + table + "`");
+    q.open();
+    return q.field(0).asInteger();
+}
+
+TEST(ToMySqlCli, ScriptOnlyPrintsTheScriptAndNeedsNoServer) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    CliRun r = runCli({"to-mysql", "--file", (corpus / "jet4/testV2000.mdb").string(), "--database",
+                       "new db", "--table-type", "InnoDB", "--script-only", "--port", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("CREATE DATABASE IF NOT EXISTS `new db` DEFAULT CHARACTER SET utf8mb4;"
+                          "\r\nUSE `new db`;\r\nCREATE TABLE `Table1`(\r\n",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find(") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;\r\n\r\n"), std::string::npos);
+    // The left-out default is a comment in the script and a line on stderr.
+    EXPECT_NE(r.out.find("-- Table `Table4`, column `data`: the Access default GenGUID()"),
+              std::string::npos);
+    EXPECT_NE(r.err.find("Table `Table4`, column `data`: the Access default GenGUID()"),
+              std::string::npos);
+}
+
+TEST(ToMySqlCli, CopiesRowsAndReviewRunsWhatTheEditorSaved) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    const std::string file = (corpus / "jet4/testV2000.mdb").string();
+    {
+        ScratchDatabase db(server);
+        CliRun r =
+            runCli(plus({"to-mysql", "--file", file, "--database", db.name()}, conn(server)));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(rows(db, "Table1"), 2);
+    }
+    // An editor that keeps only the head and Table1's statement: only that table is made, and
+    // the copy of the next table fails on its missing MySQL table (exit 1). The stage marker is
+    // reset only when a table's rows begin, so it still holds the 2 of Table1's last row.
+    const fs::path editor = fs::temp_directory_path() / ("vt_editor_" + std::to_string(getpid()));
+    {
+        std::ofstream e(editor);
+        e << "#!/bin/sh\nawk 'BEGIN{RS=\"\\r\\n\\r\\n\"; ORS=\"\\r\\n\\r\\n\"} NR==1' \"$1\" > "
+             "\"$1.new\" && mv \"$1.new\" \"$1\"\n";
+    }
+    fs::permissions(editor, fs::perms::owner_all);
+    {
+        ScratchDatabase db(server);
+        setenv("VISUAL", editor.c_str(), 1);
+        CliRun r = runCli(
+            plus({"to-mysql", "--file", file, "--database", db.name(), "--review"}, conn(server)));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(rows(db, "Table1"), 2);
+        EXPECT_NE(r.err.find("doesn't exist2 while exporting contents."), std::string::npos)
+            << r.err;
+    }
+    {
+        // An editor that fails runs nothing.
+        ScratchDatabase db(server);
+        setenv("VISUAL", "false", 1);
+        CliRun r =
+            runCli(plus({"to-mysql", "--file", file, "--database", db.name() + "_x", "--review"},
+                        conn(server)));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("nothing was run"), std::string::npos) << r.err;
+        velunder::mysql::ReadOnlyQuery q(db.admin());
+        q.setSql("SHOW DATABASES LIKE '" + db.name() + "\\_x'");
+        q.open();
+        EXPECT_TRUE(q.eof());
+    }
+    {
+        // A script emptied of statements runs nothing and is no error.
+        ScratchDatabase db(server);
+        setenv("VISUAL", "truncate -s 0", 1);
+        CliRun r =
+            runCli(plus({"to-mysql", "--file", file, "--database", db.name() + "_x", "--review"},
+                        conn(server)));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("holds no statement"), std::string::npos) << r.err;
+    }
+    unsetenv("VISUAL");
+    fs::remove(editor);
+}
+
+}  // namespace
