@@ -64,14 +64,57 @@ bool SortKeyBuffer::checkUnique(uint32_t index) {
             lastKeyed_ = index;
             return true;
         }
-        ascending_ = false;
-        for (uint32_t i = 0; i < index; ++i) {
-            if (!entries_[i].hasNull) {
-                findOrInsert(i);
-            }
-        }
+        leaveAscending(index);
     }
     return findOrInsert(index);
+}
+
+void SortKeyBuffer::leaveAscending(uint32_t count) {
+    ascending_ = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!entries_[i].hasNull) {
+            findOrInsert(i);
+        }
+    }
+}
+
+bool SortKeyBuffer::accepts(std::span<const uint8_t> k, bool hasNull) {
+    if (!unique_ || hasNull || frozen_) {
+        return true;
+    }
+    if (ascending_) {
+        if (!lastKeyed_ || std::ranges::lexicographical_compare(key(*lastKeyed_), k)) {
+            return true;
+        }
+        leaveAscending(static_cast<uint32_t>(entries_.size()));
+    }
+    if (table_.empty()) {
+        return true;
+    }
+    size_t slot = 0;
+    return !findKey(k, hashKey(k) & 0xFFFFFFFF00000000ull, slot);
+}
+
+// True when an entry with these key bytes is in the table; otherwise `slot` is the free slot
+// where it would go.
+bool SortKeyBuffer::findKey(std::span<const uint8_t> k, uint64_t tag, size_t& slot) const {
+    const size_t mask = table_.size() - 1;
+    for (size_t i = (tag >> 32) & mask;; i = (i + 1) & mask) {
+        const uint64_t s = table_[i];
+        if (s == 0) {
+            slot = i;
+            return false;
+        }
+        if ((s & 0xFFFFFFFF00000000ull) != tag) {
+            continue;
+        }
+        const auto other = key(static_cast<uint32_t>(s) - 1);
+        if (other.size() == k.size() &&
+            (k.empty() || std::memcmp(other.data(), k.data(), k.size()) == 0)) {
+            slot = i;
+            return true;
+        }
+    }
 }
 
 // A slot holds the entry number + 1 (0 = empty) in its low half and the top half of the key's
@@ -101,22 +144,13 @@ bool SortKeyBuffer::findOrInsert(uint32_t index) {
     }
     const auto k = key(index);
     const uint64_t tag = hashKey(k) & 0xFFFFFFFF00000000ull;
-    const size_t mask = table_.size() - 1;
-    for (size_t i = (tag >> 32) & mask;; i = (i + 1) & mask) {
-        const uint64_t slot = table_[i];
-        if (slot == 0) {
-            table_[i] = tag | (uint64_t{index} + 1);
-            ++tableUsed_;
-            return true;
-        }
-        if ((slot & 0xFFFFFFFF00000000ull) != tag) {
-            continue;
-        }
-        const auto other = key(static_cast<uint32_t>(slot) - 1);
-        if (other.size() == k.size() && std::memcmp(other.data(), k.data(), k.size()) == 0) {
-            return false;
-        }
+    size_t slot = 0;
+    if (findKey(k, tag, slot)) {
+        return false;
     }
+    table_[slot] = tag | (uint64_t{index} + 1);
+    ++tableUsed_;
+    return true;
 }
 
 bool SortKeyBuffer::add(std::span<const uint8_t> key, IndexRowRef row, bool hasNull) {

@@ -29,6 +29,9 @@ class SortKeyBuffer {
     // Adds one entry. `hasNull`: some column of the key is null. Returns false, adding nothing,
     // when the index is unique and an entry with equal key bytes (and no null) is already there.
     bool add(std::span<const uint8_t> key, IndexRowRef row, bool hasNull = false);
+    // Whether add() would take this key, without adding it: lets a writer refuse a row before
+    // anything of it is written.
+    bool accepts(std::span<const uint8_t> key, bool hasNull = false);
 
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -68,6 +71,8 @@ class SortKeyBuffer {
     uint32_t store(std::span<const uint8_t> key);
     bool checkUnique(uint32_t index);   // false when the key is already there
     bool findOrInsert(uint32_t index);  // the same, through the table
+    bool findKey(std::span<const uint8_t> key, uint64_t tag, size_t& slot) const;
+    void leaveAscending(uint32_t count);  // puts entries [0, count) in the table
     void growTable();
 
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;

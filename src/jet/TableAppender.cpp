@@ -29,8 +29,21 @@ TableAppender::TableAppender(PageSink& sink, TableLayout layout, uint32_t tdefPa
 }
 
 void TableAppender::addIndex(IndexBuild index, uint32_t rootPage) {
+    index.entries = SortKeyBuffer((index.def.flags & kIndexUnique) != 0);
     indexes_.push_back(std::move(index));
     rootPages_.push_back(rootPage);
+}
+
+// The values of the index's columns in the row being added (keyValues_), for an error message.
+std::string TableAppender::describeKey(const IndexBuild& ix) const {
+    if (keyValues_.size() == 1) {
+        return describeValue(keyValues_[0]) + " (column '" + ix.keyColumns[0].name + "')";
+    }
+    std::string out = "(";
+    for (size_t k = 0; k < keyValues_.size(); ++k) {
+        out += (k ? ", " : "") + ix.keyColumns[k].name + " = " + describeValue(keyValues_[k]);
+    }
+    return out + ")";
 }
 
 void TableAppender::placeLongValues(PreparedRow& row) {
@@ -104,11 +117,14 @@ void TableAppender::append(std::span<const Value> values) {
     // Keys first: a value an index cannot take must stop the row before anything is written.
     // An index that ignores nulls has no entry for a row whose index columns are all null (an
     // empty key marks that); a required index refuses any null.
-    std::vector<Bytes> keys;
-    keys.reserve(indexes_.size());
-    for (const auto& ix : indexes_) {
+    std::vector<Bytes>& keys = keys_;
+    keys.resize(indexes_.size());
+    keyHasNull_.assign(indexes_.size(), 0);
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        IndexBuild& ix = indexes_[i];
         keyValues_.clear();
         bool allNull = true;
+        bool anyNull = false;
         for (uint16_t col : ix.def.columns) {
             const ColumnLayout& c = layout_.columns[col];
             if (c.spec.autoIncrement && c.spec.type == ColumnType::Long && isNull(values[col])) {
@@ -132,12 +148,20 @@ void TableAppender::append(std::span<const Value> values) {
                                "' cannot be NULL: index '" + ix.name + "' requires a value");
             }
             allNull = allNull && null;
+            anyNull = anyNull || null;
         }
         if (allNull && (ix.def.flags & kIndexIgnoreNulls)) {
-            keys.emplace_back();
+            keys[i].clear();
             continue;
         }
-        keys.push_back(makeIndexKey(ix.keyColumns, keyValues_, textSortOrderFor(format_.jet4)));
+        keys[i] = makeIndexKey(ix.keyColumns, keyValues_, textSortOrderFor(format_.jet4));
+        keyHasNull_[i] = anyNull ? 1 : 0;
+        // A key with a null in it may repeat, as in Access.
+        if (!ix.entries.accepts(keys[i], anyNull)) {
+            throw JetError(fmt::format(
+                "index '{}' of table '{}' already holds the value {}; the row was not added",
+                ix.name, layout_.name, describeKey(ix)));
+        }
     }
     if (longColumns_.empty()) {
         size_t size = encoder_.encodedSize(row);
@@ -177,7 +201,12 @@ void TableAppender::append(std::span<const Value> values) {
             continue;  // ignored null
         }
         keyBytes_ += keys[i].size() + 4;
-        indexes_[i].entries.emplace_back(std::move(keys[i]), pointer);
+        if (!indexes_[i].entries.add(keys[i], IndexRowRef::fromPointer(pointer),
+                                     keyHasNull_[i] != 0)) {
+            // accepts() said yes a moment ago; a refusal here would be a bug, not bad input.
+            throw JetError("index '" + indexes_[i].name + "' of table '" + layout_.name +
+                           "' refused a key it had accepted");
+        }
     }
     ++rowCount_;
     if (row.usedAutoLong) {
@@ -218,18 +247,8 @@ void TableAppender::buildIndexes() {
     const IndexPageLayout& layout = IndexPageLayout::forVersion(format_.jet4);
     for (size_t i = 0; i < indexes_.size(); ++i) {
         IndexBuild& ix = indexes_[i];
-        using Entry = std::pair<Bytes, uint32_t>;
-        std::sort(ix.entries.begin(), ix.entries.end(), [](const Entry& a, const Entry& b) {
-            return compareIndexEntries(a.first, IndexRowRef::fromPointer(a.second), b.first,
-                                       IndexRowRef::fromPointer(b.second)) < 0;
-        });
-        uint32_t unique = 0;
-        for (size_t k = 0; k < ix.entries.size(); ++k) {
-            if (k == 0 || !std::ranges::equal(ix.entries[k].first, ix.entries[k - 1].first)) {
-                ++unique;
-            }
-        }
-        ix.def.uniqueKeys = unique;
+        ix.entries.sort();
+        ix.def.uniqueKeys = uint32_t(ix.entries.distinctKeys());
         uint32_t root = rootPages_[i] != 0 ? rootPages_[i] : sink_.allocate();
         ix.def.rootPage = root;
         ix.pages = {root};
@@ -243,13 +262,10 @@ void TableAppender::buildIndexes() {
             [&](uint32_t page, std::span<const uint8_t> image) {
                 sink_.write(page, image.data());
             });
-        for (const auto& e : ix.entries) {
-            builder.add(e.first, IndexRowRef::fromPointer(e.second));
-        }
+        ix.entries.feed(builder);
         builder.finish();
         std::sort(ix.pages.begin(), ix.pages.end());
-        ix.entries.clear();
-        ix.entries.shrink_to_fit();
+        ix.entries = SortKeyBuffer();
     }
 }
 

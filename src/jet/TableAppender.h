@@ -15,6 +15,7 @@
 #include "jet/PageSink.h"
 #include "jet/RowEncoder.h"
 #include "jet/SortKey.h"
+#include "jet/SortKeyBuffer.h"
 #include "jet/TableDefWriter.h"
 #include "jet/TableLayout.h"
 
@@ -26,8 +27,8 @@ struct IndexBuild {
     RealIndexDef def;
     uint8_t logicalType = kLogicalIndexNormal;
     std::vector<KeyColumn> keyColumns;
-    std::vector<std::pair<Bytes, uint32_t>> entries;  // key, row pointer
-    std::vector<uint32_t> pages;                      // after build: every page of the tree
+    SortKeyBuffer entries;        // set up by TableAppender::addIndex
+    std::vector<uint32_t> pages;  // after build: every page of the tree
 };
 
 class TableAppender {
@@ -43,7 +44,8 @@ class TableAppender {
     // Adds an index; rows appended afterwards get keys in it. `rootPage` 0: allocated at build.
     void addIndex(IndexBuild index, uint32_t rootPage = 0);
 
-    // Appends one row (one value per column). On error nothing of the row is kept.
+    // Appends one row (one value per column). On error nothing of the row is kept; a row whose
+    // key a unique index already holds is refused that way.
     void append(std::span<const Value> values);
 
     // Pages the close of this table will take at most (definition, maps, index pages).
@@ -65,6 +67,7 @@ class TableAppender {
         std::unique_ptr<LongValueWriter> writer;
     };
 
+    std::string describeKey(const IndexBuild& ix) const;
     void placeLongValues(PreparedRow& row);
     void flushDataPage();
     void finishDefinition(TableDefinition& def);
@@ -91,6 +94,8 @@ class TableAppender {
     std::vector<uint8_t> rowBytes_;
     std::vector<uint8_t> lvScratch_;
     std::vector<Value> keyValues_;
+    std::vector<Bytes> keys_;
+    std::vector<uint8_t> keyHasNull_;
 };
 
 template <typename PlaceRow>
