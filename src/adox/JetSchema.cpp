@@ -212,8 +212,8 @@ TablePtr tableFromDef(const jet::TableDef& def, bool jet3, const CatalogPtr& cat
 }
 
 jet::TableSpec specFromTable(const Table& table, int engineType) {
-    jet::TableSpec spec;
-    spec.name = table.Name();
+    jet::TableSpec tableSpec;
+    tableSpec.name = table.Name();
     for (int i = 0; i < table.GetColumns().Count(); ++i) {
         const Column& c = *table.GetColumns().Item(i);
         jet::ColumnSpec s;
@@ -264,7 +264,7 @@ jet::TableSpec specFromTable(const Table& table, int engineType) {
         Variant desc = prop("Description");
         if (!desc.isEmpty() && !desc.isNull())
             s.description = desc.toText();
-        spec.columns.push_back(std::move(s));
+        tableSpec.columns.push_back(std::move(s));
     }
     for (int i = 0; i < table.GetIndexes().Count(); ++i) {
         const Index& x = *table.GetIndexes().Item(i);
@@ -278,9 +278,9 @@ jet::TableSpec specFromTable(const Table& table, int engineType) {
         s.ignoreNulls =
             x.IndexNulls() == adIndexNullsIgnore || x.IndexNulls() == adIndexNullsIgnoreAny;
         s.required = x.PrimaryKey() || x.IndexNulls() == adIndexNullsDisallow;
-        spec.indexes.push_back(std::move(s));
+        tableSpec.indexes.push_back(std::move(s));
     }
-    return spec;
+    return tableSpec;
 }
 
 }  // namespace velunder::adox

@@ -97,7 +97,7 @@ std::vector<std::string> JetSession::queryNames() const {
     return reader_ && !writer_ ? reader_->queryNames() : std::vector<std::string>{};
 }
 
-const jet::TableSpec* JetSession::spec(const std::string& name) const {
+const jet::TableSpec* JetSession::tableSpec(const std::string& name) const {
     auto it = handles_.find(key(name));
     return it == handles_.end() ? nullptr : &specs_[it->second];
 }
@@ -116,23 +116,23 @@ jet::TableDef JetSession::tableDef(const std::string& name) const {
     return provider([&] { return reader_->tableDef(name); });
 }
 
-void JetSession::createTable(const jet::TableSpec& spec) {
+void JetSession::createTable(const jet::TableSpec& tableSpec) {
     if (!writer_)
         startRewrite();
-    if (this->spec(spec.name)) {
-        throw AdoError("Table '" + spec.name + "' already exists.");
+    if (this->tableSpec(tableSpec.name)) {
+        throw AdoError("Table '" + tableSpec.name + "' already exists.");
     }
-    size_t handle = provider([&] { return writer_->createTable(spec); });
+    size_t handle = provider([&] { return writer_->createTable(tableSpec); });
     if (handle != specs_.size()) {
         throw AdoError("internal error: table handles out of step");
     }
-    specs_.push_back(spec);
-    handles_[key(spec.name)] = handle;
+    specs_.push_back(tableSpec);
+    handles_[key(tableSpec.name)] = handle;
 }
 
 std::vector<FieldTarget> JetSession::fieldTargets(const std::string& table) const {
     std::vector<FieldTarget> out;
-    if (const jet::TableSpec* s = spec(table)) {
+    if (const jet::TableSpec* s = tableSpec(table)) {
         for (const auto& c : s->columns)
             out.push_back(targetOf(c));
         return out;
@@ -144,7 +144,7 @@ std::vector<FieldTarget> JetSession::fieldTargets(const std::string& table) cons
 }
 
 uint64_t JetSession::rowCount(const std::string& table) const {
-    if (spec(table)) {
+    if (tableSpec(table)) {
         auto it = appended_.find(key(table));
         return it == appended_.end() ? 0 : it->second;
     }
@@ -185,14 +185,14 @@ void JetSession::startRewrite() {
         return std::make_unique<jet::DatabaseWriter>(
             path_ + ".velunder-new", jet3_ ? jet::JetVersion::Jet3 : jet::JetVersion::Jet4);
     });
-    std::vector<jet::TableSpec> specs;
+    std::vector<jet::TableSpec> tableSpecs;
     std::map<std::string, size_t> handles;
     std::map<std::string, uint64_t> counts;
     for (const auto& name : reader_->tableNames()) {
         jet::TableDef def = provider([&] { return reader_->tableDef(name); });
         auto table = tableFromDef(def, jet3_, nullptr);
-        jet::TableSpec spec = specFromTable(*table, engineType());
-        size_t h = provider([&] { return writer->createTable(spec); });
+        jet::TableSpec tableSpec = specFromTable(*table, engineType());
+        size_t h = provider([&] { return writer->createTable(tableSpec); });
         handles[key(name)] = h;
         jet::RowCursor cursor = provider([&] { return reader_->rows(def); });
         std::vector<jet::Value> row;
@@ -202,10 +202,10 @@ void JetSession::startRewrite() {
             ++n;
         }
         counts[key(name)] = n;
-        specs.push_back(std::move(spec));
+        tableSpecs.push_back(std::move(tableSpec));
     }
     writer_ = std::move(writer);
-    specs_ = std::move(specs);
+    specs_ = std::move(tableSpecs);
     handles_ = std::move(handles);
     appended_ = std::move(counts);
     rewriting_ = true;

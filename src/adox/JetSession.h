@@ -37,7 +37,7 @@ class JetSession {
 
     // The stored definition of a table; raises AdoError when there is none.
     jet::TableDef tableDef(const std::string& name) const;
-    void createTable(const jet::TableSpec& spec);
+    void createTable(const jet::TableSpec& tableSpec);
 
     // What each column of a table accepts, in column order.
     std::vector<FieldTarget> fieldTargets(const std::string& table) const;
@@ -52,7 +52,7 @@ class JetSession {
   private:
     JetSession() = default;
     void startRewrite();
-    const jet::TableSpec* spec(const std::string& name) const;
+    const jet::TableSpec* tableSpec(const std::string& name) const;
 
     std::string path_;
     bool jet3_ = false;

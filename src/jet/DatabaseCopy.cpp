@@ -36,8 +36,8 @@ std::optional<bool> boolProperty(const ColumnDef& c, const char* name) {
 }  // namespace
 
 TableSpec tableSpecOf(const TableDef& def, bool sourceJet4) {
-    TableSpec spec;
-    spec.name = def.name;
+    TableSpec tableSpec;
+    tableSpec.name = def.name;
     for (const ColumnDef& c : def.columns) {
         if (!c.knownType()) {
             throw JetError("table '" + def.name + "', column '" + c.name + "' has type code " +
@@ -77,7 +77,7 @@ TableSpec tableSpecOf(const TableDef& def, bool sourceJet4) {
             s.defaultValue.reset();  // written again for every replication-ID autonumber
         }
         s.description = textProperty(c, "Description");
-        spec.columns.push_back(std::move(s));
+        tableSpec.columns.push_back(std::move(s));
     }
     for (const IndexDef& ix : def.indexes) {
         if (ix.foreignKey() || ix.relationshipSide != 0) {
@@ -94,7 +94,7 @@ TableSpec tableSpecOf(const TableDef& def, bool sourceJet4) {
         }
         // Several logical indexes may share one real index; one copy is enough.
         bool duplicate = false;
-        for (const auto& other : spec.indexes) {
+        for (const auto& other : tableSpec.indexes) {
             if (other.columns.size() == is.columns.size()) {
                 bool same = true;
                 for (size_t k = 0; k < is.columns.size(); ++k) {
@@ -105,10 +105,10 @@ TableSpec tableSpecOf(const TableDef& def, bool sourceJet4) {
             }
         }
         if (!duplicate) {
-            spec.indexes.push_back(std::move(is));
+            tableSpec.indexes.push_back(std::move(is));
         }
     }
-    return spec;
+    return tableSpec;
 }
 
 void copyDatabase(const Database& source, const std::filesystem::path& target, JetVersion version,

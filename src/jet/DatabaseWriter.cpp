@@ -112,18 +112,18 @@ class DatabaseWriter::Impl {
 
     JetVersion version() const { return format_.version; }
 
-    size_t createTable(const TableSpec& spec) {
+    size_t createTable(const TableSpec& tableSpec) {
         checkOpen();
-        if (isSystemTableName(spec.name)) {
-            throw JetError("table name '" + spec.name + "' belongs to the system catalogue");
+        if (isSystemTableName(tableSpec.name)) {
+            throw JetError("table name '" + tableSpec.name + "' belongs to the system catalogue");
         }
-        if (!names_.insert(lowered(spec.name)).second) {
-            throw JetError("the database already has a table named '" + spec.name + "'");
+        if (!names_.insert(lowered(tableSpec.name)).second) {
+            throw JetError("the database already has a table named '" + tableSpec.name + "'");
         }
         try {
-            return addTable(spec);
+            return addTable(tableSpec);
         } catch (...) {
-            names_.erase(lowered(spec.name));
+            names_.erase(lowered(tableSpec.name));
             throw;
         }
     }
@@ -182,7 +182,7 @@ class DatabaseWriter::Impl {
 
     struct UserTable {
         std::unique_ptr<TableAppender> appender;
-        TableSpec spec;
+        TableSpec tableSpec;
         double created = 0;
         bool hasIndexes = false;
     };
@@ -193,23 +193,23 @@ class DatabaseWriter::Impl {
         }
     }
 
-    size_t addTable(const TableSpec& spec) {
-        TableLayout layout = TableLayout::build(spec, format_);
+    size_t addTable(const TableSpec& tableSpec) {
+        TableLayout layout = TableLayout::build(tableSpec, format_);
         // The name must have a catalogue key and, in Access 97 files, code-page characters.
-        std::vector<Value> keyValues{int32_t(kTablesContainerId), spec.name};
+        std::vector<Value> keyValues{int32_t(kTablesContainerId), tableSpec.name};
         makeIndexKey(std::array<KeyColumn, 2>{KeyColumn{ColumnType::Long, true, "ParentId"},
                                               KeyColumn{ColumnType::Text, true, "Name"}},
                      keyValues, textSortOrderFor(format_.jet4));
         if (!format_.jet4) {
             std::vector<uint8_t> scratch;
-            utf8ToCp1252(spec.name, scratch, "table name '" + spec.name + "'");
-            for (const auto& c : spec.columns) {
+            utf8ToCp1252(tableSpec.name, scratch, "table name '" + tableSpec.name + "'");
+            for (const auto& c : tableSpec.columns) {
                 utf8ToCp1252(c.name, scratch, "column name '" + c.name + "'");
             }
         }
-        std::vector<IndexBuild> indexes = indexBuilds(spec, layout);
+        std::vector<IndexBuild> indexes = indexBuilds(tableSpec, layout);
         if (!sink_.canAllocate(1)) {
-            throw JetError("the file would pass its size limit; table '" + spec.name +
+            throw JetError("the file would pass its size limit; table '" + tableSpec.name +
                            "' was not created");
         }
         uint32_t tdef = sink_.allocate();
@@ -219,22 +219,22 @@ class DatabaseWriter::Impl {
         for (auto& ix : indexes) {
             t.appender->addIndex(std::move(ix));
         }
-        t.spec = spec;
+        t.tableSpec = tableSpec;
         t.created = oleNow();
         tables_.push_back(std::move(t));
         updateReserve();
         return tables_.size() - 1;
     }
 
-    std::vector<IndexBuild> indexBuilds(const TableSpec& spec, const TableLayout& layout) const {
+    std::vector<IndexBuild> indexBuilds(const TableSpec& tableSpec, const TableLayout& layout) const {
         std::vector<IndexBuild> out;
-        if (spec.indexes.size() > 32) {
-            throw JetError("table '" + spec.name + "' has more than 32 indexes");
+        if (tableSpec.indexes.size() > 32) {
+            throw JetError("table '" + tableSpec.name + "' has more than 32 indexes");
         }
         std::set<std::string> names;
         bool primary = false;
-        for (const auto& is : spec.indexes) {
-            std::string where = "index '" + is.name + "' of table '" + spec.name + "'";
+        for (const auto& is : tableSpec.indexes) {
+            std::string where = "index '" + is.name + "' of table '" + tableSpec.name + "'";
             if (is.name.empty() || !names.insert(lowered(is.name)).second) {
                 throw JetError(where + ": index names must be present and distinct");
             }
@@ -264,13 +264,13 @@ class DatabaseWriter::Impl {
                 if (!c) {
                     throw JetError(where + " names the unknown column '" + ic.column + "'");
                 }
-                if (!isIndexableType(c->spec.type)) {
+                if (!isIndexableType(c->tableSpec.type)) {
                     throw JetError(where + ": column '" + ic.column + "' (" +
-                                   columnTypeName(c->spec.type) + ") cannot be indexed");
+                                   columnTypeName(c->tableSpec.type) + ") cannot be indexed");
                 }
                 ix.def.columns.push_back(c->number);
                 ix.def.ascending.push_back(ic.ascending);
-                ix.keyColumns.push_back(KeyColumn{c->spec.type, ic.ascending, c->spec.name});
+                ix.keyColumns.push_back(KeyColumn{c->tableSpec.type, ic.ascending, c->tableSpec.name});
             }
             out.push_back(std::move(ix));
         }
@@ -287,7 +287,7 @@ class DatabaseWriter::Impl {
         }
         for (const auto& t : tables_) {
             // Catalogue row, properties, ACEs and index entries of the table, and its own maps.
-            pages += 4 + t.spec.columns.size() / 16 + t.appender->closePagesEstimate();
+            pages += 4 + t.tableSpec.columns.size() / 16 + t.appender->closePagesEstimate();
         }
         sink_.setReserve(uint32_t(std::min<uint64_t>(pages, sink_.maxPages())));
     }
@@ -298,14 +298,14 @@ class DatabaseWriter::Impl {
         }
         for (const auto& t : tables_) {
             ColumnPropertyLists columns;
-            for (const auto& c : t.spec.columns) {
+            for (const auto& c : t.tableSpec.columns) {
                 PropertyList list = columnProperties(c, format_);
                 if (!list.empty()) {
                     columns.emplace_back(c.name, std::move(list));
                 }
             }
-            Bytes props = encodeProperties(t.spec.name, {}, columns, format_);
-            systemObjects().append(tableObjectRow(int32_t(t.appender->tdefPage()), t.spec.name,
+            Bytes props = encodeProperties(t.tableSpec.name, {}, columns, format_);
+            systemObjects().append(tableObjectRow(int32_t(t.appender->tdefPage()), t.tableSpec.name,
                                                   t.created, std::move(props), format_));
         }
         for (const auto& row : catalogueAceRows(format_)) {
@@ -372,8 +372,8 @@ JetVersion DatabaseWriter::version() const {
     return impl_->version();
 }
 
-size_t DatabaseWriter::createTable(const TableSpec& spec) {
-    return impl_->createTable(spec);
+size_t DatabaseWriter::createTable(const TableSpec& tableSpec) {
+    return impl_->createTable(tableSpec);
 }
 
 void DatabaseWriter::appendRow(size_t table, std::span<const Value> values) {

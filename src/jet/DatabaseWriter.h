@@ -36,7 +36,7 @@ class DatabaseWriter {
 
     // Adds a table; returns its handle for appendRow. Throws JetError for a definition the format
     // cannot hold (names, sizes, types, duplicate names, autonumber increment other than 1).
-    size_t createTable(const TableSpec& spec);
+    size_t createTable(const TableSpec& tableSpec);
 
     // Appends a row: one value per column, in column order. Null in an autonumber column gets
     // the next number (Long) or a new replication ID (GUID). Throws JetError naming column and

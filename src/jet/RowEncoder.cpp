@@ -147,11 +147,11 @@ RowEncoder::RowEncoder(const TableLayout& layout, const WriteFormat& format)
       rng_(std::random_device{}()) {}
 
 std::string RowEncoder::where(const ColumnLayout& c) const {
-    return "column '" + c.spec.name + "' of table '" + layout_.name + "'";
+    return "column '" + c.tableSpec.name + "' of table '" + layout_.name + "'";
 }
 
 void RowEncoder::refuse(const ColumnLayout& c, const Value& v, const std::string& why) const {
-    throw JetError(where(c) + " (" + columnTypeName(c.spec.type) + ") cannot hold the value " +
+    throw JetError(where(c) + " (" + columnTypeName(c.tableSpec.type) + ") cannot hold the value " +
                    describeValue(v) + ": " + why);
 }
 
@@ -170,10 +170,10 @@ void RowEncoder::prepare(std::span<const Value> values, int64_t nextAuto, Prepar
         const ColumnLayout& c = cols[i];
         const Value& v = values[i];
         if (isNull(v)) {
-            if (c.spec.type == ColumnType::Boolean) {
+            if (c.tableSpec.type == ColumnType::Boolean) {
                 continue;  // a yes/no column is never null: No
             }
-            if (c.spec.autoIncrement && c.spec.type == ColumnType::Long) {
+            if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Long) {
                 if (nextAuto > std::numeric_limits<int32_t>::max()) {
                     throw JetError(where(c) + ": the autonumber passed 2147483647");
                 }
@@ -183,7 +183,7 @@ void RowEncoder::prepare(std::span<const Value> values, int64_t nextAuto, Prepar
                 row.autoLong = nextAuto;
                 continue;
             }
-            if (c.spec.autoIncrement && c.spec.type == ColumnType::Guid) {
+            if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Guid) {
                 // A new random replication ID (version 4 layout).
                 uint8_t* at = row.fixed.data() + c.fixedOffset;
                 for (int k = 0; k < 16; k += 8) {
@@ -194,7 +194,7 @@ void RowEncoder::prepare(std::span<const Value> values, int64_t nextAuto, Prepar
                 row.present[i] = 1;
                 continue;
             }
-            if (c.spec.required) {
+            if (c.tableSpec.required) {
                 throw JetError(where(c) + " is required and cannot be NULL");
             }
             if (!c.fixed) {
@@ -205,7 +205,7 @@ void RowEncoder::prepare(std::span<const Value> values, int64_t nextAuto, Prepar
         row.present[i] = 1;
         if (c.fixed) {
             prepareFixed(c, v, row.fixed.data() + c.fixedOffset, row);
-            if (c.spec.type == ColumnType::Boolean) {
+            if (c.tableSpec.type == ColumnType::Boolean) {
                 row.present[i] = std::get_if<bool>(&v) ? (*std::get_if<bool>(&v) ? 1 : 0)
                                                        : (integerOf(v).value_or(0) != 0 ? 1 : 0);
             }
@@ -217,7 +217,7 @@ void RowEncoder::prepare(std::span<const Value> values, int64_t nextAuto, Prepar
 
 void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at,
                               PreparedRow& row) {
-    switch (c.spec.type) {
+    switch (c.tableSpec.type) {
         case ColumnType::Boolean:
             if (!std::holds_alternative<bool>(v) && !integerOf(v)) {
                 refuse(c, v, "a yes/no column takes true or false");
@@ -246,7 +246,7 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
                 refuse(c, v, "Long Integer holds whole numbers -2147483648..2147483647");
             }
             put32(at, uint32_t(int32_t(*i)));
-            if (c.spec.autoIncrement) {
+            if (c.tableSpec.autoIncrement) {
                 row.usedAutoLong = true;
                 row.autoLong = std::max<int64_t>(row.autoLong, *i);
             }
@@ -344,23 +344,23 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
             if (d.scale > 28) {
                 refuse(c, v, "scale above 28");
             }
-            if (d.scale < c.spec.scale) {
-                U128 f = pow10(c.spec.scale - d.scale);
+            if (d.scale < c.tableSpec.scale) {
+                U128 f = pow10(c.tableSpec.scale - d.scale);
                 if (m > (~U128(0)) / f) {
-                    refuse(c, v, fmt::format("more than {} digits", c.spec.precision));
+                    refuse(c, v, fmt::format("more than {} digits", c.tableSpec.precision));
                 }
                 m *= f;
-            } else if (d.scale > c.spec.scale) {
-                U128 f = pow10(d.scale - c.spec.scale);
+            } else if (d.scale > c.tableSpec.scale) {
+                U128 f = pow10(d.scale - c.tableSpec.scale);
                 if (m % f != 0) {
-                    refuse(c, v, fmt::format("more than {} decimals", c.spec.scale));
+                    refuse(c, v, fmt::format("more than {} decimals", c.tableSpec.scale));
                 }
                 m /= f;
             }
-            if (m >= pow10(c.spec.precision)) {
+            if (m >= pow10(c.tableSpec.precision)) {
                 refuse(c, v,
-                       fmt::format("more than {} digits (precision {}, scale {})", c.spec.precision,
-                                   c.spec.precision, c.spec.scale));
+                       fmt::format("more than {} digits (precision {}, scale {})", c.tableSpec.precision,
+                                   c.tableSpec.precision, c.tableSpec.scale));
             }
             at[0] = d.negative && m != 0 ? 0x80 : 0x00;
             // The 128-bit magnitude as four little-endian words, most significant word first.
@@ -375,29 +375,29 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
 }
 
 void RowEncoder::prepareVar(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out) {
-    ColumnType t = c.spec.type;
+    ColumnType t = c.tableSpec.type;
     if (t == ColumnType::Text || t == ColumnType::Memo) {
         auto* s = std::get_if<std::string>(&v);
         if (!s) {
             refuse(c, v, "a text column takes text");
         }
-        if (s->empty() && !c.spec.allowZeroLength) {
+        if (s->empty() && !c.tableSpec.allowZeroLength) {
             throw JetError(where(c) + " does not allow zero-length text");
         }
         if (format_.jet4) {
             utf8ToUtf16(*s, units_, where(c));
-            if (t == ColumnType::Text && units_.size() > c.spec.length) {
+            if (t == ColumnType::Text && units_.size() > c.tableSpec.length) {
                 refuse(c, v,
                        fmt::format("the text has {} characters, the column holds {}", units_.size(),
-                                   c.spec.length));
+                                   c.tableSpec.length));
             }
             encodeJet4Text(units_, (c.extFlags & kColumnExtCompressed) != 0, out);
         } else {
             utf8ToCp1252(*s, out, where(c));
-            if (t == ColumnType::Text && out.size() > c.spec.length) {
+            if (t == ColumnType::Text && out.size() > c.tableSpec.length) {
                 refuse(c, v,
                        fmt::format("the text has {} characters, the column holds {}", out.size(),
-                                   c.spec.length));
+                                   c.tableSpec.length));
             }
         }
     } else {
@@ -409,8 +409,8 @@ void RowEncoder::prepareVar(const ColumnLayout& c, const Value& v, std::vector<u
         } else {
             refuse(c, v, "a binary column takes bytes");
         }
-        if (t == ColumnType::Binary && out.size() > c.spec.length) {
-            refuse(c, v, fmt::format("the column holds {} bytes", c.spec.length));
+        if (t == ColumnType::Binary && out.size() > c.tableSpec.length) {
+            refuse(c, v, fmt::format("the column holds {} bytes", c.tableSpec.length));
         }
     }
     if (out.size() > kMaxLongValue) {

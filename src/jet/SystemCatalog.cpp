@@ -96,13 +96,13 @@ SystemTableDef systemTableDef(SystemTable t, const WriteFormat& format) {
     // Text sizes in characters and binary sizes in bytes; Jet 4 doubles both for names and SIDs.
     const uint16_t text = 255;
     const uint16_t binary = format.jet4 ? 510 : 255;
-    TableSpec spec;
-    spec.name = systemTableName(t);
+    TableSpec tableSpec;
+    tableSpec.name = systemTableName(t);
     std::vector<IndexBuild> indexes;
     std::vector<uint16_t> sidColumns;
     switch (t) {
         case SystemTable::Objects:
-            spec.columns = {col("Id", ColumnType::Long),
+            tableSpec.columns = {col("Id", ColumnType::Long),
                             col("ParentId", ColumnType::Long),
                             col("Name", ColumnType::Text, text),
                             col("Type", ColumnType::Integer),
@@ -128,7 +128,7 @@ SystemTableDef systemTableDef(SystemTable t, const WriteFormat& format) {
                                     kLogicalIndexPrimaryKey));
             break;
         case SystemTable::Aces:
-            spec.columns = {col("ObjectId", ColumnType::Long),
+            tableSpec.columns = {col("ObjectId", ColumnType::Long),
                             col("SID", ColumnType::Binary, binary), col("ACM", ColumnType::Long),
                             col("FInheritable", ColumnType::Boolean)};
             sidColumns = {1};
@@ -136,13 +136,13 @@ SystemTableDef systemTableDef(SystemTable t, const WriteFormat& format) {
                                     kIndexRequired, kLogicalIndexNormal));
             break;
         case SystemTable::Queries:
-            spec.columns = {
+            tableSpec.columns = {
                 col("ObjectId", ColumnType::Long),        col("Attribute", ColumnType::Byte),
                 col("Order", ColumnType::Binary, binary), col("Name1", ColumnType::Text, text),
                 col("Name2", ColumnType::Text, text),     col("Expression", ColumnType::Memo),
                 col("Flag", ColumnType::Integer)};
             if (format.jet4) {
-                spec.columns.push_back(col("LvExtra", ColumnType::Long));
+                tableSpec.columns.push_back(col("LvExtra", ColumnType::Long));
             }
             indexes.push_back(
                 index("ObjectIdAttribute", {0, 1, 2},
@@ -151,7 +151,7 @@ SystemTableDef systemTableDef(SystemTable t, const WriteFormat& format) {
                       kIndexUnique, kLogicalIndexPrimaryKey));
             break;
         case SystemTable::Relationships:
-            spec.columns = {col("szRelationship", ColumnType::Text, text),
+            tableSpec.columns = {col("szRelationship", ColumnType::Text, text),
                             col("grbit", ColumnType::Long),
                             col("ccolumn", ColumnType::Long),
                             col("icolumn", ColumnType::Long),
@@ -169,7 +169,7 @@ SystemTableDef systemTableDef(SystemTable t, const WriteFormat& format) {
                                     kIndexIgnoreNulls, kLogicalIndexNormal));
             break;
     }
-    SystemTableDef def{TableLayout::build(spec, format, true), std::move(indexes)};
+    SystemTableDef def{TableLayout::build(tableSpec, format, true), std::move(indexes)};
     for (uint16_t c : sidColumns) {
         def.layout.columns[c].flags |= kColumnSystemSid;
     }

@@ -22,8 +22,8 @@ TableAppender::TableAppender(PageSink& sink, TableLayout layout, uint32_t tdefPa
         if (c.longValue) {
             longColumns_.push_back({c.number, c.varIndex, std::make_unique<LongValueWriter>(sink)});
         }
-        if (c.spec.autoIncrement && c.spec.type == ColumnType::Long) {
-            lastAuto_ = int64_t(c.spec.seed) - 1;
+        if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Long) {
+            lastAuto_ = int64_t(c.tableSpec.seed) - 1;
         }
     }
 }
@@ -127,9 +127,9 @@ void TableAppender::append(std::span<const Value> values) {
         bool anyNull = false;
         for (uint16_t col : ix.def.columns) {
             const ColumnLayout& c = layout_.columns[col];
-            if (c.spec.autoIncrement && c.spec.type == ColumnType::Long && isNull(values[col])) {
+            if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Long && isNull(values[col])) {
                 keyValues_.emplace_back(int32_t(row.autoLong));
-            } else if (c.spec.autoIncrement && c.spec.type == ColumnType::Guid &&
+            } else if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Guid &&
                        isNull(values[col])) {
                 // The generated ID, back from its stored (Windows) byte order.
                 static constexpr uint8_t kOrder[16] = {3, 2, 1,  0,  5,  4,  7,  6,
@@ -142,9 +142,9 @@ void TableAppender::append(std::span<const Value> values) {
             } else {
                 keyValues_.push_back(values[col]);
             }
-            bool null = isNull(keyValues_.back()) && c.spec.type != ColumnType::Boolean;
+            bool null = isNull(keyValues_.back()) && c.tableSpec.type != ColumnType::Boolean;
             if (null && (ix.def.flags & kIndexRequired)) {
-                throw JetError("column '" + c.spec.name + "' of table '" + layout_.name +
+                throw JetError("column '" + c.tableSpec.name + "' of table '" + layout_.name +
                                "' cannot be NULL: index '" + ix.name + "' requires a value");
             }
             allNull = allNull && null;
@@ -234,7 +234,7 @@ uint32_t TableAppender::closePagesEstimate() const {
     uint32_t maps = uint32_t(2 + 2 * longColumns_.size() + indexes_.size());
     size_t defBytes = format_.tdefHeaderSize + 16;
     for (const auto& c : layout_.columns) {
-        defBytes += format_.tdefColumnSize + 2 + 2 * c.spec.name.size() + 10;
+        defBytes += format_.tdefColumnSize + 2 + 2 * c.tableSpec.name.size() + 10;
     }
     uint32_t pages = maps * bitmapPagesPerMap +
                      tableDefinitionExtraPages(defBytes + indexes_.size() * 250, format_) + 1;

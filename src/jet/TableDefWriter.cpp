@@ -102,24 +102,24 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const Wri
     std::iota(order.begin(), order.end(), 0);
     if (format.jet4 && t.system) {
         std::sort(order.begin(), order.end(), [&](size_t a, size_t c) {
-            return t.columns[a].spec.name < t.columns[c].spec.name;
+            return t.columns[a].tableSpec.name < t.columns[c].tableSpec.name;
         });
     }
     for (size_t k : order) {
         const ColumnLayout& c = t.columns[k];
-        const bool text = c.spec.type == ColumnType::Text || c.spec.type == ColumnType::Memo;
+        const bool text = c.tableSpec.type == ColumnType::Text || c.tableSpec.type == ColumnType::Memo;
         size_t at = b.size();
         b.resize(at + format.tdefColumnSize, 0);
         uint8_t* d = b.data() + at;
-        d[0] = uint8_t(c.spec.type);
+        d[0] = uint8_t(c.tableSpec.type);
         if (format.jet4) {
             put32(d + 1, kJet4Magic1625);
             put16(d + 5, c.number);
             put16(d + 7, c.varIndex);
             put16(d + 9, t.system ? 0 : c.number);
-            if (c.spec.type == ColumnType::Numeric) {
-                d[11] = c.spec.precision;
-                d[12] = c.spec.scale;
+            if (c.tableSpec.type == ColumnType::Numeric) {
+                d[11] = c.tableSpec.precision;
+                d[12] = c.tableSpec.scale;
             } else {
                 put16(d + 11, kGeneralSortOrder);  // collation version 0 at 14
             }
@@ -141,7 +141,7 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const Wri
         (void)text;
     }
     for (size_t k : order) {
-        appendName(b, t.columns[k].spec.name, format);
+        appendName(b, t.columns[k].tableSpec.name, format);
     }
 
     for (const auto& ri : def.realIndexes) {

@@ -123,39 +123,39 @@ void checkColumn(const std::string& table, const ColumnSpec& c, const WriteForma
 
 }  // namespace
 
-TableLayout TableLayout::build(const TableSpec& spec, const WriteFormat& format, bool system) {
+TableLayout TableLayout::build(const TableSpec& tableSpec, const WriteFormat& format, bool system) {
     TableLayout t;
-    t.name = spec.name;
+    t.name = tableSpec.name;
     t.system = system;
     if (!system) {
-        checkName("table", spec.name);
-        if (spec.columns.empty()) {
-            throw JetError("table '" + spec.name + "' has no columns");
+        checkName("table", tableSpec.name);
+        if (tableSpec.columns.empty()) {
+            throw JetError("table '" + tableSpec.name + "' has no columns");
         }
-        if (spec.columns.size() > format.maxColumns) {
-            throw JetError("table '" + spec.name + "' has " + std::to_string(spec.columns.size()) +
+        if (tableSpec.columns.size() > format.maxColumns) {
+            throw JetError("table '" + tableSpec.name + "' has " + std::to_string(tableSpec.columns.size()) +
                            " columns; at most 255 are allowed");
         }
         std::set<std::string> seen;
-        for (const auto& c : spec.columns) {
-            checkName("column of table '" + spec.name + "'", c.name);
-            checkColumn(spec.name, c, format);
+        for (const auto& c : tableSpec.columns) {
+            checkName("column of table '" + tableSpec.name + "'", c.name);
+            checkColumn(tableSpec.name, c, format);
             std::string folded;
             for (char ch : c.name) {
                 folded += char(std::tolower(static_cast<unsigned char>(ch)));
             }
             if (!seen.insert(folded).second) {
-                throw JetError("table '" + spec.name + "' has two columns named '" + c.name + "'");
+                throw JetError("table '" + tableSpec.name + "' has two columns named '" + c.name + "'");
             }
         }
     }
     uint16_t fixedOffset = 0;
     uint16_t varIndex = 0;
-    for (size_t i = 0; i < spec.columns.size(); ++i) {
+    for (size_t i = 0; i < tableSpec.columns.size(); ++i) {
         ColumnLayout c;
-        c.spec = spec.columns[i];
+        c.tableSpec = tableSpec.columns[i];
         c.number = uint16_t(i);
-        ColumnType type = c.spec.type;
+        ColumnType type = c.tableSpec.type;
         c.fixed = !isVariable(type);
         c.longValue = type == ColumnType::Memo || type == ColumnType::Ole;
         if (c.fixed) {
@@ -167,19 +167,19 @@ TableLayout TableLayout::build(const TableSpec& spec, const WriteFormat& format,
         } else {
             c.varIndex = varIndex++;
             if (type == ColumnType::Text) {
-                c.storedLength = uint16_t(c.spec.length * format.textBytesPerChar);
+                c.storedLength = uint16_t(c.tableSpec.length * format.textBytesPerChar);
             } else if (type == ColumnType::Binary) {
-                c.storedLength = c.spec.length;
+                c.storedLength = c.tableSpec.length;
             }
             c.flags = kColumnUpdatable;
         }
-        if (c.spec.autoIncrement) {
+        if (c.tableSpec.autoIncrement) {
             c.flags |= type == ColumnType::Long ? kColumnAutoLong : kColumnAutoGuid;
         }
         if (system) {
             c.flags |= kColumnSystem;
         }
-        if (format.jet4 && c.spec.compressedUnicode &&
+        if (format.jet4 && c.tableSpec.compressedUnicode &&
             (type == ColumnType::Text || type == ColumnType::Memo)) {
             c.extFlags |= kColumnExtCompressed;
         }
@@ -192,7 +192,7 @@ TableLayout TableLayout::build(const TableSpec& spec, const WriteFormat& format,
 
 const ColumnLayout* TableLayout::find(const std::string& column) const {
     for (const auto& c : columns) {
-        if (c.spec.name == column) {
+        if (c.tableSpec.name == column) {
             return &c;
         }
     }

@@ -23,7 +23,7 @@ inline constexpr uint8_t kColumnAutoGuid = 0x40;
 inline constexpr uint8_t kColumnExtCompressed = 0x01;  // Jet 4 extended flags
 
 struct ColumnLayout {
-    ColumnSpec spec;
+    ColumnSpec tableSpec;
     uint16_t number = 0;
     uint16_t varIndex = 0;      // variable columns: slot; fixed: variable columns before it
     uint16_t fixedOffset = 0;   // fixed columns only
@@ -41,9 +41,9 @@ struct TableLayout {
     uint16_t varCount = 0;
     bool system = false;
 
-    // Lays out the columns of `spec`. User tables are checked against the format's limits
+    // Lays out the columns of `tableSpec`. User tables are checked against the format's limits
     // (names, lengths, counts, types the version lacks) with errors naming table and column.
-    static TableLayout build(const TableSpec& spec, const WriteFormat& format, bool system = false);
+    static TableLayout build(const TableSpec& tableSpec, const WriteFormat& format, bool system = false);
 
     const ColumnLayout* find(const std::string& column) const;
 };

@@ -432,7 +432,7 @@ TEST_P(WriterVersions, RefusedDefinitions) {
     inc.autoIncrement = true;
     inc.increment = 2;
     struct Case {
-        TableSpec spec;
+        TableSpec tableSpec;
         std::string expected;
     };
     std::vector<Case> cases{
@@ -450,7 +450,7 @@ TEST_P(WriterVersions, RefusedDefinitions) {
     }
     for (const auto& c : cases) {
         try {
-            w.createTable(c.spec);
+            w.createTable(c.tableSpec);
             ADD_FAILURE() << "accepted a table that should fail with " << c.expected;
         } catch (const JetError& e) {
             EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
