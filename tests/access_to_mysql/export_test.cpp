@@ -539,6 +539,7 @@ TEST_F(ExportTest, HostileNamesAndEveryKindOfValueArriveExactly) {
         auto ix = std::make_shared<Index>();
         ix->SetName("ix 'q' \\ b ;");
         ix->SetUnique(true);
+        ix->SetIndexNulls(adIndexNullsAllow);  // the rows hold nulls in these columns
         ix->Columns().Append("te xt; 'q' \"d\" \\", adVarWChar, 100);
         ix->Columns().Append("Währung", adCurrency);
         t->GetIndexes().Append(ix);
