@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "jet/JetError.h"
 
 namespace velunder::jet {
 namespace {
+
+constexpr uint64_t kTagMask = 0xFFFFFFFF00000000ull;
+// How far ahead to ask for key bytes when walking entries out of storage order.
+constexpr size_t kPrefetchAhead = 16;
 
 uint64_t hashKey(std::span<const uint8_t> key) {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ key.size();
@@ -38,21 +43,11 @@ SortKeyBuffer::SortKeyBuffer(SortKeyBuffer&&) noexcept = default;
 SortKeyBuffer& SortKeyBuffer::operator=(SortKeyBuffer&&) noexcept = default;
 
 uint32_t SortKeyBuffer::store(std::span<const uint8_t> key) {
-    if (key.size() > kBlockSize) {
-        throw JetError(fmt::format("index key of {} bytes is too long", key.size()));
+    if (keyBytes_.size() + key.size() > UINT32_MAX) {
+        throw JetError("index too large to build in memory (4 GB of keys)");
     }
-    if (kBlockSize - blockUsed_ < key.size()) {
-        if (blocks_.size() >= (size_t{1} << (32 - kBlockBits))) {
-            throw JetError("index too large to build in memory (4 GB of keys)");
-        }
-        blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kBlockSize));
-        blockUsed_ = 0;
-    }
-    const auto offset = static_cast<uint32_t>(((blocks_.size() - 1) << kBlockBits) | blockUsed_);
-    if (!key.empty()) {
-        std::memcpy(blocks_.back().get() + blockUsed_, key.data(), key.size());
-    }
-    blockUsed_ += static_cast<uint32_t>(key.size());
+    const auto offset = static_cast<uint32_t>(keyBytes_.size());
+    keyBytes_.append(key.data(), key.size());
     return offset;
 }
 
@@ -91,8 +86,21 @@ bool SortKeyBuffer::accepts(std::span<const uint8_t> k, bool hasNull) {
     if (table_.empty()) {
         return true;
     }
+    reserveSlot();
+    const uint64_t hash = hashKey(k);
     size_t slot = 0;
-    return !findKey(k, hashKey(k) & 0xFFFFFFFF00000000ull, slot);
+    if (findKey(k, hash & kTagMask, slot)) {
+        return false;
+    }
+    pending_ = Pending{hash, slot, k.size()};
+    return true;
+}
+
+void SortKeyBuffer::prefetch(std::span<const uint8_t> k, bool hasNull) const {
+    if (unique_ && !hasNull && !ascending_ && !table_.empty()) {
+        const size_t mask = table_.size() - 1;
+        __builtin_prefetch(&table_[(hashKey(k) >> 32) & mask]);
+    }
 }
 
 // True when an entry with these key bytes is in the table; otherwise `slot` is the free slot
@@ -105,7 +113,7 @@ bool SortKeyBuffer::findKey(std::span<const uint8_t> k, uint64_t tag, size_t& sl
             slot = i;
             return false;
         }
-        if ((s & 0xFFFFFFFF00000000ull) != tag) {
+        if ((s & kTagMask) != tag) {
             continue;
         }
         const auto other = key(static_cast<uint32_t>(s) - 1);
@@ -121,8 +129,8 @@ bool SortKeyBuffer::findKey(std::span<const uint8_t> k, uint64_t tag, size_t& sl
 // hash in its high half. That half also chooses the slot, so growing the table never reads keys,
 // and most probes are settled without reading them either.
 void SortKeyBuffer::growTable() {
-    std::vector<uint64_t> old = std::move(table_);
-    table_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+    LargeArray<uint64_t> old = std::move(table_);
+    table_ = LargeArray<uint64_t>(old.empty() ? 1024 : old.size() * 2);
     const size_t mask = table_.size() - 1;
     for (uint64_t slot : old) {
         if (slot != 0) {
@@ -135,19 +143,28 @@ void SortKeyBuffer::growTable() {
     }
 }
 
-bool SortKeyBuffer::findOrInsert(uint32_t index) {
+void SortKeyBuffer::reserveSlot() {
     if ((tableUsed_ + 1) * 2 > table_.size()) {
         if (table_.size() >= (size_t{1} << 32)) {
             throw JetError("index too large to check for repeated keys");
         }
         growTable();
+        pending_.reset();
     }
+}
+
+bool SortKeyBuffer::findOrInsert(uint32_t index) {
+    reserveSlot();
     const auto k = key(index);
-    const uint64_t tag = hashKey(k) & 0xFFFFFFFF00000000ull;
+    const uint64_t hash = hashKey(k);
+    const uint64_t tag = hash & kTagMask;
     size_t slot = 0;
-    if (findKey(k, tag, slot)) {
+    if (pending_ && pending_->hash == hash && pending_->length == k.size()) {
+        slot = pending_->slot;  // accepts() just found this key absent
+    } else if (findKey(k, tag, slot)) {
         return false;
     }
+    pending_.reset();
     table_[slot] = tag | (uint64_t{index} + 1);
     ++tableUsed_;
     return true;
@@ -163,17 +180,13 @@ bool SortKeyBuffer::add(std::span<const uint8_t> key, IndexRowRef row, bool hasN
     if (entries_.size() >= UINT32_MAX - 1) {
         throw JetError("index too large to build in memory");
     }
-    const uint32_t savedUsed = blockUsed_;
-    const size_t savedBlocks = blocks_.size();
+    const size_t savedUsed = keyBytes_.size();
     const uint32_t offset = store(key);
     entries_.push_back({offset, row.pointer(), static_cast<uint16_t>(key.size()), hasNull});
     const auto index = static_cast<uint32_t>(entries_.size() - 1);
     if (unique_ && !hasNull && !checkUnique(index)) {
         entries_.pop_back();
-        if (blocks_.size() != savedBlocks) {
-            blocks_.pop_back();
-        }
-        blockUsed_ = savedUsed;
+        keyBytes_.truncate(savedUsed);
         return false;
     }
     if (sorted_ && index > 0) {
@@ -186,25 +199,95 @@ void SortKeyBuffer::sort() {
     frozen_ = true;
     // The uniqueness table holds entry numbers, which sorting changes; duplicates are side by
     // side afterwards anyway.
-    std::vector<uint64_t>().swap(table_);
+    table_ = LargeArray<uint64_t>();
     tableUsed_ = 0;
     ascending_ = false;
+    pending_.reset();
     if (sorted_) {
         return;
     }
-    std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
-        const uint8_t* pa = blocks_[a.offset >> kBlockBits].get() + (a.offset & kBlockMask);
-        const uint8_t* pb = blocks_[b.offset >> kBlockBits].get() + (b.offset & kBlockMask);
-        const int c = std::memcmp(pa, pb, std::min(a.length, b.length));
-        if (c != 0) {
-            return c < 0;
-        }
-        if (a.length != b.length) {
-            return a.length < b.length;
-        }
-        return a.row < b.row;  // page << 8 | row orders as (page, row)
-    });
+    sortByKeyChunks();
     sorted_ = true;
+}
+
+// Eight key bytes from `depth` on as a big-endian number, zero-padded past the key's end.
+uint64_t SortKeyBuffer::chunkAt(uint32_t entry, size_t depth) const {
+    const auto k = key(entry);
+    uint8_t bytes[8] = {};
+    if (depth < k.size()) {
+        std::memcpy(bytes, k.data() + depth, std::min<size_t>(k.size() - depth, 8));
+    }
+    uint64_t v = 0;
+    for (uint8_t b : bytes) {
+        v = (v << 8) | b;
+    }
+    return v;
+}
+
+// Most-significant-chunk-first sort: items are ordered by eight key bytes at a time, and only
+// runs that tie go on to the next eight. Comparisons are then of integers held next to each
+// other rather than of key bytes scattered over the blocks, and keys that share a long start
+// (a domain, a common word) cost no more than keys that do not.
+void SortKeyBuffer::sortByKeyChunks() {
+    struct Item {
+        uint64_t chunk;
+        uint32_t entry;
+    };
+    LargeArray<Item> items(entries_.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i] = {0, static_cast<uint32_t>(i)};
+    }
+    struct Range {
+        size_t begin, end, depth;
+    };
+    std::vector<Range> todo{{0, items.size(), 0}};
+    while (!todo.empty()) {
+        const Range r = todo.back();
+        todo.pop_back();
+        // A key that ends within these eight bytes is a prefix of every other key of its run
+        // (the padding matches them), so it sorts first, by length, then by row.
+        const auto ends = [&](const Item& it) { return entries_[it.entry].length <= r.depth + 8; };
+        bool allEqual = true;
+        for (size_t i = r.begin; i < r.end; ++i) {
+            if (i + kPrefetchAhead < r.end) {
+                __builtin_prefetch(keyBytes_.data() +
+                                   entries_[items[i + kPrefetchAhead].entry].offset + r.depth);
+            }
+            items[i].chunk = chunkAt(items[i].entry, r.depth);
+            allEqual = allEqual && items[i].chunk == items[r.begin].chunk;
+        }
+        if (!allEqual) {
+            std::sort(items.begin() + static_cast<ptrdiff_t>(r.begin),
+                      items.begin() + static_cast<ptrdiff_t>(r.end),
+                      [](const Item& a, const Item& b) { return a.chunk < b.chunk; });
+        }
+        for (size_t i = r.begin; i < r.end;) {
+            size_t j = i + 1;
+            while (j < r.end && items[j].chunk == items[i].chunk) {
+                ++j;
+            }
+            if (j - i > 1) {
+                const auto first = items.begin() + static_cast<ptrdiff_t>(i);
+                const auto last = items.begin() + static_cast<ptrdiff_t>(j);
+                const auto longer = std::stable_partition(first, last, ends);
+                std::sort(first, longer, [this](const Item& a, const Item& b) {
+                    const Entry& ea = entries_[a.entry];
+                    const Entry& eb = entries_[b.entry];
+                    return ea.length != eb.length ? ea.length < eb.length : ea.row < eb.row;
+                });
+                const auto from = static_cast<size_t>(longer - items.begin());
+                if (j - from > 1) {
+                    todo.push_back({from, j, r.depth + 8});
+                }
+            }
+            i = j;
+        }
+    }
+    LargeArray<Entry> ordered;
+    for (const Item& it : items) {
+        ordered.push_back(entries_[it.entry]);
+    }
+    entries_ = std::move(ordered);
 }
 
 size_t SortKeyBuffer::distinctKeys() const {
@@ -219,14 +302,17 @@ size_t SortKeyBuffer::distinctKeys() const {
 
 void SortKeyBuffer::feed(IndexTreeBuilder& builder) {
     sort();
+    // Sorted entries point all over the key bytes: ask for the keys a little ahead.
     for (size_t i = 0; i < entries_.size(); ++i) {
+        if (i + kPrefetchAhead < entries_.size()) {
+            __builtin_prefetch(keyBytes_.data() + entries_[i + kPrefetchAhead].offset);
+        }
         builder.add(key(i), row(i));
     }
 }
 
 size_t SortKeyBuffer::memoryBytes() const {
-    return blocks_.size() * size_t{kBlockSize} + entries_.capacity() * sizeof(Entry) +
-           table_.capacity() * sizeof(uint64_t);
+    return keyBytes_.memoryBytes() + entries_.memoryBytes() + table_.memoryBytes();
 }
 
 }  // namespace velunder::jet

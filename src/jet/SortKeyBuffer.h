@@ -1,16 +1,15 @@
 #pragma once
 
 // Collects the entries of one index while rows are appended, then hands them to the tree builder
-// in key order. Keys live back to back in 1 MiB blocks (never copied as the buffer grows); each
-// entry costs 12 bytes of bookkeeping, plus up to 32 for the uniqueness table of a unique index.
+// in key order. Keys live back to back in one array; each entry costs 12 bytes of bookkeeping,
+// plus up to 32 for the uniqueness table of a unique index.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "jet/IndexPage.h"
+#include "jet/LargeArray.h"
 #include "jet/Value.h"
 
 namespace velunder::jet {
@@ -32,6 +31,9 @@ class SortKeyBuffer {
     // Whether add() would take this key, without adding it: lets a writer refuse a row before
     // anything of it is written.
     bool accepts(std::span<const uint8_t> key, bool hasNull = false);
+    // Starts fetching the part of the uniqueness table that accepts() of this key will read, so
+    // that the caller can do other work meanwhile. Changes nothing.
+    void prefetch(std::span<const uint8_t> key, bool hasNull = false) const;
 
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -42,7 +44,7 @@ class SortKeyBuffer {
 
     std::span<const uint8_t> key(size_t i) const {
         const Entry& e = entries_[i];
-        return {blocks_[e.offset >> kBlockBits].get() + (e.offset & kBlockMask), e.length};
+        return {keyBytes_.data() + e.offset, e.length};
     }
     IndexRowRef row(size_t i) const { return IndexRowRef::fromPointer(entries_[i].row); }
     bool hasNull(size_t i) const { return entries_[i].hasNull; }
@@ -57,12 +59,8 @@ class SortKeyBuffer {
     size_t memoryBytes() const;
 
   private:
-    static constexpr unsigned kBlockBits = 20;
-    static constexpr uint32_t kBlockSize = 1u << kBlockBits;
-    static constexpr uint32_t kBlockMask = kBlockSize - 1;
-
     struct Entry {
-        uint32_t offset;  // block << kBlockBits | position in the block
+        uint32_t offset;  // of the key in keyBytes_
         uint32_t row;     // page << 8 | row
         uint16_t length;
         bool hasNull;
@@ -74,18 +72,28 @@ class SortKeyBuffer {
     bool findKey(std::span<const uint8_t> key, uint64_t tag, size_t& slot) const;
     void leaveAscending(uint32_t count);  // puts entries [0, count) in the table
     void growTable();
+    void reserveSlot();  // grows the table when the next key would fill it past half
+    uint64_t chunkAt(uint32_t entry, size_t depth) const;
+    void sortByKeyChunks();
 
-    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
-    uint32_t blockUsed_ = kBlockSize;  // bytes used in the last block
-    std::vector<Entry> entries_;
+    LargeArray<uint8_t> keyBytes_;
+    LargeArray<Entry> entries_;
     bool unique_;
     bool sorted_ = true;
     bool frozen_ = false;
     // Unique indexes: open addressing over entry numbers, keyed by key bytes.
-    std::vector<uint64_t> table_;
+    LargeArray<uint64_t> table_;
     size_t tableUsed_ = 0;
     bool ascending_ = true;              // keys without nulls so far strictly ascending
     std::optional<uint32_t> lastKeyed_;  // the last of them
+    // Where accepts() found the free slot for a key, so that add() of the same key right after
+    // does not probe the table again.
+    struct Pending {
+        uint64_t hash;
+        size_t slot;
+        size_t length;
+    };
+    std::optional<Pending> pending_;
 };
 
 }  // namespace velunder::jet

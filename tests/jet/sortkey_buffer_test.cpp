@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <random>
+#include <set>
 
 #include "jet/JetError.h"
 #include "jet/SortKeyBuffer.h"
@@ -15,9 +17,14 @@ TEST(SortKeyBuffer, SortsByKeyThenRow) {
     SortKeyBuffer buf;
     std::mt19937 rng(7);
     std::vector<std::pair<Bytes, IndexRowRef>> expected;
-    for (uint32_t i = 0; i < 2000; ++i) {
-        Bytes key{0x7F, static_cast<uint8_t>(rng() % 16)};
-        key.resize(2 + rng() % 3, 0x41);  // keys of different lengths sharing prefixes
+    for (uint32_t i = 0; i < 4000; ++i) {
+        // Keys of 1 to 25 bytes over a tiny alphabet: long shared starts, keys that are the
+        // start of others, zero bytes that look like padding, lengths across 8-byte boundaries.
+        Bytes key{0x7F};
+        const size_t length = rng() % 25;
+        for (size_t k = 0; k < length; ++k) {
+            key.push_back(std::array<uint8_t, 3>{0x00, 0x01, 0x41}[rng() % 3 == 0 ? 0 : 2 - k % 2]);
+        }
         const IndexRowRef row{static_cast<uint32_t>(1 + rng() % 1000),
                               static_cast<uint8_t>(i % 200)};
         if (buf.add(key, row)) {
@@ -48,6 +55,30 @@ TEST(SortKeyBuffer, UniqueRefusesRepeatsButNotNulls) {
     buf.sort();
     EXPECT_EQ(buf.distinctKeys(), 3u);
     EXPECT_TRUE(std::ranges::equal(buf.key(0), nullKey));
+}
+
+// A writer asks accepts() for every index before it adds to any: the answers must hold for the
+// add() that follows, however the table grows in between.
+TEST(SortKeyBuffer, AcceptsAgreesWithAdd) {
+    SortKeyBuffer buf(true);
+    std::set<Bytes> seen;
+    std::mt19937 rng(11);
+    for (uint32_t i = 0; i < 20000; ++i) {
+        const uint32_t v = rng() % 15000;
+        const Bytes key{0x7F, static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v), 0x00};
+        buf.prefetch(key);
+        const bool fresh = !seen.contains(key);
+        ASSERT_EQ(buf.accepts(key), fresh) << i;
+        if (fresh) {
+            ASSERT_TRUE(buf.add(key, {1 + i / 100, static_cast<uint8_t>(i % 100)})) << i;
+            seen.insert(key);
+        } else {
+            ASSERT_FALSE(buf.add(key, {1 + i / 100, static_cast<uint8_t>(i % 100)})) << i;
+        }
+    }
+    buf.sort();
+    EXPECT_EQ(buf.size(), seen.size());
+    EXPECT_EQ(buf.distinctKeys(), seen.size());
 }
 
 TEST(SortKeyBuffer, FeedsTheTreeBuilder) {
