@@ -30,6 +30,10 @@ TableAppender::TableAppender(PageSink& sink, TableLayout layout, uint32_t tdefPa
 
 void TableAppender::addIndex(IndexBuild index, uint32_t rootPage) {
     index.entries = SortKeyBuffer((index.def.flags & kIndexUnique) != 0);
+    if (index.keyColumns.size() != index.def.columns.size()) {
+        throw JetError("index '" + index.name + "': its key columns do not match its columns");
+    }
+    generatedKeyValues_.resize(std::max(generatedKeyValues_.size(), index.def.columns.size()));
     indexes_.push_back(std::move(index));
     rootPages_.push_back(rootPage);
 }
@@ -37,11 +41,11 @@ void TableAppender::addIndex(IndexBuild index, uint32_t rootPage) {
 // The values of the index's columns in the row being added (keyValues_), for an error message.
 std::string TableAppender::describeKey(const IndexBuild& ix) const {
     if (keyValues_.size() == 1) {
-        return describeValue(keyValues_[0]) + " (column '" + ix.keyColumns[0].name + "')";
+        return describeValue(*keyValues_[0]) + " (column '" + ix.keyColumns[0].name + "')";
     }
     std::string out = "(";
     for (size_t k = 0; k < keyValues_.size(); ++k) {
-        out += (k ? ", " : "") + ix.keyColumns[k].name + " = " + describeValue(keyValues_[k]);
+        out += (k ? ", " : "") + ix.keyColumns[k].name + " = " + describeValue(*keyValues_[k]);
     }
     return out + ")";
 }
@@ -110,6 +114,48 @@ void TableAppender::placeLongValues(PreparedRow& row) {
     }
 }
 
+// Points keyValues_ at the values of the index's columns in this row (generated autonumbers
+// included); returns whether all of them, and whether any, are null. Refuses a null where the
+// index requires a value.
+std::pair<bool, bool> TableAppender::gatherKeyValues(const IndexBuild& ix, const PreparedRow& row,
+                                                     std::span<const Value> values) {
+    keyValues_.clear();
+    bool allNull = true;
+    bool anyNull = false;
+    for (size_t k = 0; k < ix.def.columns.size(); ++k) {
+        const uint16_t col = ix.def.columns[k];
+        const ColumnLayout& c = layout_.columns[col];
+        // Generated values are not among the caller's: they live in generatedKeyValues_.
+        Value& generated = generatedKeyValues_[k];
+        if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Long &&
+            isNull(values[col])) {
+            generated = int32_t(row.autoLong);
+            keyValues_.push_back(&generated);
+        } else if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Guid &&
+                   isNull(values[col])) {
+            // The generated ID, back from its stored (Windows) byte order.
+            static constexpr uint8_t kOrder[16] = {3, 2, 1,  0,  5,  4,  7,  6,
+                                                   8, 9, 10, 11, 12, 13, 14, 15};
+            Guid g;
+            for (size_t b = 0; b < 16; ++b) {
+                g.bytes[b] = row.fixed[c.fixedOffset + kOrder[b]];
+            }
+            generated = g;
+            keyValues_.push_back(&generated);
+        } else {
+            keyValues_.push_back(&values[col]);
+        }
+        const bool null = isNull(*keyValues_.back()) && c.tableSpec.type != ColumnType::Boolean;
+        if (null && (ix.def.flags & kIndexRequired)) {
+            throw JetError("column '" + c.tableSpec.name + "' of table '" + layout_.name +
+                           "' cannot be NULL: index '" + ix.name + "' requires a value");
+        }
+        allNull = allNull && null;
+        anyNull = anyNull || null;
+    }
+    return {allNull, anyNull};
+}
+
 void TableAppender::append(std::span<const Value> values) {
     encoder_.prepare(values, lastAuto_ + 1, prepared_);
     PreparedRow& row = prepared_;
@@ -120,50 +166,24 @@ void TableAppender::append(std::span<const Value> values) {
     std::vector<Bytes>& keys = keys_;
     keys.resize(indexes_.size());
     keyHasNull_.assign(indexes_.size(), 0);
+    const TextSortOrder order = textSortOrderFor(format_.jet4);
     for (size_t i = 0; i < indexes_.size(); ++i) {
         IndexBuild& ix = indexes_[i];
-        keyValues_.clear();
-        bool allNull = true;
-        bool anyNull = false;
-        for (uint16_t col : ix.def.columns) {
-            const ColumnLayout& c = layout_.columns[col];
-            if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Long && isNull(values[col])) {
-                keyValues_.emplace_back(int32_t(row.autoLong));
-            } else if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Guid &&
-                       isNull(values[col])) {
-                // The generated ID, back from its stored (Windows) byte order.
-                static constexpr uint8_t kOrder[16] = {3, 2, 1,  0,  5,  4,  7,  6,
-                                                       8, 9, 10, 11, 12, 13, 14, 15};
-                Guid g;
-                for (size_t k = 0; k < 16; ++k) {
-                    g.bytes[k] = row.fixed[c.fixedOffset + kOrder[k]];
-                }
-                keyValues_.emplace_back(g);
-            } else {
-                keyValues_.push_back(values[col]);
-            }
-            bool null = isNull(keyValues_.back()) && c.tableSpec.type != ColumnType::Boolean;
-            if (null && (ix.def.flags & kIndexRequired)) {
-                throw JetError("column '" + c.tableSpec.name + "' of table '" + layout_.name +
-                               "' cannot be NULL: index '" + ix.name + "' requires a value");
-            }
-            allNull = allNull && null;
-            anyNull = anyNull || null;
-        }
+        const auto [allNull, anyNull] = gatherKeyValues(ix, row, values);
+        keys[i].clear();
         if (allNull && (ix.def.flags & kIndexIgnoreNulls)) {
-            keys[i].clear();
             continue;
         }
-        keys[i] = makeIndexKey(ix.keyColumns, keyValues_, textSortOrderFor(format_.jet4));
-        keyHasNull_[i] = anyNull ? 1 : 0;
-        // A key with a null in it may repeat, as in Access.
-        if (!ix.entries.accepts(keys[i], anyNull)) {
-            throw JetError(fmt::format(
-                "index '{}' of table '{}' already holds the value {}; the row was not added",
-                ix.name, layout_.name, describeKey(ix)));
+        for (size_t k = 0; k < keyValues_.size(); ++k) {
+            appendKeyColumn(keys[i], ix.keyColumns[k], *keyValues_[k], order);
         }
+        keyHasNull_[i] = anyNull ? 1 : 0;
+        ix.entries.prefetch(keys[i], anyNull);
     }
-    if (longColumns_.empty()) {
+    // Encoding a row without long values writes nothing to the file, so it may come before the
+    // uniqueness checks, giving the memory those read time to arrive.
+    const bool encoded = longColumns_.empty();
+    if (encoded) {
         size_t size = encoder_.encodedSize(row);
         if (size > format_.maxRowSize) {
             throw JetError(
@@ -177,10 +197,22 @@ void TableAppender::append(std::span<const Value> values) {
                 layout_.name, format_.jet4 ? "2 GB" : "1 GB",
                 format_.jet4 ? "Access 2000" : "Access 97"));
         }
-    } else {
-        placeLongValues(row);
+        encoder_.encode(row, rowBytes_);
     }
-    encoder_.encode(row, rowBytes_);
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        IndexBuild& ix = indexes_[i];
+        // A key with a null in it may repeat, as in Access.
+        if (!keys[i].empty() && !ix.entries.accepts(keys[i], keyHasNull_[i] != 0)) {
+            gatherKeyValues(ix, row, values);
+            throw JetError(fmt::format(
+                "index '{}' of table '{}' already holds the value {}; the row was not added",
+                ix.name, layout_.name, describeKey(ix)));
+        }
+    }
+    if (!encoded) {
+        placeLongValues(row);
+        encoder_.encode(row, rowBytes_);
+    }
     if (rowBytes_.size() > format_.maxRowSize) {
         throw JetError(fmt::format("a row of table '{}' takes {} bytes; a row can hold at most {}",
                                    layout_.name, rowBytes_.size(), format_.maxRowSize));

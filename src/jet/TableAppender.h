@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jet/DataPageBuilder.h"
@@ -68,6 +69,8 @@ class TableAppender {
     };
 
     std::string describeKey(const IndexBuild& ix) const;
+    std::pair<bool, bool> gatherKeyValues(const IndexBuild& ix, const PreparedRow& row,
+                                          std::span<const Value> values);
     void placeLongValues(PreparedRow& row);
     void flushDataPage();
     void finishDefinition(TableDefinition& def);
@@ -93,7 +96,8 @@ class TableAppender {
     PreparedRow prepared_;
     std::vector<uint8_t> rowBytes_;
     std::vector<uint8_t> lvScratch_;
-    std::vector<Value> keyValues_;
+    std::vector<const Value*> keyValues_;    // the columns of the key being made
+    std::vector<Value> generatedKeyValues_;  // autonumbers among them, by key column
     std::vector<Bytes> keys_;
     std::vector<uint8_t> keyHasNull_;
 };
