@@ -144,10 +144,15 @@ RowEncoder::RowEncoder(const TableLayout& layout, const WriteFormat& format)
     : layout_(layout),
       format_(format),
       maskBytes_((layout.columns.size() + 7) / 8),
-      rng_(std::random_device{}()) {}
+      rng_(std::random_device{}()) {
+    for (const ColumnLayout& c : layout.columns) {
+        where_.push_back("column '" + c.tableSpec.name + "' of table '" + layout.name + "'");
+    }
+}
 
-std::string RowEncoder::where(const ColumnLayout& c) const {
-    return "column '" + c.tableSpec.name + "' of table '" + layout_.name + "'";
+// Text conversions take this description on every value, so it is not rebuilt for each.
+const std::string& RowEncoder::where(const ColumnLayout& c) const {
+    return where_.at(static_cast<size_t>(&c - layout_.columns.data()));
 }
 
 void RowEncoder::refuse(const ColumnLayout& c, const Value& v, const std::string& why) const {
@@ -358,9 +363,10 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
                 m /= f;
             }
             if (m >= pow10(c.tableSpec.precision)) {
-                refuse(c, v,
-                       fmt::format("more than {} digits (precision {}, scale {})", c.tableSpec.precision,
-                                   c.tableSpec.precision, c.tableSpec.scale));
+                refuse(
+                    c, v,
+                    fmt::format("more than {} digits (precision {}, scale {})",
+                                c.tableSpec.precision, c.tableSpec.precision, c.tableSpec.scale));
             }
             at[0] = d.negative && m != 0 ? 0x80 : 0x00;
             // The 128-bit magnitude as four little-endian words, most significant word first.

@@ -49,10 +49,11 @@ class RowEncoder {
     [[noreturn]] void refuse(const ColumnLayout& c, const Value& v, const std::string& why) const;
     void prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at, PreparedRow& row);
     void prepareVar(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out);
-    std::string where(const ColumnLayout& c) const;
+    const std::string& where(const ColumnLayout& c) const;
     size_t jet3Jumps(size_t varEnd) const;
 
     const TableLayout& layout_;
+    std::vector<std::string> where_;  // "column 'C' of table 'T'", made once per column
     const WriteFormat& format_;
     size_t maskBytes_;
     std::vector<uint16_t> units_;  // scratch for text conversion
