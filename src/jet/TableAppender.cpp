@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 
 #include "jet/ByteWriter.h"
 #include "jet/IndexPage.h"
@@ -277,9 +278,18 @@ uint32_t TableAppender::closePagesEstimate() const {
 
 void TableAppender::buildIndexes() {
     const IndexPageLayout& layout = IndexPageLayout::forVersion(format_.jet4);
+    // Sorting touches only an index's own entries: the next index sorts on another thread while
+    // this one's tree is written.
+    if (!indexes_.empty()) {
+        indexes_[0].entries.sort();
+    }
     for (size_t i = 0; i < indexes_.size(); ++i) {
         IndexBuild& ix = indexes_[i];
-        ix.entries.sort();
+        std::future<void> nextSorted;
+        if (i + 1 < indexes_.size()) {
+            nextSorted =
+                std::async(std::launch::async, [&next = indexes_[i + 1].entries] { next.sort(); });
+        }
         ix.def.uniqueKeys = uint32_t(ix.entries.distinctKeys());
         uint32_t root = rootPages_[i] != 0 ? rootPages_[i] : sink_.allocate();
         ix.def.rootPage = root;
@@ -298,6 +308,9 @@ void TableAppender::buildIndexes() {
         builder.finish();
         std::sort(ix.pages.begin(), ix.pages.end());
         ix.entries = SortKeyBuffer();
+        if (nextSorted.valid()) {
+            nextSorted.get();
+        }
     }
 }
 
