@@ -2,7 +2,7 @@
 # MySQL to Access: converting a database of one million mixed rows plus 100,000 rows of 1 KB blobs
 # against the MySQL client's plain read of the same rows, on a throwaway local server.
 #   bench/to_access.sh [ROWS]        (default 1000000; the blob table has ROWS/10 rows)
-# Prints wall seconds for both and the conversion's peak resident memory.
+# Prints wall seconds for both and the conversion's peak resident memory, then checks the file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rows=${1:-1000000}
@@ -45,3 +45,5 @@ printf 'mariadb --quick read: %.2f s\n' "$client"
 printf 'velunder-cli to-access: %.2f s (%.2fx the client read), peak RSS %d MB, file %d MB\n' \
   "$ours" "$(echo "$ours / $client" | bc -l)" $(($(cat "$work/rss") / 1024)) \
   $(($(stat -c %s "$work/bench.mdb") / 1048576))
+# The figures count only for a file that is whole: every index agrees with its rows.
+"$build/src/cli/velunder-cli" check "$work/bench.mdb"
