@@ -9,28 +9,10 @@ namespace velunder::jet {
 
 namespace {
 
+// A fixed column of a variable type (fixed-length text in old files) takes its defined length.
 size_t storedSize(const ColumnDef& c) {
-    switch (c.type) {
-        case ColumnType::Boolean:
-            return 0;
-        case ColumnType::Byte:
-            return 1;
-        case ColumnType::Integer:
-            return 2;
-        case ColumnType::Long:
-        case ColumnType::Single:
-            return 4;
-        case ColumnType::Currency:
-        case ColumnType::Double:
-        case ColumnType::DateTime:
-            return 8;
-        case ColumnType::Guid:
-            return 16;
-        case ColumnType::Numeric:
-            return 17;
-        default:
-            return c.length;
-    }
+    const uint16_t size = fixedSizeOf(c.type);
+    return size != 0 || c.type == ColumnType::Boolean ? size : c.length;
 }
 
 template <typename T>

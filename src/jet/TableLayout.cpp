@@ -6,34 +6,6 @@
 
 namespace velunder::jet {
 
-uint16_t fixedSizeOf(ColumnType type) {
-    switch (type) {
-        case ColumnType::Boolean:
-            return 0;  // the null-mask bit is the value
-        case ColumnType::Byte:
-            return 1;
-        case ColumnType::Integer:
-            return 2;
-        case ColumnType::Long:
-        case ColumnType::Single:
-            return 4;
-        case ColumnType::Currency:
-        case ColumnType::Double:
-        case ColumnType::DateTime:
-            return 8;
-        case ColumnType::Guid:
-            return 16;
-        case ColumnType::Numeric:
-            return 17;
-        case ColumnType::Binary:
-        case ColumnType::Text:
-        case ColumnType::Ole:
-        case ColumnType::Memo:
-            return 0;
-    }
-    return 0;
-}
-
 namespace {
 
 bool isVariable(ColumnType t) {
@@ -133,7 +105,8 @@ TableLayout TableLayout::build(const TableSpec& tableSpec, const WriteFormat& fo
             throw JetError("table '" + tableSpec.name + "' has no columns");
         }
         if (tableSpec.columns.size() > format.maxColumns) {
-            throw JetError("table '" + tableSpec.name + "' has " + std::to_string(tableSpec.columns.size()) +
+            throw JetError("table '" + tableSpec.name + "' has " +
+                           std::to_string(tableSpec.columns.size()) +
                            " columns; at most 255 are allowed");
         }
         std::set<std::string> seen;
@@ -145,7 +118,8 @@ TableLayout TableLayout::build(const TableSpec& tableSpec, const WriteFormat& fo
                 folded += char(std::tolower(static_cast<unsigned char>(ch)));
             }
             if (!seen.insert(folded).second) {
-                throw JetError("table '" + tableSpec.name + "' has two columns named '" + c.name + "'");
+                throw JetError("table '" + tableSpec.name + "' has two columns named '" + c.name +
+                               "'");
             }
         }
     }

@@ -43,12 +43,10 @@ struct TableLayout {
 
     // Lays out the columns of `tableSpec`. User tables are checked against the format's limits
     // (names, lengths, counts, types the version lacks) with errors naming table and column.
-    static TableLayout build(const TableSpec& tableSpec, const WriteFormat& format, bool system = false);
+    static TableLayout build(const TableSpec& tableSpec, const WriteFormat& format,
+                             bool system = false);
 
     const ColumnLayout* find(const std::string& column) const;
 };
-
-// Fixed storage size of a column type in bytes (0 for variable types and Boolean).
-uint16_t fixedSizeOf(ColumnType type);
 
 }  // namespace velunder::jet

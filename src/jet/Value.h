@@ -30,6 +30,35 @@ enum class ColumnType : uint8_t {
 
 const char* columnTypeName(ColumnType t);
 
+// Bytes a value of a fixed-size type takes in a row's fixed area; 0 for Boolean (the null-mask
+// bit is the value) and for the variable-length types.
+constexpr uint16_t fixedSizeOf(ColumnType type) {
+    switch (type) {
+        case ColumnType::Byte:
+            return 1;
+        case ColumnType::Integer:
+            return 2;
+        case ColumnType::Long:
+        case ColumnType::Single:
+            return 4;
+        case ColumnType::Currency:
+        case ColumnType::Double:
+        case ColumnType::DateTime:
+            return 8;
+        case ColumnType::Guid:
+            return 16;
+        case ColumnType::Numeric:
+            return 17;
+        case ColumnType::Boolean:
+        case ColumnType::Binary:
+        case ColumnType::Text:
+        case ColumnType::Ole:
+        case ColumnType::Memo:
+            return 0;
+    }
+    return 0;
+}
+
 struct Null {
     bool operator==(const Null&) const = default;
 };
