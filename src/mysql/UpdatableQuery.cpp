@@ -134,6 +134,28 @@ void UpdatableQuery::flush() {
     starts_.clear();
 }
 
+void UpdatableQuery::sendStatement(std::string& statement, std::vector<std::size_t>& starts) {
+    if (!active_ || !starts_.empty()) {
+        throw MySqlError("The query on table " + quoteIdentifier(table_) +
+                         " is not open or holds rows not yet sent");
+    }
+    batch_.swap(statement);
+    starts_.swap(starts);
+    auto giveBack = [&] {
+        batch_.swap(statement);
+        starts_.swap(starts);
+        statement.resize(head_.size());
+        starts.clear();
+    };
+    try {
+        flush();
+    } catch (...) {
+        giveBack();
+        throw;
+    }
+    giveBack();
+}
+
 void UpdatableQuery::send(std::size_t firstRow) {
     stored_ += firstRow;
     for (std::size_t i = firstRow; i < starts_.size(); ++i) {
