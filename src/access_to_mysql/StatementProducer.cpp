@@ -13,6 +13,8 @@ namespace {
 // Statements queued ahead of the sender: one lets the next be sent as soon as the server is
 // done; more only cost memory, as the sender cannot go faster than the server.
 constexpr std::size_t kQueued = 2;
+// Room past the limit for the row that crosses it, so a buffer is allocated once, not regrown.
+constexpr std::size_t kRowRoom = 64u << 10;
 
 }  // namespace
 
@@ -57,6 +59,7 @@ StatementProducer::Statement StatementProducer::spare() {
             spares_.pop_back();
         }
     }
+    s.sql.reserve(limit_ + kRowRoom);
     s.sql.assign(head_);
     s.starts.clear();
     s.error = nullptr;
