@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 #include <type_traits>
 
 #include "adox/FieldConversion.h"
@@ -20,19 +21,6 @@ void appendNumber(std::string& out, T v) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
-}
-
-void appendHex(std::string& out, const jet::Bytes& bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    out += "X'";
-    std::size_t at = out.size();
-    out.resize(at + 2 * bytes.size());
-    char* p = out.data() + at;
-    for (std::uint8_t b : bytes) {
-        *p++ = kDigits[b >> 4];
-        *p++ = kDigits[b & 15];
-    }
-    out += '\'';
 }
 
 }  // namespace
@@ -73,7 +61,14 @@ void appendValueLiteral(std::string& out, const jet::Value& value, bool noBacksl
                 mysql::appendStringLiteral(out, adox::guidText(v), noBackslashEscapes);
             } else {
                 static_assert(std::is_same_v<T, jet::Bytes>);
-                appendHex(out, v);
+                // Escaped bytes are half the size of hex digits and quicker for the server to
+                // read. The introducer makes the literal binary, so no byte is taken as text;
+                // in UTF-8 no byte of a multi-byte sequence is a quote or a backslash, so the
+                // server finds the literal's end as it was written.
+                out += "_binary";
+                mysql::appendStringLiteral(
+                    out, std::string_view(reinterpret_cast<const char*>(v.data()), v.size()),
+                    noBackslashEscapes);
             }
         },
         value);

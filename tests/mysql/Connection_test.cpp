@@ -93,7 +93,8 @@ TEST(Connection, TalksUtf8mb4WithAutoCommitOn) {
 }
 
 // Literals escaped without the client library read back byte for byte, in the default mode and
-// under NO_BACKSLASH_ESCAPES, where a backslash is an ordinary character.
+// under NO_BACKSLASH_ESCAPES, where a backslash is an ordinary character; texts are escaped as
+// the library escapes them.
 TEST(Connection, StringLiteralsReadBackExactlyInEitherEscapeMode) {
     VELUNDER_REQUIRE_TEST_SERVER(s);
     Connection c;
@@ -127,6 +128,11 @@ TEST(Connection, StringLiteralsReadBackExactlyInEitherEscapeMode) {
             }
             EXPECT_EQ(selectText(c, "SELECT HEX(" + ours + ")"), hex) << ours;
         }
+        // Bytes that are no UTF-8 (lead bytes before a quote and a backslash, 0xFF, NUL) come
+        // back unchanged from a binary literal.
+        std::string bytes = "_binary";
+        appendStringLiteral(bytes, std::string("\xC3'\xE2\\\xFF\0\x80", 7), c.noBackslashEscapes());
+        EXPECT_EQ(selectText(c, "SELECT HEX(" + bytes + ")"), "C327E25CFF0080") << bytes;
     }
 }
 
