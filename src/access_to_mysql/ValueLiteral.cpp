@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 
@@ -21,6 +22,22 @@ void appendNumber(std::string& out, T v) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
+}
+
+// Currency exactly: the stored integer is the value times 10,000, printed with 4 decimals as
+// Decimal prints it ("-12.3400", "0.0000").
+void appendCurrency(std::string& out, std::int64_t scaled) {
+    const std::uint64_t m =
+        scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+    if (scaled < 0) {
+        out += '-';
+    }
+    appendNumber(out, m / 10000);
+    const auto f = static_cast<unsigned>(m % 10000);
+    const char fraction[5] = {
+        '.', static_cast<char>('0' + f / 1000), static_cast<char>('0' + f / 100 % 10),
+        static_cast<char>('0' + f / 10 % 10), static_cast<char>('0' + f % 10)};
+    out.append(fraction, sizeof fraction);
 }
 
 }  // namespace
@@ -43,7 +60,7 @@ void appendValueLiteral(std::string& out, const jet::Value& value, bool noBacksl
                 }
                 appendNumber(out, v);
             } else if constexpr (std::is_same_v<T, jet::Currency>) {
-                out += Decimal::fromInt64(v.scaled, 4).toString();
+                appendCurrency(out, v.scaled);
             } else if constexpr (std::is_same_v<T, jet::Decimal>) {
                 out += adox::toDecimal(v).toString();
             } else if constexpr (std::is_same_v<T, jet::DateTime>) {
