@@ -2,7 +2,8 @@
 
 #include <exception>
 
-#include "access_to_mysql/ValueLiteral.h"
+#include "access_to_mysql/StatementProducer.h"
+#include "adox/JetSession.h"
 #include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
 
@@ -83,55 +84,56 @@ void TDataModAcMySql::copyRows(const std::vector<std::string>& tables) {
 
         stage_ = 0;
         AdoTable.First();
-        std::int64_t reported = 0;
-        auto reportStored = [&] {
-            while (reported < static_cast<std::int64_t>(QryTable.storedRows())) {
-                Fire(OnRowCopied, this, ++reported);
-            }
-        };
+        if (AdoTable.Eof()) {
+            continue;
+        }
         // The Access field of each MySQL column, found by name at the first row, so a table
         // without rows needs no match.
+        stage_ = 1;
         std::vector<int> source;
-        try {
-            while (!AdoTable.Eof()) {
-                QryTable.append();
-                stage_ = 1;
-                if (source.empty()) {
-                    for (std::size_t i = 0; i < QryTable.fieldCount(); ++i) {
-                        adox::Field& f = AdoTable.FieldByName(QryTable.fieldName(i));
-                        int at = 0;
-                        while (&AdoTable.Fields(at) != &f) {
-                            ++at;
-                        }
-                        source.push_back(at);
-                    }
-                }
-                for (std::size_t i = 0; i < QryTable.fieldCount(); ++i) {
-                    std::string literal;
-                    appendValueLiteral(literal, AdoTable.Fields(source[i]).Value(),
-                                       TheSqlConnection);
-                    QryTable.setLiteral(i, std::move(literal));
-                }
-                stage_ = 2;
-                QryTable.post();
-                reportStored();
-                AdoTable.Next();
+        for (std::size_t i = 0; i < QryTable.fieldCount(); ++i) {
+            adox::Field& f = AdoTable.FieldByName(QryTable.fieldName(i));
+            int at = 0;
+            while (&AdoTable.Fields(at) != &f) {
+                ++at;
             }
-            QryTable.flush();
-            reportStored();
-        } catch (...) {
-            // The rows before the failing one still go in; an error while sending them is the
-            // earlier fault and is the one reported.
-            std::exception_ptr error = std::current_exception();
+            source.push_back(at);
+        }
+        copyTableRows(name, std::move(source));
+    }
+}
+
+void TDataModAcMySql::copyTableRows(const std::string& name, std::vector<int> source) {
+    // The file is read and the rows formatted on a second thread while this one waits for the
+    // server, which is the slower side; events and every server call stay on this thread.
+    StatementProducer producer(ADOConnection1->session().rows(name), std::move(source),
+                               QryTable.head(), QryTable.statementLimit(),
+                               TheSqlConnection.noBackslashEscapes());
+    std::int64_t reported = 0;
+    auto reportStored = [&] {
+        while (reported < static_cast<std::int64_t>(QryTable.storedRows())) {
+            Fire(OnRowCopied, this, ++reported);
+        }
+    };
+    StatementProducer::Statement s;
+    while (producer.next(s)) {
+        // A failure's stage is that of the row that failed; the rows before it still go in,
+        // and an error while sending them is the earlier fault and is the one reported.
+        stage_ = s.error ? s.stage : 2;
+        if (!s.starts.empty()) {
             try {
-                QryTable.flush();
+                QryTable.sendStatement(s.sql, s.starts);
             } catch (...) {
-                error = std::current_exception();
+                reportStored();  // the rows the server kept before the one it refused
+                throw;
             }
-            reportStored();
-            std::rethrow_exception(error);
+        }
+        reportStored();
+        if (s.error) {
+            std::rethrow_exception(s.error);
         }
     }
+    stage_ = 2;
 }
 
 void TDataModAcMySql::notice(const std::string& text) {

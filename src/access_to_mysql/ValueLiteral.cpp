@@ -2,58 +2,68 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 #include <type_traits>
 
+#include "adox/FieldConversion.h"
+#include "common/Decimal.h"
 #include "common/Exception.h"
 #include "common/OleDate.h"
-#include "mysql/Connection.h"
+#include "mysql/Quote.h"
 
 namespace velunder {
 
 namespace {
 
+// Integers and the shortest text that reads back as the same float or double.
 template <class T>
-void appendInteger(std::string& out, T v) {
-    char buf[32];
+void appendNumber(std::string& out, T v) {
+    char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
 }
 
-void appendHex(std::string& out, const adox::ByteString& bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    out += "X'";
-    std::size_t at = out.size();
-    out.resize(at + 2 * bytes.size());
-    for (std::uint8_t b : bytes) {
-        out[at++] = kDigits[b >> 4];
-        out[at++] = kDigits[b & 15];
+// Currency exactly: the stored integer is the value times 10,000, printed with 4 decimals as
+// Decimal prints it ("-12.3400", "0.0000").
+void appendCurrency(std::string& out, std::int64_t scaled) {
+    const std::uint64_t m =
+        scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+    if (scaled < 0) {
+        out += '-';
     }
-    out += '\'';
+    appendNumber(out, m / 10000);
+    const auto f = static_cast<unsigned>(m % 10000);
+    const char fraction[5] = {
+        '.', static_cast<char>('0' + f / 1000), static_cast<char>('0' + f / 100 % 10),
+        static_cast<char>('0' + f / 10 % 10), static_cast<char>('0' + f % 10)};
+    out.append(fraction, sizeof fraction);
 }
 
 }  // namespace
 
-void appendValueLiteral(std::string& out, const adox::Variant& value, mysql::Connection& c) {
+void appendValueLiteral(std::string& out, const jet::Value& value, bool noBackslashEscapes) {
     std::visit(
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, adox::Empty> || std::is_same_v<T, adox::NullValue>) {
+            if constexpr (std::is_same_v<T, jet::Null>) {
                 out += "NULL";
             } else if constexpr (std::is_same_v<T, bool>) {
                 out += v ? '1' : '0';
             } else if constexpr (std::is_integral_v<T>) {
-                appendInteger(out, v);
+                appendNumber(out, v);
             } else if constexpr (std::is_floating_point_v<T>) {
                 if (!std::isfinite(v)) {
-                    throw EConvertError("The value " + value.toText() +
-                                        " is not a number MySQL can store");
+                    std::string text;
+                    appendNumber(text, v);
+                    throw EConvertError("The value " + text + " is not a number MySQL can store");
                 }
-                out += value.toText();
-            } else if constexpr (std::is_same_v<T, adox::CurrencyValue>) {
-                out += Decimal::fromInt64(v.scaled, 4).toString();
-            } else if constexpr (std::is_same_v<T, Decimal>) {
-                out += v.toString();
-            } else if constexpr (std::is_same_v<T, adox::DateValue>) {
+                appendNumber(out, v);
+            } else if constexpr (std::is_same_v<T, jet::Currency>) {
+                appendCurrency(out, v.scaled);
+            } else if constexpr (std::is_same_v<T, jet::Decimal>) {
+                out += adox::toDecimal(v).toString();
+            } else if constexpr (std::is_same_v<T, jet::DateTime>) {
                 auto civil = fromOleDate(v.days);
                 if (!civil) {
                     throw EConvertError("The date/time value " + std::to_string(v.days) +
@@ -63,15 +73,22 @@ void appendValueLiteral(std::string& out, const adox::Variant& value, mysql::Con
                 out += formatDateTime(*civil);
                 out += '\'';
             } else if constexpr (std::is_same_v<T, std::string>) {
-                out += '\'';
-                c.appendEscaped(out, v);
-                out += '\'';
+                mysql::appendStringLiteral(out, v, noBackslashEscapes);
+            } else if constexpr (std::is_same_v<T, jet::Guid>) {
+                mysql::appendStringLiteral(out, adox::guidText(v), noBackslashEscapes);
             } else {
-                static_assert(std::is_same_v<T, adox::ByteString>);
-                appendHex(out, v);
+                static_assert(std::is_same_v<T, jet::Bytes>);
+                // Escaped bytes are half the size of hex digits and quicker for the server to
+                // read. The introducer makes the literal binary, so no byte is taken as text;
+                // in UTF-8 no byte of a multi-byte sequence is a quote or a backslash, so the
+                // server finds the literal's end as it was written.
+                out += "_binary";
+                mysql::appendStringLiteral(
+                    out, std::string_view(reinterpret_cast<const char*>(v.data()), v.size()),
+                    noBackslashEscapes);
             }
         },
-        value.storage());
+        value);
 }
 
 }  // namespace velunder

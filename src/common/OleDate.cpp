@@ -90,11 +90,31 @@ std::string formatDateTime(const CivilDateTime& in) {
     int64_t rest = secs - days * 86400;
     CivilDateTime c;
     civilFromDays(days, c.year, c.month, c.day);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day,
-                  static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-                  static_cast<int>(rest % 60));
-    return buf;
+    const int hour = static_cast<int>(rest / 3600);
+    const int minute = static_cast<int>(rest / 60 % 60);
+    const int second = static_cast<int>(rest % 60);
+    if (c.year < 0 || c.year > 9999) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day,
+                      hour, minute, second);
+        return buf;
+    }
+    // Written digit by digit: the row copy formats a date for every row, and printf was a
+    // noticeable part of its time.
+    std::string out = "0000-00-00 00:00:00";
+    auto put = [&](std::size_t at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i) {
+            out[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+    };
+    put(0, c.year, 4);
+    put(5, c.month, 2);
+    put(8, c.day, 2);
+    put(11, hour, 2);
+    put(14, minute, 2);
+    put(17, second, 2);
+    return out;
 }
 
 std::optional<CivilDateTime> parseDateTime(std::string_view text) {

@@ -44,6 +44,7 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
 
   private:
     void copyRows(const std::vector<std::string>& tables);
+    void copyTableRows(const std::string& name, std::vector<int> source);
     void notice(const std::string& text);
 
     // How far the current row of the copy has got: 0 before a table's first row, 1 once a row is

@@ -113,6 +113,10 @@ void Connection::appendEscaped(std::string& out, std::string_view text) {
     out.resize(at + n);
 }
 
+bool Connection::noBackslashEscapes() {
+    return (handle()->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+}
+
 void Connection::attach(ReadOnlyQuery* q) {
     queries_.push_back(q);
 }

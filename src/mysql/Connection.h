@@ -46,6 +46,8 @@ class Connection {
     // Appends `text` to `out` escaped for use between single quotes in a statement on this
     // connection, as the client library does it for the connection's character set and mode.
     void appendEscaped(std::string& out, std::string_view text);
+    // Whether the session's sql_mode holds NO_BACKSLASH_ESCAPES, as of the last statement.
+    bool noBackslashEscapes();
 
   private:
     friend class ReadOnlyQuery;

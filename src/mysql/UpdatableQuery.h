@@ -50,6 +50,15 @@ class UpdatableQuery {
     // The largest statement to send; 0 reads it from the server at open().
     void setStatementLimit(std::size_t bytes) { limit_ = bytes; }
 
+    // For rows formatted elsewhere (another thread): a statement starts with head(), rows
+    // "(..)" follow comma-separated, `starts` holds where each row begins, and the whole stays
+    // within statementLimit() unless it holds one row. Both are known once open.
+    const std::string& head() const { return head_; }
+    std::size_t statementLimit() const { return effectiveLimit_; }
+    // Sends such a statement as flush() sends posted rows, failures handled alike; needs no
+    // posted rows waiting. Gives back the buffers emptied for reuse: `statement` holds head().
+    void sendStatement(std::string& statement, std::vector<std::size_t>& starts);
+
   private:
     void send(std::size_t firstRow);
     std::uint64_t countRows();

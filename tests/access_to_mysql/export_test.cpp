@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -489,6 +490,75 @@ TEST_F(ExportTest, LostConnectionMidCopyKeepsTheRowsSentBefore) {
     EXPECT_GE(lastRow, 500);
     EXPECT_LT(lastRow, 2000);
     EXPECT_EQ(countRows(db.admin(), db.name(), "t"), lastRow);
+}
+
+// A value MySQL cannot hold (an infinite double) far into a table, read while many statements
+// before it are queued or on their way: exactly the rows before it stay, each reported once, and
+// the message carries stage 1; the copy stops there with either table type.
+TEST_F(ExportTest, UnstorableValueFarIntoATableKeepsExactlyTheRowsBefore) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    const std::string file = (dir_ / "inf.mdb").string();
+    {
+        auto cat = std::make_shared<adox::Catalog>();
+        cat->Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file +
+                    ";Jet OLEDB:Engine Type=5");
+        for (const char* name : {"t", "after"}) {
+            auto t = std::make_shared<adox::Table>();
+            t->SetParentCatalog(cat);
+            t->SetName(name);
+            for (auto [col, type] : {std::pair{"ID", adox::adInteger}, {"d", adox::adDouble}}) {
+                auto c = std::make_shared<adox::Column>();
+                c->SetParentCatalog(cat);
+                c->SetName(col);
+                c->SetType(type);
+                t->GetColumns().Append(c);
+            }
+            cat->GetTables().Append(t);
+        }
+        adox::Recordset rs;
+        rs.SetConnection(cat->ActiveConnection());
+        for (const char* name : {"t", "after"}) {
+            rs.SetTableName(name);
+            rs.Open();
+            for (int i = 1; i <= 3000; ++i) {
+                rs.Append();
+                rs.Fields(0).SetValue(int32_t{i});
+                rs.Fields(1).SetValue(i == 2500 ? std::numeric_limits<double>::infinity()
+                                                : i / 8.0);
+                rs.Post();
+            }
+            rs.Close();
+        }
+    }
+    for (const char* type : {"MyISAM", "InnoDB"}) {
+        SCOPED_TRACE(type);
+        ScratchDatabase db(server);
+        RecordingMessageSink sink;
+        TDataModAcMySql m(sink);
+        connect(m, server);
+        std::vector<std::string> begun;
+        m.OnTableBegin = [&](TDataModAbstract*, const std::string& name, std::int64_t, int) {
+            begun.push_back(name);
+            m.QryTable.setStatementLimit(400);  // dozens of statements before the bad row
+            m.QryTable.open();
+        };
+        std::int64_t reports = 0;
+        std::int64_t lastRow = 0;
+        m.OnRowCopied = [&](TDataModAbstract*, std::int64_t n) {
+            ++reports;
+            lastRow = n;
+        };
+        m.ConvertToServer(db.name(), file, type, false);
+        ASSERT_EQ(sink.messages.size(), 1u);
+        EXPECT_EQ(sink.messages[0].rfind("EConvertError--The value inf ", 0), 0u)
+            << sink.messages[0];
+        EXPECT_TRUE(endsWith(sink.messages[0], "1 while exporting contents.")) << sink.messages[0];
+        EXPECT_EQ(countRows(db.admin(), db.name(), "t"), 2499);
+        EXPECT_EQ(lastRow, 2499);
+        EXPECT_EQ(reports, 2499);
+        ASSERT_FALSE(begun.empty());
+        EXPECT_EQ(begun.back(), "t");  // no table after the failure
+    }
 }
 
 // Hostile names in tables, columns and indexes, and one value of every kind, arrive exactly. Jet

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ScratchDatabase.h"
 #include "TestEnv.h"
 #include "mysql/MySqlError.h"
+#include "mysql/Quote.h"
 #include "mysql/ReadOnlyQuery.h"
 
 using namespace velunder::mysql;
@@ -86,6 +90,50 @@ TEST(Connection, TalksUtf8mb4WithAutoCommitOn) {
     // A character outside the Basic Multilingual Plane survives the round trip.
     EXPECT_EQ(selectText(c, "SELECT 'K\xC3\xA4se \xF0\x9F\x98\x80'"),
               "K\xC3\xA4se \xF0\x9F\x98\x80");
+}
+
+// Literals escaped without the client library read back byte for byte, in the default mode and
+// under NO_BACKSLASH_ESCAPES, where a backslash is an ordinary character; texts are escaped as
+// the library escapes them.
+TEST(Connection, StringLiteralsReadBackExactlyInEitherEscapeMode) {
+    VELUNDER_REQUIRE_TEST_SERVER(s);
+    Connection c;
+    configure(c, s);
+    c.connect();
+    const std::vector<std::string> texts = {
+        "",
+        std::string("\0", 1),
+        "a\nb\rc\x1A"
+        "d",
+        "\\",
+        "ends in \\",
+        "it's \\' \"q\" '' \\\\",
+        "\xE6\x97\xA5\xE6\x9C\xAC \\ ' \xF0\x9F\x98\x80 %_",
+    };
+    for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+        SCOPED_TRACE(mode);
+        c.execute(std::string("SET SESSION sql_mode = '") + mode + "'");
+        EXPECT_EQ(c.noBackslashEscapes(), *mode != '\0');
+        for (const std::string& text : texts) {
+            std::string ours;
+            appendStringLiteral(ours, text, c.noBackslashEscapes());
+            std::string library = "'";
+            c.appendEscaped(library, text);
+            library += "'";
+            EXPECT_EQ(ours, library);
+            std::string hex;
+            for (unsigned char ch : text) {
+                hex += "0123456789ABCDEF"[ch >> 4];
+                hex += "0123456789ABCDEF"[ch & 15];
+            }
+            EXPECT_EQ(selectText(c, "SELECT HEX(" + ours + ")"), hex) << ours;
+        }
+        // Bytes that are no UTF-8 (lead bytes before a quote and a backslash, 0xFF, NUL) come
+        // back unchanged from a binary literal.
+        std::string bytes = "_binary";
+        appendStringLiteral(bytes, std::string("\xC3'\xE2\\\xFF\0\x80", 7), c.noBackslashEscapes());
+        EXPECT_EQ(selectText(c, "SELECT HEX(" + bytes + ")"), "C327E25CFF0080") << bytes;
+    }
 }
 
 TEST(Connection, UnixSocketIsUsedWhenGiven) {
