@@ -62,6 +62,7 @@ int writeFile(const std::filesystem::path& file, long rows, bool jet4, bool with
             DatabaseWriter w(file, jet4 ? JetVersion::Jet4 : JetVersion::Jet3);
             const size_t h = w.createTable(benchTable(withIndexes));
             std::vector<Value> row(6);
+            const auto start = std::chrono::steady_clock::now();
             for (long i = 0; i < rows; ++i) {
                 // Ids arrive in order (as a server's primary key does); the e-mail addresses,
                 // in mixed case, do not.
@@ -75,7 +76,15 @@ int writeFile(const std::filesystem::path& file, long rows, bool jet4, bool with
                 row[5] = DateTime{40000.0 + static_cast<double>(i) / 1440.0};
                 w.appendRow(h, row);
             }
+            const auto appended = std::chrono::steady_clock::now();
             w.close();
+            // Closing sorts the index entries and writes the trees: its share is worth seeing.
+            std::printf(
+                "  %s: appending %.2f s, closing %.2f s\n",
+                withIndexes ? "with PK + unique" : "without indexes",
+                std::chrono::duration<double>(appended - start).count(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - appended).count());
+            std::fflush(stdout);
         }
         return 0;
     } catch (const std::exception& e) {

@@ -189,6 +189,7 @@ bool SortKeyBuffer::add(std::span<const uint8_t> key, IndexRowRef row, bool hasN
         keyBytes_.truncate(savedUsed);
         return false;
     }
+    withNull_ += hasNull ? 1 : 0;
     if (sorted_ && index > 0) {
         sorted_ = compareIndexEntries(key, row, this->key(index - 1), this->row(index - 1)) > 0;
     }
@@ -210,32 +211,33 @@ void SortKeyBuffer::sort() {
     sorted_ = true;
 }
 
-// Eight key bytes from `depth` on as a big-endian number, zero-padded past the key's end.
-uint64_t SortKeyBuffer::chunkAt(uint32_t entry, size_t depth) const {
+// Sixteen key bytes from `depth` on as two big-endian numbers, zero-padded past the key's end.
+SortKeyBuffer::Chunk SortKeyBuffer::chunkAt(uint32_t entry, size_t depth) const {
     const auto k = key(entry);
-    uint8_t bytes[8] = {};
+    uint8_t bytes[kChunkBytes] = {};
     if (depth < k.size()) {
-        std::memcpy(bytes, k.data() + depth, std::min<size_t>(k.size() - depth, 8));
+        std::memcpy(bytes, k.data() + depth, std::min<size_t>(k.size() - depth, kChunkBytes));
     }
-    uint64_t v = 0;
-    for (uint8_t b : bytes) {
-        v = (v << 8) | b;
+    Chunk c;
+    for (size_t i = 0; i < 8; ++i) {
+        c.hi = (c.hi << 8) | bytes[i];
+        c.lo = (c.lo << 8) | bytes[8 + i];
     }
-    return v;
+    return c;
 }
 
-// Most-significant-chunk-first sort: items are ordered by eight key bytes at a time, and only
-// runs that tie go on to the next eight. Comparisons are then of integers held next to each
-// other rather than of key bytes scattered over the blocks, and keys that share a long start
-// (a domain, a common word) cost no more than keys that do not.
+// Most-significant-chunk-first sort: items are ordered by sixteen key bytes at a time, and only
+// runs that tie go on to the next sixteen. Comparisons are then of integers held next to each
+// other rather than of key bytes scattered over memory, and keys that share a long start (a
+// domain, a common word) cost no more than keys that do not.
 void SortKeyBuffer::sortByKeyChunks() {
     struct Item {
-        uint64_t chunk;
+        Chunk chunk;
         uint32_t entry;
     };
     LargeArray<Item> items(entries_.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        items[i] = {0, static_cast<uint32_t>(i)};
+        items[i].entry = static_cast<uint32_t>(i);
     }
     struct Range {
         size_t begin, end, depth;
@@ -244,9 +246,11 @@ void SortKeyBuffer::sortByKeyChunks() {
     while (!todo.empty()) {
         const Range r = todo.back();
         todo.pop_back();
-        // A key that ends within these eight bytes is a prefix of every other key of its run
-        // (the padding matches them), so it sorts first, by length, then by row.
-        const auto ends = [&](const Item& it) { return entries_[it.entry].length <= r.depth + 8; };
+        // A key that ends within these bytes is a prefix of every other key of its run (the
+        // padding matches them), so it sorts first, by length, then by row.
+        const auto ends = [&](const Item& it) {
+            return entries_[it.entry].length <= r.depth + kChunkBytes;
+        };
         bool allEqual = true;
         for (size_t i = r.begin; i < r.end; ++i) {
             if (i + kPrefetchAhead < r.end) {
@@ -277,7 +281,7 @@ void SortKeyBuffer::sortByKeyChunks() {
                 });
                 const auto from = static_cast<size_t>(longer - items.begin());
                 if (j - from > 1) {
-                    todo.push_back({from, j, r.depth + 8});
+                    todo.push_back({from, j, r.depth + kChunkBytes});
                 }
             }
             i = j;
@@ -291,6 +295,9 @@ void SortKeyBuffer::sortByKeyChunks() {
 }
 
 size_t SortKeyBuffer::distinctKeys() const {
+    if (unique_ && withNull_ == 0) {
+        return entries_.size();  // add() let no key in twice
+    }
     size_t n = 0;
     for (size_t i = 0; i < entries_.size(); ++i) {
         if (i == 0 || !std::ranges::equal(key(i), key(i - 1))) {

@@ -4,6 +4,7 @@
 // in key order. Keys live back to back in one array; each entry costs 12 bytes of bookkeeping,
 // plus up to 32 for the uniqueness table of a unique index.
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -73,12 +74,20 @@ class SortKeyBuffer {
     void leaveAscending(uint32_t count);  // puts entries [0, count) in the table
     void growTable();
     void reserveSlot();  // grows the table when the next key would fill it past half
-    uint64_t chunkAt(uint32_t entry, size_t depth) const;
+    // Key bytes the sort compares at a time, as two integers.
+    static constexpr size_t kChunkBytes = 16;
+    struct Chunk {
+        uint64_t hi = 0;
+        uint64_t lo = 0;
+        auto operator<=>(const Chunk&) const = default;
+    };
+    Chunk chunkAt(uint32_t entry, size_t depth) const;
     void sortByKeyChunks();
 
     LargeArray<uint8_t> keyBytes_;
     LargeArray<Entry> entries_;
     bool unique_;
+    size_t withNull_ = 0;  // entries whose key holds a null
     bool sorted_ = true;
     bool frozen_ = false;
     // Unique indexes: open addressing over entry numbers, keyed by key bytes.
