@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "RecordingMessageSink.h"
+#include "ShellCommand.h"
 #include "adox/AdoError.h"
 #include "converter/DataAccMySql.h"
 
@@ -17,13 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace adox;
 
+// What the command printed, stderr included.
 std::string run(const std::string& cmd) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen((cmd + " 2>&1").c_str(), "r"), pclose);
-    std::string out;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p.get()))
-        out.append(buf, n);
-    return out;
+    return test::runCommand(cmd + " 2>&1").out;
 }
 
 class BuildersTest : public ::testing::Test {

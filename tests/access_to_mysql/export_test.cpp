@@ -19,6 +19,7 @@
 
 #include "RecordingMessageSink.h"
 #include "ScratchDatabase.h"
+#include "ShellCommand.h"
 #include "TestEnv.h"
 #include "adox/Catalog.h"
 #include "adox/Connection.h"
@@ -48,23 +49,10 @@ std::string hex(std::string_view bytes) {
     return out;
 }
 
-std::string shellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
+using test::shellQuote;
 
 std::string run(const std::string& cmd) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    std::string out;
-    char buf[65536];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p.get())) > 0) {
-        out.append(buf, n);
-    }
-    return out;
+    return test::runCommand(cmd).out;
 }
 
 std::string base64Decode(const std::string& in) {

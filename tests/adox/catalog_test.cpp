@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "ShellCommand.h"
 #include "adox/AdoError.h"
 #include "adox/Catalog.h"
 #include "adox/Connection.h"
@@ -157,13 +158,10 @@ TEST_F(CatalogTest, BuildsFillsAndReadsBackATable) {
         conn->Close();
 
         // An independent reader sees the same rows.
-        std::string cmd = "mdb-export '" + (dir_ / file).string() + "' 'Orders & Items' 2>&1";
-        std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-        ASSERT_TRUE(p);
-        std::string out;
-        char buf[4096];
-        while (size_t k = fread(buf, 1, sizeof buf, p.get()))
-            out.append(buf, k);
+        const std::string out =
+            test::runCommand("mdb-export " + test::shellQuote((dir_ / file).string()) +
+                             " 'Orders & Items' 2>&1")
+                .out;
         EXPECT_NE(out.find("20,\"Müller 2\",1234567890.25"), std::string::npos)
             << out.substr(0, 400);
     }

@@ -13,20 +13,16 @@
 #include <QTimer>
 #include "AppFixture.h"
 #include "ScratchDatabase.h"
+#include "ShellCommand.h"
 #include "mysql/Quote.h"
 #include "mysql/ReadOnlyQuery.h"
 
 namespace velunder::test {
 namespace {
 
+// What the command printed, stderr included.
 std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen((command + " 2>&1").c_str(), "r"), pclose);
-    std::string out;
-    char buffer[4096];
-    while (p && std::fgets(buffer, sizeof buffer, p.get())) {
-        out += buffer;
-    }
-    return out;
+    return runCommand(command + " 2>&1").out;
 }
 
 // The rows of a query as "a,b" lines, NULL as "-".

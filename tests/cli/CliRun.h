@@ -2,47 +2,20 @@
 
 // Runs a shell command for a test and captures its standard output and exit status.
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ShellCommand.h"
+
 namespace velunder::test {
 
-struct RunResult {
-    std::string out;
-    int status = -1;
-};
-
-inline std::string shellQuote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            q += "'\\''";
-        } else {
-            q.push_back(c);
-        }
-    }
-    return q + "'";
-}
+using RunResult = CommandResult;
 
 inline RunResult run(const std::string& command) {
-    RunResult r;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) {
-        return r;
-    }
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
-        r.out.append(buf, n);
-    }
-    int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return runCommand(command);
 }
 
 inline std::vector<std::string> lines(const std::string& text) {

@@ -12,6 +12,7 @@
 
 #include "RecordingMessageSink.h"
 #include "ScratchDatabase.h"
+#include "ShellCommand.h"
 #include "TestEnv.h"
 #include "converter/DataAccMySql.h"
 
@@ -21,20 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string run(const std::string& cmd) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen((cmd + " 2>&1").c_str(), "r"), pclose);
-    std::string out;
-    char buf[65536];
-    while (size_t n = fread(buf, 1, sizeof buf, p.get()))
-        out.append(buf, n);
-    return out;
-}
+using test::shellQuote;
 
-std::string shellQuote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+// What the command printed, stderr included.
+std::string run(const std::string& cmd) {
+    return test::runCommand(cmd + " 2>&1").out;
 }
 
 std::vector<json> jsonLines(const std::string& text) {

@@ -10,6 +10,7 @@
 
 #include "RecordingMessageSink.h"
 #include "ScratchDatabase.h"
+#include "ShellCommand.h"
 #include "TestEnv.h"
 #include "converter/DataAccMySql.h"
 
@@ -23,13 +24,10 @@ struct Result {
     std::string output;
 };
 
+// Status and output of the command, stderr included.
 Result run(const std::string& cmd) {
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    std::string out;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    auto r = test::runCommand(cmd + " 2>&1");
+    return {r.status, std::move(r.out)};
 }
 
 class Reliability : public ::testing::Test {
@@ -94,7 +92,8 @@ TEST_F(Reliability, LostConnectionMidTableKeepsTheRowsBeforeAndEndsTheConversion
 
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_TRUE(sink.messages[0].rfind("EMySqlError--", 0) == 0) << sink.messages[0];
-    EXPECT_TRUE(sink.messages[0].back() == '2' || sink.messages[0].back() == '0') << sink.messages[0];
+    EXPECT_TRUE(sink.messages[0].back() == '2' || sink.messages[0].back() == '0')
+        << sink.messages[0];
     EXPECT_EQ(ends, 1);
     EXPECT_GE(copied, 10);
     EXPECT_LT(copied, 40000);
@@ -118,17 +117,20 @@ TEST_F(Reliability, TargetsThatCannotBeWrittenGiveOneMessageAndNoFile) {
     db.admin().execute("INSERT INTO " + db.quoted() + ".t VALUES (1)");
 
     fs::create_directories(dir_ / "folder.mdb" / "inside");
-    Result folder = run(cli("--database '" + db.name() + "' --out '" + (dir_ / "folder.mdb").string() + "'"));
+    Result folder =
+        run(cli("--database '" + db.name() + "' --out '" + (dir_ / "folder.mdb").string() + "'"));
     EXPECT_EQ(folder.status, 1);
     EXPECT_NE(folder.output.find("it is a folder"), std::string::npos) << folder.output;
     EXPECT_TRUE(fs::is_directory(dir_ / "folder.mdb" / "inside"));
 
-    Result missing = run(cli("--database '" + db.name() + "' --out '" + (dir_ / "no" / "x.mdb").string() + "'"));
+    Result missing =
+        run(cli("--database '" + db.name() + "' --out '" + (dir_ / "no" / "x.mdb").string() + "'"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(std::count(missing.output.begin(), missing.output.end(), '\n'), 1) << missing.output;
     EXPECT_FALSE(fs::exists(dir_ / "no" / "x.mdb"));
 
-    Result fine = run(cli("--database '" + db.name() + "' --out '" + (dir_ / "ok.mdb").string() + "'"));
+    Result fine =
+        run(cli("--database '" + db.name() + "' --out '" + (dir_ / "ok.mdb").string() + "'"));
     EXPECT_EQ(fine.status, 0) << fine.output;
     EXPECT_EQ(run("mdb-count '" + (dir_ / "ok.mdb").string() + "' t").output, "1\n");
 
@@ -150,7 +152,8 @@ TEST_F(Reliability, AFullDiskIsReportedAndLeavesNoFilePassedOffAsComplete) {
     db.admin().execute("USE " + db.quoted());
     db.admin().execute("CREATE TABLE t (id int, pad varchar(255))");
     db.admin().execute("INSERT INTO t SELECT seq, REPEAT('y', 255) FROM seq_1_to_20000");
-    Result full = run(cli("--database '" + db.name() + "' --out '" + (small / "full.mdb").string() + "'"));
+    Result full =
+        run(cli("--database '" + db.name() + "' --out '" + (small / "full.mdb").string() + "'"));
     EXPECT_EQ(full.status, 1) << full.output;
     EXPECT_NE(full.output.find("No space left on device"), std::string::npos) << full.output;
     // No temporary pieces are left behind; the file itself is only what was finished before the

@@ -12,41 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "ShellCommand.h"
+
 namespace velunder::test::oracle {
 
-struct CommandResult {
-    int status = -1;
-    std::string out;
-};
-
-// Runs a shell command, capturing stdout (stderr goes to the test log).
-inline CommandResult runCommand(const std::string& command) {
-    CommandResult r;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) {
-        return r;
-    }
-    std::array<char, 65536> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) {
-        r.out.append(buf.data(), n);
-    }
-    int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-inline std::string shellQuote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            q += "'\\''";
-        } else {
-            q += c;
-        }
-    }
-    return q + "'";
-}
+using test::CommandResult;
+using test::runCommand;
+using test::shellQuote;
 
 inline std::filesystem::path oracleScript() {
     return std::filesystem::path(VELUNDER_SOURCE_DIR) / "tests/oracle/mdb-reader-dump.mjs";
