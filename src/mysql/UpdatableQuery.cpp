@@ -59,56 +59,8 @@ void UpdatableQuery::open() {
 
 void UpdatableQuery::close() {
     active_ = false;
-    editing_ = false;
     batch_.clear();
     starts_.clear();
-}
-
-void UpdatableQuery::append() {
-    if (!active_) {
-        throw MySqlError("The query on table " + quoteIdentifier(table_) + " is not open");
-    }
-    current_.assign(fields_.size(), std::string());
-    set_.assign(fields_.size(), false);
-    editing_ = true;
-}
-
-void UpdatableQuery::setLiteral(std::size_t index, std::string literal) {
-    if (!editing_ || index >= fields_.size()) {
-        throw MySqlError("No field " + std::to_string(index) + " in a new row of " +
-                         quoteIdentifier(table_));
-    }
-    current_[index] = std::move(literal);
-    set_[index] = true;
-}
-
-void UpdatableQuery::post() {
-    if (!editing_) {
-        throw MySqlError("Post needs a row started with append");
-    }
-    editing_ = false;
-    std::size_t rowBytes = 2;
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        rowBytes += (set_[i] ? current_[i].size() : 7) + 1;
-    }
-    if (!starts_.empty() && batch_.size() + rowBytes + 1 > effectiveLimit_) {
-        flush();
-    }
-    if (!starts_.empty()) {
-        batch_ += ',';
-    }
-    starts_.push_back(batch_.size());
-    batch_ += '(';
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        if (i) {
-            batch_ += ',';
-        }
-        batch_ += set_[i] ? current_[i] : std::string("DEFAULT");
-    }
-    batch_ += ')';
-    if (batch_.size() >= effectiveLimit_) {
-        flush();
-    }
 }
 
 void UpdatableQuery::flush() {
@@ -136,9 +88,8 @@ void UpdatableQuery::flush() {
 }
 
 void UpdatableQuery::sendStatement(std::string& statement, std::vector<std::size_t>& starts) {
-    if (!active_ || !starts_.empty()) {
-        throw MySqlError("The query on table " + quoteIdentifier(table_) +
-                         " is not open or holds rows not yet sent");
+    if (!active_) {
+        throw MySqlError("The query on table " + quoteIdentifier(table_) + " is not open");
     }
     batch_.swap(statement);
     starts_.swap(starts);

@@ -11,11 +11,10 @@ namespace velunder::mysql {
 class Connection;
 
 // The updatable query of the row copy: opened on a table, it learns the table's columns from an
-// empty result ("select * from `t` where 1=0"); rows are then appended, their fields set as SQL
-// literals, and posted. Posted rows travel in multi-row INSERT statements kept under the server's
-// max_allowed_packet. When a statement fails, the rows of it that the server did not keep are
-// sent again one at a time, so the error names the first row that is refused and exactly the rows
-// before it stay in the table.
+// empty result ("select * from `t` where 1=0"); rows formatted elsewhere then travel in multi-row
+// INSERT statements kept under the server's max_allowed_packet. When a statement fails, the rows
+// of it that the server did not keep are sent again one at a time, so the error names the first
+// row that is refused and exactly the rows before it stay in the table.
 class UpdatableQuery {
   public:
     explicit UpdatableQuery(Connection& connection);
@@ -26,23 +25,14 @@ class UpdatableQuery {
     const std::string& sql() const { return sql_; }
     void setTable(std::string_view tableName);
 
-    // Sends the statement and learns the field names; forgets rows not yet sent.
+    // Sends the statement and learns the field names and the statement limit.
     void open();
-    // Drops rows not yet sent; does nothing when not open.
+    // Ends the query; does nothing when not open.
     void close();
     bool active() const { return active_; }
 
     std::size_t fieldCount() const { return fields_.size(); }
     const std::string& fieldName(std::size_t index) const { return fields_.at(index); }
-
-    // Starts a new row whose fields all take their column default until set.
-    void append();
-    // Sets a field of the new row to an SQL literal (NULL, a number, a quoted string, X'..').
-    void setLiteral(std::size_t index, std::string literal);
-    // Ends the row. It is sent with the next statement; a full batch is sent now.
-    void post();
-    // Sends the rows not yet sent.
-    void flush();
 
     // Rows of this table the server has stored since open().
     std::uint64_t storedRows() const { return stored_; }
@@ -55,11 +45,12 @@ class UpdatableQuery {
     // within statementLimit() unless it holds one row. Both are known once open.
     const std::string& head() const { return head_; }
     std::size_t statementLimit() const { return effectiveLimit_; }
-    // Sends such a statement as flush() sends posted rows, failures handled alike; needs no
-    // posted rows waiting. Gives back the buffers emptied for reuse: `statement` holds head().
+    // Sends such a statement. Gives back the buffers emptied for reuse: `statement` holds
+    // head().
     void sendStatement(std::string& statement, std::vector<std::size_t>& starts);
 
   private:
+    void flush();
     void send(std::size_t firstRow);
     std::uint64_t countRows();
 
@@ -67,13 +58,10 @@ class UpdatableQuery {
     std::string table_;
     std::string sql_;
     bool active_ = false;
-    bool editing_ = false;
     std::vector<std::string> fields_;
-    std::vector<std::string> current_;
-    std::vector<bool> set_;
     std::string head_;                 // "INSERT INTO `t` (`a`,`b`) VALUES "
-    std::string batch_;                // the rows not yet sent, each "(..)", comma-separated
-    std::vector<std::size_t> starts_;  // where each of those rows begins in batch_
+    std::string batch_;                // the statement being sent: head_, then rows "(..)"
+    std::vector<std::size_t> starts_;  // where each of its rows begins in batch_
     std::size_t limit_ = 0;
     std::size_t effectiveLimit_ = 0;
     std::uint64_t baseCount_ = 0;  // rows the table held at open()
