@@ -67,13 +67,7 @@ class LargeArray {
     const T* begin() const { return data(); }
     const T* end() const { return data() + size_; }
 
-    void push_back(const T& value) {
-        if ((size_ + 1) * sizeof(T) > buffer_.capacity()) {
-            buffer_.reserve((size_ + 1) * sizeof(T));
-        }
-        std::memcpy(static_cast<void*>(data() + size_), &value, sizeof(T));
-        ++size_;
-    }
+    void push_back(const T& value) { append(&value, 1); }
     void append(const T* values, size_t count) {
         if ((size_ + count) * sizeof(T) > buffer_.capacity()) {
             buffer_.reserve((size_ + count) * sizeof(T));
