@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "adox/FieldConversion.h"
-#include "jet/Database.h"
-#include "jet/DatabaseWriter.h"
+#include "jet/database/Database.h"
+#include "jet/write/DatabaseWriter.h"
 
 namespace velunder::adox {
 
