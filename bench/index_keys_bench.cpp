@@ -43,7 +43,8 @@ long peakKb() {
 int main(int argc, char** argv) {
     const size_t rows = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
     const bool jet4 = !(argc > 2 && std::string(argv[2]) == "jet3");
-    const TextSortOrder order = textSortOrderFor(jet4);
+    const Format& format = Format::of(jet4 ? JetVersion::Jet4 : JetVersion::Jet3);
+    const TextSortOrder order = format.textSortOrder;
     const std::vector<KeyColumn> pk{{ColumnType::Long, true, "Id"}};
     const std::vector<KeyColumn> email{{ColumnType::Text, true, "Email"}};
 
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
     size_t depth = 0;
     for (SortKeyBuffer* buf : {&pkKeys, &textKeys}) {
         IndexTreeBuilder builder(
-            IndexPageLayout::forVersion(jet4), 2, 3, [&] { return nextPage++; },
+            format, 2, 3, [&] { return nextPage++; },
             [&](uint32_t, std::span<const uint8_t>) { ++pages; });
         buf->feed(builder);
         builder.finish();

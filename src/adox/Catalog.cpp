@@ -59,7 +59,7 @@ TablePtr Tables::Item(std::string_view name) const {
             return t;
     }
     JetSession& s = owner_.requireConnection().session();
-    TablePtr t = tableFromDef(s.tableDef(std::string(name)), s.jet3(),
+    TablePtr t = tableFromDef(s.tableDef(std::string(name)), s.format(),
                               const_cast<Catalog&>(owner_).shared_from_this());
     owner_.loaded_.push_back(t);
     return t;

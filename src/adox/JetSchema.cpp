@@ -14,8 +14,8 @@ Variant propertyValue(const jet::PropertyList& list, std::string_view name) {
     return p ? fromJetValue(p->value) : Variant();
 }
 
-int textChars(const jet::ColumnDef& c, bool jet3) {
-    return jet3 ? c.length : c.length / 2;
+int textChars(const jet::ColumnDef& c, const jet::Format& format) {
+    return c.length / int(format.column.textBytesPerChar);
 }
 
 // A default as Jet keeps it: an expression. Text becomes a quoted string literal so that Access
@@ -127,17 +127,18 @@ DataTypeEnum adoType(const jet::ColumnDef& c) {
     return adEmpty;
 }
 
-FieldTarget fieldTarget(const jet::ColumnDef& c, bool jet3) {
+FieldTarget fieldTarget(const jet::ColumnDef& c, const jet::Format& format) {
     FieldTarget t;
     t.name = c.name;
     t.type = c.type;
-    t.length = c.type == ColumnType::Text ? textChars(c, jet3) : c.length;
+    t.length = c.type == ColumnType::Text ? textChars(c, format) : c.length;
     t.precision = c.precision;
     t.scale = c.scale;
     return t;
 }
 
-TablePtr tableFromDef(const jet::TableDef& def, bool jet3, const CatalogPtr& catalog) {
+TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
+                      const CatalogPtr& catalog) {
     auto table = std::make_shared<Table>();
     table->SetName(def.name);
     table->SetParentCatalog(catalog);
@@ -152,7 +153,7 @@ TablePtr tableFromDef(const jet::TableDef& def, bool jet3, const CatalogPtr& cat
         col->SetType(adoType(c));
         switch (c.type) {
             case ColumnType::Text:
-                col->SetDefinedSize(textChars(c, jet3));
+                col->SetDefinedSize(textChars(c, format));
                 break;
             case ColumnType::Binary:
                 col->SetDefinedSize(c.length);

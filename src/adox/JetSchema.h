@@ -14,12 +14,13 @@ namespace velunder::adox {
 DataTypeEnum adoType(const jet::ColumnDef& column);
 
 // The ADOX table of a stored table: columns with their provider properties, and indexes.
-TablePtr tableFromDef(const jet::TableDef& def, bool jet3, const CatalogPtr& catalog);
+TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
+                      const CatalogPtr& catalog);
 
 // The Jet table that a built ADOX table asks for, in a file of the given engine type.
 jet::TableSpec specFromTable(const Table& table, int engineType);
 
 // What a field of a stored column accepts.
-FieldTarget fieldTarget(const jet::ColumnDef& column, bool jet3);
+FieldTarget fieldTarget(const jet::ColumnDef& column, const jet::Format& format);
 
 }  // namespace velunder::adox

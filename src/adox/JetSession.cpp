@@ -61,11 +61,8 @@ std::unique_ptr<JetSession> JetSession::create(const std::string& path, int engi
     }
     std::unique_ptr<JetSession> s(new JetSession);
     s->path_ = path;
-    s->jet3_ = engineType == 4;
-    s->writer_ = provider([&] {
-        return std::make_unique<jet::DatabaseWriter>(
-            path, s->jet3_ ? jet::JetVersion::Jet3 : jet::JetVersion::Jet4);
-    });
+    s->version_ = engineType == 4 ? jet::JetVersion::Jet3 : jet::JetVersion::Jet4;
+    s->writer_ = provider([&] { return std::make_unique<jet::DatabaseWriter>(path, s->version_); });
     return s;
 }
 
@@ -80,7 +77,7 @@ std::unique_ptr<JetSession> JetSession::open(const std::string& path,
     jet::OpenOptions options;
     options.password = password;
     s->reader_.emplace(provider([&] { return jet::Database::open(path, options); }));
-    s->jet3_ = s->reader_->version() == jet::JetVersion::Jet3;
+    s->version_ = s->reader_->version();
     return s;
 }
 
@@ -139,7 +136,7 @@ std::vector<FieldTarget> JetSession::fieldTargets(const std::string& table) cons
     }
     jet::TableDef def = tableDef(table);
     for (const auto& c : def.columns)
-        out.push_back(fieldTarget(c, jet3_));
+        out.push_back(fieldTarget(c, format()));
     return out;
 }
 
@@ -181,16 +178,14 @@ void JetSession::startRewrite() {
         throw AdoError("Rows cannot be added to \"" + path_ +
                        "\": it holds saved queries, which this provider would not keep");
     }
-    auto writer = provider([&] {
-        return std::make_unique<jet::DatabaseWriter>(
-            path_ + ".velunder-new", jet3_ ? jet::JetVersion::Jet3 : jet::JetVersion::Jet4);
-    });
+    auto writer = provider(
+        [&] { return std::make_unique<jet::DatabaseWriter>(path_ + ".velunder-new", version_); });
     std::vector<jet::TableSpec> tableSpecs;
     std::map<std::string, size_t> handles;
     std::map<std::string, uint64_t> counts;
     for (const auto& name : reader_->tableNames()) {
         jet::TableDef def = provider([&] { return reader_->tableDef(name); });
-        auto table = tableFromDef(def, jet3_, nullptr);
+        auto table = tableFromDef(def, format(), nullptr);
         jet::TableSpec tableSpec = specFromTable(*table, engineType());
         size_t h = provider([&] { return writer->createTable(tableSpec); });
         handles[key(name)] = h;

@@ -26,8 +26,8 @@ class JetSession {
     ~JetSession();
 
     const std::string& path() const { return path_; }
-    int engineType() const { return jet3_ ? 4 : 5; }
-    bool jet3() const { return jet3_; }
+    int engineType() const { return version_ == jet::JetVersion::Jet3 ? 4 : 5; }
+    const jet::Format& format() const { return jet::Format::of(version_); }
     // Rows are being written: the file's rows cannot be read until close.
     bool writing() const { return writer_ != nullptr; }
 
@@ -55,7 +55,7 @@ class JetSession {
     const jet::TableSpec* tableSpec(const std::string& name) const;
 
     std::string path_;
-    bool jet3_ = false;
+    jet::JetVersion version_ = jet::JetVersion::Jet4;
     std::optional<jet::Database> reader_;
     std::unique_ptr<jet::DatabaseWriter> writer_;
     std::vector<jet::TableSpec> specs_;  // tables of the writer, in creation order

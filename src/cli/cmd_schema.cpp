@@ -23,20 +23,20 @@ ordered_json propertiesJson(const jet::PropertyList& list) {
 }
 
 // The size a user sees: characters for text, bytes for everything else.
-unsigned displaySize(const jet::ColumnDef& c, jet::JetVersion v) {
-    if (c.type == jet::ColumnType::Text && v == jet::JetVersion::Jet4) {
-        return c.length / 2;
+unsigned displaySize(const jet::ColumnDef& c, const jet::Format& f) {
+    if (c.type == jet::ColumnType::Text) {
+        return c.length / f.column.textBytesPerChar;
     }
     return c.length;
 }
 
-ordered_json columnJson(const jet::ColumnDef& c, jet::JetVersion v) {
+ordered_json columnJson(const jet::ColumnDef& c, const jet::Format& f) {
     ordered_json o;
     o["name"] = c.name;
     o["number"] = c.number;
     o["type"] = c.knownType() ? jet::columnTypeName(c.type) : "Unknown";
     o["typeCode"] = c.typeCode;
-    o["size"] = displaySize(c, v);
+    o["size"] = displaySize(c, f);
     o["length"] = c.length;
     if (c.type == jet::ColumnType::Numeric) {
         o["precision"] = c.precision;
@@ -96,13 +96,10 @@ Command registerSchemaCommand(CLI::App& app) {
         jet::Database db = openAccessFile(*file);
         const jet::Header& h = db.header();
         ordered_json out;
-        out["format"] = {{"version", db.version() == jet::JetVersion::Jet3 ? "Jet3" : "Jet4"},
-                         {"name", db.formatName()},
-                         {"pageSize", db.format().pageSize},
-                         {"pages", db.file().pageCount()},
-                         {"codePage", h.codePage},
-                         {"sortOrder", h.sortOrder}};
-        if (db.version() == jet::JetVersion::Jet4) {
+        out["format"] = {{"version", db.format().id},        {"name", db.formatName()},
+                         {"pageSize", db.format().pageSize}, {"pages", db.file().pageCount()},
+                         {"codePage", h.codePage},           {"sortOrder", h.sortOrder}};
+        if (db.format().header.creationDateAt != 0) {
             out["format"]["created"] = formatDateTime(h.creationDate);
         }
         ordered_json tables = ordered_json::array();
@@ -117,7 +114,7 @@ Command registerSchemaCommand(CLI::App& app) {
             tj["rowCount"] = t.rowCount;
             ordered_json cols = ordered_json::array();
             for (const auto& col : t.columns) {
-                cols.push_back(columnJson(col, db.version()));
+                cols.push_back(columnJson(col, db.format()));
             }
             tj["columns"] = cols;
             ordered_json idx = ordered_json::array();

@@ -19,21 +19,21 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 
 // A Jet 4 file of two pages; page 1 is an LVAL page holding `rows` (row i packed below row i-1).
 PageFile lvalFile(const std::vector<std::vector<uint8_t>>& rows, uint16_t deletedRow = 0xFFFF) {
-    const Format& f = Format::jet4();
+    const Format& f = kJet4Format;
     std::vector<uint8_t> bytes(2 * f.pageSize, 0);
     uint8_t* page = bytes.data() + f.pageSize;
     page[0] = kPageTypeData;
     page[1] = 1;
     std::vector<uint8_t> pg(page, page + f.pageSize);
     put32(pg, 4, kLvalOwner);
-    pg[f.dataRowCount] = static_cast<uint8_t>(rows.size());
+    pg[f.dataPage.rowCountAt] = static_cast<uint8_t>(rows.size());
     size_t end = f.pageSize;
     for (size_t i = 0; i < rows.size(); ++i) {
         size_t start = end - rows[i].size();
         std::copy(rows[i].begin(), rows[i].end(), pg.begin() + static_cast<std::ptrdiff_t>(start));
         uint16_t off = static_cast<uint16_t>(start) | (i == deletedRow ? kRowDeleted : 0);
-        pg[f.dataFirstRow + 2 * i] = static_cast<uint8_t>(off);
-        pg[f.dataFirstRow + 2 * i + 1] = static_cast<uint8_t>(off >> 8);
+        pg[f.dataPage.firstRowAt + 2 * i] = static_cast<uint8_t>(off);
+        pg[f.dataPage.firstRowAt + 2 * i + 1] = static_cast<uint8_t>(off >> 8);
         end = start;
     }
     std::copy(pg.begin(), pg.end(), bytes.begin() + f.pageSize);
@@ -59,7 +59,7 @@ std::vector<uint8_t> piece(uint32_t next, const std::string& data) {
 }
 
 std::string readAll(PageFile& file, const std::vector<uint8_t>& field) {
-    LongValueReader r(file, Format::jet4());
+    LongValueReader r(file, kJet4Format);
     Bytes out;
     r.read(field, out);
     return std::string(out.begin(), out.end());

@@ -20,7 +20,7 @@ ColumnDef column(const char* name, ColumnType type, uint16_t number, bool fixed,
     c.type = type;
     c.typeCode = static_cast<uint8_t>(type);
     c.number = number;
-    c.flags = fixed ? kColFixed : 0;
+    c.flags = fixed ? kColumnFixed : 0;
     c.varIndex = varIndex;
     c.fixedOffset = fixedOffset;
     c.length = length;
@@ -58,7 +58,7 @@ TEST(RowCodec, Jet3JumpTableWithRealAndDummyEntries) {
     row[304] = 2;          // jump entry
     row[305] = 2;          // variable count
     row[306] = 0x03;       // null mask
-    auto v = decode(t, Format::jet3(), row);
+    auto v = decode(t, kJet3Format, row);
     EXPECT_EQ(std::get<std::string>(v[0]), std::string(200, 'a'));
     EXPECT_EQ(std::get<std::string>(v[1]), std::string(100, 'b'));
 
@@ -74,7 +74,7 @@ TEST(RowCodec, Jet3JumpTableWithRealAndDummyEntries) {
     shortRow[259] = 0x01;
     TableDef one;
     one.columns = {column("a", ColumnType::Text, 0, false, 0)};
-    auto w = decode(one, Format::jet3(), shortRow);
+    auto w = decode(one, kJet3Format, shortRow);
     EXPECT_EQ(std::get<std::string>(w[0]), std::string(254, 'x'));
 }
 
@@ -88,7 +88,7 @@ TEST(RowCodec, Jet4RowsOlderThanTheirColumns) {
 
     // Written when the table had columns 0-2: count 3, fixed area of 4 bytes, one var column.
     std::vector<uint8_t> old = {3, 0, 42, 0, 0, 0, 'h', 0, 'i', 0, 10, 0, 6, 0, 1, 0, 0x03};
-    auto v = decode(t, Format::jet4(), old);
+    auto v = decode(t, kJet4Format, old);
     EXPECT_EQ(std::get<int32_t>(v[0]), 42);
     EXPECT_EQ(std::get<std::string>(v[1]), "hi");
     EXPECT_TRUE(isNull(v[2]));
@@ -97,7 +97,7 @@ TEST(RowCodec, Jet4RowsOlderThanTheirColumns) {
     // Written after: count 5, both fixed columns, yes/no true through its null-mask bit.
     std::vector<uint8_t> now = {5, 0,   7, 0,  0, 0,  9, 0, 0, 0,   'o',
                                 0, 'k', 0, 14, 0, 10, 0, 1, 0, 0x1B};
-    auto w = decode(t, Format::jet4(), now);
+    auto w = decode(t, kJet4Format, now);
     EXPECT_EQ(std::get<int32_t>(w[0]), 7);
     EXPECT_EQ(std::get<std::string>(w[1]), "ok");
     EXPECT_EQ(std::get<int32_t>(w[2]), 9);
@@ -107,7 +107,7 @@ TEST(RowCodec, Jet4RowsOlderThanTheirColumns) {
     std::vector<uint8_t> bad = now;
     bad[16] = 200;
     try {
-        decode(t, Format::jet4(), bad);
+        decode(t, kJet4Format, bad);
         FAIL();
     } catch (const JetError& e) {
         EXPECT_NE(std::string(e.what()).find("'name'"), std::string::npos) << e.what();
@@ -118,12 +118,13 @@ TEST(RowCodec, CompressedUnicodeTogglesAtEveryZero) {
     std::string s;
     // "ab", switch to UCS-2 for U+0101 and U+4E2D, back to one byte for "c".
     const std::vector<uint8_t> b = {0xFF, 0xFE, 'a', 'b', 0x00, 0x01, 0x01, 0x2D, 0x4E, 0x00, 'c'};
-    appendJet4Text(b, s);
+    appendUnicodeText(b, s);
     EXPECT_EQ(s,
               "ab\xC4\x81\xE4\xB8\xAD"
               "c");
     std::string plain;
-    appendJet4Text(std::vector<uint8_t>{'h', 0, 0x3D, 0xD8, 0x00, 0xDE}, plain);  // surrogate pair
+    appendUnicodeText(std::vector<uint8_t>{'h', 0, 0x3D, 0xD8, 0x00, 0xDE},
+                      plain);  // surrogate pair
     EXPECT_EQ(plain, "h\xF0\x9F\x98\x80");
     EXPECT_EQ(CodePage::forId(1251).toUtf8(std::vector<uint8_t>{0xC0}), "\xD0\x90");
     EXPECT_THROW(CodePage::forId(1253).toUtf8(std::vector<uint8_t>{0xAA}), JetError);  // unassigned

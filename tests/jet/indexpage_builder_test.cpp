@@ -38,7 +38,7 @@ std::vector<Entry> makeEntries(size_t n, size_t keyLen) {
 }
 
 // Walks the subtree at `pageNo`; appends its leaf entries; returns the subtree's last entry.
-IndexEntry walk(const Written& w, const IndexPageLayout& layout, uint32_t pageNo,
+IndexEntry walk(const Written& w, const Format& layout, uint32_t pageNo,
                 std::vector<IndexEntry>& leaves, std::vector<uint32_t>& leafOrder, int depth) {
     EXPECT_LT(depth, 10);
     const IndexPage page = parseIndexPage(w.pages.at(pageNo), layout, pageNo);
@@ -63,7 +63,7 @@ IndexEntry walk(const Written& w, const IndexPageLayout& layout, uint32_t pageNo
     return last;
 }
 
-void buildAndCheck(const IndexPageLayout& layout, size_t n, size_t keyLen, size_t minDepth) {
+void buildAndCheck(const Format& layout, size_t n, size_t keyLen, size_t minDepth) {
     SCOPED_TRACE(testing::Message() << "entries " << n << ", key bytes " << keyLen);
     Written w;
     IndexTreeBuilder b(
@@ -98,7 +98,7 @@ void buildAndCheck(const IndexPageLayout& layout, size_t n, size_t keyLen, size_
 }
 
 TEST(IndexTreeBuilder, BuildsTreesOfEveryShape) {
-    for (const auto* layout : {&IndexPageLayout::jet4(), &IndexPageLayout::jet3()}) {
+    for (const auto* layout : {&kJet4Format, &kJet3Format}) {
         SCOPED_TRACE(layout->pageSize);
         buildAndCheck(*layout, 0, 8, 1);       // empty root leaf
         buildAndCheck(*layout, 1, 8, 1);       // single entry
@@ -111,7 +111,7 @@ TEST(IndexTreeBuilder, BuildsTreesOfEveryShape) {
 TEST(IndexTreeBuilder, RefusesDisorderAndOversizedKeys) {
     Written w;
     IndexTreeBuilder b(
-        IndexPageLayout::jet4(), 7, 42, [&] { return w.nextFree++; },
+        kJet4Format, 7, 42, [&] { return w.nextFree++; },
         [&](uint32_t, std::span<const uint8_t>) {});
     const Bytes k1{0x7F, 0x02}, k0{0x7F, 0x01};
     b.add(k1, {5, 1});
@@ -122,7 +122,7 @@ TEST(IndexTreeBuilder, RefusesDisorderAndOversizedKeys) {
 }
 
 TEST(IndexPage, EmptyLeafAndRoundTrip) {
-    const auto& layout = IndexPageLayout::jet4();
+    const auto& layout = kJet4Format;
     const Bytes empty = emptyIndexLeaf(layout, 9);
     const IndexPage p = parseIndexPage(empty, layout, 3);
     EXPECT_TRUE(p.leaf);
@@ -147,19 +147,20 @@ TEST(IndexPage, EmptyLeafAndRoundTrip) {
 }
 
 TEST(IndexPage, RejectsMalformedPages) {
-    const auto& layout = IndexPageLayout::jet3();
+    const auto& layout = kJet3Format;
     Bytes page = emptyIndexLeaf(layout, 9);
     page[0] = 0x01;
     EXPECT_THROW(parseIndexPage(page, layout, 3), JetError);  // not an index page
     page = emptyIndexLeaf(layout, 9);
-    page[layout.bitmapSize + layout.bitmapOffset - 1] = 0x80;  // entry ends past the data area
+    page[layout.indexPage.bitmapSize + layout.indexPage.bitmapAt - 1] =
+        0x80;  // entry ends past the data area
     EXPECT_THROW(parseIndexPage(page, layout, 3), JetError);
     page = emptyIndexLeaf(layout, 9);
-    page[layout.bitmapOffset] = 0x04;  // a 2-byte entry cannot hold a row reference
+    page[layout.indexPage.bitmapAt] = 0x04;  // a 2-byte entry cannot hold a row reference
     EXPECT_THROW(parseIndexPage(page, layout, 3), JetError);
     page = emptyIndexLeaf(layout, 9);
-    page[layout.bitmapOffset] = 0x20;  // 5-byte first entry, prefix of 9
-    page[layout.prefixOffset] = 9;
+    page[layout.indexPage.bitmapAt] = 0x20;  // 5-byte first entry, prefix of 9
+    page[layout.indexPage.prefixAt] = 9;
     EXPECT_THROW(parseIndexPage(page, layout, 3), JetError);
     EXPECT_THROW(parseIndexPage(Bytes(100, 4), layout, 3), JetError);  // short page
 }

@@ -38,7 +38,7 @@ struct Fixture {
         RealIndex real;
         real.columns = {{1, "Name", true}};
         real.rootPage = kRoot;
-        real.flags = unique ? kIdxUnique : 0;
+        real.flags = unique ? kIndexUnique : 0;
         table.realIndexes = {real};
         IndexDef def;
         def.name = "ByName";
@@ -54,7 +54,7 @@ struct Fixture {
 
     // Builds the index from `entries` (sorted here) into the file image.
     void build(std::vector<std::pair<Bytes, IndexRowRef>> entries) {
-        const auto& layout = IndexPageLayout::jet3();
+        const auto& layout = kJet3Format;
         std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
             return compareIndexEntries(a.first, a.second, b.first, b.second) < 0;
         });

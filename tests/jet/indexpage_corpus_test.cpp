@@ -18,7 +18,7 @@ namespace {
 
 struct CorpusFile {
     std::vector<uint8_t> bytes;
-    const IndexPageLayout* layout = nullptr;
+    const Format* layout = nullptr;
 
     size_t pageCount() const { return bytes.size() / layout->pageSize; }
     std::span<const uint8_t> page(uint32_t n) const {
@@ -30,7 +30,8 @@ CorpusFile load(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     CorpusFile f;
     f.bytes.assign(std::istreambuf_iterator<char>(in), {});
-    f.layout = &IndexPageLayout::forVersion(f.bytes.size() > 0x14 && f.bytes[0x14] != 0);
+    f.layout = &Format::of(f.bytes.size() > 0x14 && f.bytes[0x14] != 0 ? JetVersion::Jet4
+                                                                       : JetVersion::Jet3);
     return f;
 }
 
@@ -130,7 +131,7 @@ TEST(IndexPageCorpus, DatabaseCheckFindsAChangedKey) {
             continue;
         }
         const size_t at =
-            n * f.layout->pageSize + f.layout->firstEntryOffset + p.entries[0].key.size() - 1;
+            n * f.layout->pageSize + f.layout->indexPage.firstEntryAt + p.entries[0].key.size() - 1;
         f.bytes[at] ^= 0x01;
         const CheckReport r = checkDatabase(Database::openBytes(f.bytes));
         ASSERT_FALSE(r.consistent());

@@ -90,7 +90,7 @@ TEST(SortKeyBuffer, FeedsTheTreeBuilder) {
     std::map<uint32_t, Bytes> pages;
     uint32_t next = 10;
     IndexTreeBuilder builder(
-        IndexPageLayout::jet3(), 2, 3, [&] { return next++; },
+        kJet3Format, 2, 3, [&] { return next++; },
         [&](uint32_t n, std::span<const uint8_t> img) {
             pages[n] = Bytes(img.begin(), img.end());
         });

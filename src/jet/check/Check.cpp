@@ -141,7 +141,8 @@ class Checker {
                 continue;
             }
             unsigned count = dataPageRowCount(f_, page);
-            if (count > Format::kMaxRowsPerPage || f_.dataFirstRow + 2 * count > page.size()) {
+            if (count > Format::kMaxRowsPerPage ||
+                f_.dataPage.firstRowAt + 2 * count > page.size()) {
                 problem(name + ", page " + std::to_string(p) + ": " + std::to_string(count) +
                         " rows cannot fit");
                 continue;

@@ -60,10 +60,7 @@ struct TableIndexChecker::IndexState {
 
 TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table,
                                      const Header& header)
-    : file_(file),
-      table_(table),
-      jet4_(header.version == JetVersion::Jet4),
-      order_(textSortOrderFor(jet4_)) {
+    : file_(file), table_(table), format_(header.format()), order_(format_.textSortOrder) {
     for (size_t i = 0; i < table.columns.size(); ++i) {
         const uint16_t n = table.columns[i].number;
         if (columnPos_.size() <= n) {
@@ -84,9 +81,9 @@ TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table
         if (st->name.empty()) {
             st->name = fmt::format("#{}", r);
         }
-        st->unique = (real.flags & kIdxUnique) != 0;
-        st->ignoreNulls = (real.flags & kIdxIgnoreNulls) != 0;
-        st->required = (real.flags & kIdxRequired) != 0;
+        st->unique = (real.flags & kIndexUnique) != 0;
+        st->ignoreNulls = (real.flags & kIndexIgnoreNulls) != 0;
+        st->required = (real.flags & kIndexRequired) != 0;
         for (const auto& ic : real.columns) {
             const ColumnDef* col = table.columnByNumber(ic.columnNumber);
             const int pos = ic.columnNumber < columnPos_.size() ? columnPos_[ic.columnNumber] : -1;
@@ -101,15 +98,17 @@ TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table
                 st->unkeyedReason =
                     fmt::format("column \"{}\" has a type we cannot key", col->name);
             } else if (isText(col->type)) {
-                // Jet 4 keeps each text column's sort order where numbers keep precision and
-                // scale; Jet 3 has one for the whole file.
-                const unsigned sortOrder =
-                    jet4_ ? unsigned{col->precision} | unsigned{col->scale} << 8 : header.sortOrder;
+                // Where text columns carry their own sort order, it sits where numbers keep
+                // precision and scale; otherwise the header's holds for the whole file.
+                const unsigned sortOrder = format_.has.columnSortOrder
+                                               ? unsigned{col->precision} | unsigned{col->scale}
+                                                                                << 8
+                                               : header.sortOrder;
                 if (sortOrder != kGeneralSortOrder && sortOrder != 0) {
                     st->keysComputable = false;
                     st->unkeyedReason = fmt::format("column \"{}\" uses sort order {}, not General",
                                                     col->name, sortOrder);
-                } else if (!jet4_ && header.codePage != 1252) {
+                } else if (!format_.has.unicodeText && header.codePage != 1252) {
                     st->keysComputable = false;
                     st->unkeyedReason = fmt::format(
                         "text keys of code page {} are not computed (only 1252)", header.codePage);
@@ -170,7 +169,7 @@ namespace {
 
 struct TreeWalk {
     const PageFile& file;
-    const IndexPageLayout& layout;
+    const Format& layout;
     uint32_t tdefPage;
     std::vector<IndexEntry> leaves;
     std::vector<std::pair<uint32_t, IndexPage>> leafPages;  // page number, header only
@@ -251,7 +250,7 @@ struct TreeWalk {
 
 IndexCheckResult TableIndexChecker::finish() {
     IndexCheckResult result;
-    const IndexPageLayout& layout = IndexPageLayout::forVersion(jet4_);
+    const Format& layout = format_;
     for (auto& stp : indexes_) {
         IndexState& st = *stp;
         ++result.indexesChecked;

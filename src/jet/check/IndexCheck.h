@@ -55,7 +55,7 @@ class TableIndexChecker {
     struct IndexState;
     const PageFile& file_;
     const TableDef& table_;
-    bool jet4_;
+    const Format& format_;
     TextSortOrder order_;
     std::vector<std::unique_ptr<IndexState>> indexes_;
     std::vector<int> columnPos_;  // column number -> position in TableDef::columns, -1 if none

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "jet/format/JetError.h"
 #include "jet/page/DataPage.h"
@@ -68,7 +69,7 @@ struct RowCursor::Impl {
             }
             rowCount = dataPageRowCount(format, page);
             if (rowCount > Format::kMaxRowsPerPage ||
-                format.dataFirstRow + 2 * rowCount > page.size()) {
+                format.dataPage.firstRowAt + 2 * rowCount > page.size()) {
                 throw JetError("table '" + table->name + "', page " + std::to_string(pageNo) +
                                ": " + std::to_string(rowCount) + " rows cannot fit a page");
             }
@@ -160,7 +161,7 @@ struct Database::Impl {
     Impl(PageFile f, Header h)
         : file(std::move(f)),
           header(std::move(h)),
-          text(header.version == JetVersion::Jet4, header.codePage) {}
+          text(header.format().has.unicodeText, header.codePage) {}
     PageFile file;
     Header header;
     TextDecoder text;
@@ -205,14 +206,16 @@ Database Database::openFile(PageFile file, const OpenOptions& options) {
             throw JetError("the file has " + std::to_string(file.pageCount()) +
                            " pages, too few for a catalogue");
         }
-        if (h.version == JetVersion::Jet3) {
+        if (const std::string_view sig = h.format().tdef.pageSignature; !sig.empty()) {
+            // Jet 1.x/2.x files share the version byte of the oldest version we read but not
+            // the signature of its table definitions.
             uint8_t mark[4];
             file.readAt(static_cast<uint64_t>(kCatalogTdefPage) * h.format().pageSize, mark, 4);
-            if (mark[0] != kPageTypeTableDef || mark[2] != 'V' || mark[3] != 'C') {
-                throw JetError(
-                    "page 2 is not a Jet 3 table definition; Jet 1.x/2.x files (Access 1.x/2.0) "
-                    "are "
-                    "not supported");
+            if (mark[0] != kPageTypeTableDef ||
+                sig != std::string_view(reinterpret_cast<char*>(mark + 2), 2)) {
+                throw JetError(std::string("page 2 is not a ") + h.format().name +
+                               " table definition; Jet 1.x/2.x files (Access 1.x/2.0) are not "
+                               "supported");
             }
         }
         auto impl = std::make_unique<Impl>(std::move(file), std::move(h));
@@ -265,7 +268,7 @@ const Header& Database::header() const {
 }
 
 std::string Database::formatName() const {
-    return version() == JetVersion::Jet3 ? "Jet 3 (Access 97)" : "Jet 4 (Access 2000-2003)";
+    return impl_->header.format().name;
 }
 
 const PageFile& Database::file() const {

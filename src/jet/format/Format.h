@@ -1,160 +1,378 @@
 #pragma once
 
-// Where things sit on disk, per Jet version. The two versions share one layout idea and differ
-// in field widths and offsets; every other part of the engine reads its offsets from here.
+// The one description of the file format per version: where each field sits, how large each
+// structure is, and what the version can do. The reading and the writing side both take their
+// offsets and their choices from here; no other file tests the version to decide a layout.
+// Adding a version means adding a description below (and a codec only where something is truly
+// new). docs/format.md explains the structures these numbers belong to.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace velunder::jet {
 
 enum class JetVersion : uint8_t { Jet3, Jet4 };
 
+// The order text index keys are made in.
+enum class TextSortOrder : uint8_t {
+    General97,  // Access 97: the "General" order over code-page bytes
+    General,    // Access 2000-2007: "General", collation 1033 version 0, over UTF-16
+};
+
+// A header field that new files carry with a constant value whose meaning is unknown, as the
+// files Access makes hold it.
+struct ConstantField {
+    uint16_t at;
+    uint8_t width;  // 1, 2 or 4 bytes
+    uint32_t value;
+};
+
 struct Format {
     JetVersion version;
+    uint8_t versionCode;      // the byte at header.versionAt that names this version
+    const char* id;           // "Jet3", "Jet4": the schema's short name
+    const char* name;         // as `schema` and messages show it
+    const char* productName;  // the Access version that writes it, e.g. "Access 2000"
     uint32_t pageSize;
+    uint32_t maxPages;  // the file-size limit, in pages
+    const char* sizeLimitText;
 
-    // Page 0: the masked region starts at 0x18.
-    size_t headerMaskLength;  // bytes XOR-ed with the RC4 key stream
-    size_t passwordLength;    // bytes of the password area at 0x42
+    // What the version stores, named; code asks these instead of the version.
+    struct Capabilities {
+        bool unicodeText;     // text, names and property texts are UCS-2; else code-page bytes
+        bool compressedText;  // text columns may use the compressed Unicode form
+        bool decimalType;     // has the Numeric (decimal) type
+        bool rowJumpTable;    // rows use one-byte offsets with a jump table for every 256 bytes
+        bool maskedPassword;  // the header's password area is also XOR-ed with the creation date
+        bool systemColumnsByName;  // descriptors of system tables are listed in name order
+        bool columnSortOrder;  // text descriptors carry their own sort order (else the header's)
+    } has;
 
-    // Data pages.
-    size_t dataRowCount;    // uint16 number of rows
-    size_t dataFirstRow;    // first entry of the row-offset table
-    size_t lvalChunkLimit;  // largest long-value piece a row can hold
+    TextSortOrder textSortOrder;
+    uint16_t sortOrderId;  // the sort order word written into headers and text descriptors
 
-    // Table definition, offsets into the concatenated definition.
-    size_t tdefRowCount;
-    size_t tdefAutoNumber;
-    size_t tdefTableType;
-    size_t tdefMaxColumns;
-    size_t tdefVarColumns;
-    size_t tdefColumns;
-    size_t tdefLogicalIndexes;
-    size_t tdefRealIndexes;
-    size_t tdefOwnedMap;
-    size_t tdefFreeMap;
-    size_t tdefVariablePart;
-    size_t realIndexCountBlock;  // per real index, before the column descriptors
+    // Page 0 (the header).
+    struct HeaderLayout {
+        size_t versionAt;     // 0 = Jet 3, 1 = Jet 4
+        size_t maskedLength;  // bytes from 0x18 XOR-ed with the fixed RC4 key stream
+        size_t codePageAt;
+        size_t encryptionKeyAt;
+        size_t sortOrderAt;
+        size_t passwordAt;
+        size_t passwordLength;
+        size_t creationDateAt;                           // 0 = none
+        std::span<const ConstantField> maskedConstants;  // new files: written under the mask
+        std::span<const ConstantField> clearConstants;   // new files: written after masking
+    } header;
 
-    // Column descriptor.
-    size_t columnSize;
-    size_t colType;
-    size_t colNumber;
-    size_t colVarIndex;
-    size_t colCodePage;  // Jet 3 only; 0 = none
-    size_t colPrecision;
-    size_t colScale;
-    size_t colFlags;
-    size_t colExtFlags;  // Jet 4 only; 0 = none
-    size_t colFixedOffset;
-    size_t colLength;
+    // Data pages (type 1): table rows, long-value rows, usage-map rows.
+    struct DataPageLayout {
+        size_t freeSpaceAt;
+        size_t ownerAt;
+        size_t rowCountAt;
+        size_t firstRowAt;  // the row-offset table; also the header's size
+    } dataPage;
 
-    // Names: length prefix of 1 byte (code-page text) or 2 bytes (UCS-2).
-    size_t nameLengthSize;
+    // Rows.
+    struct RowLayout {
+        size_t fieldSize;     // bytes of the column count, variable offsets and their count
+        uint32_t maxSize;     // bytes of one row, long values kept out of the row
+        uint32_t maxLvalRow;  // longest value one LVAL row holds
+        uint32_t maxColumns;
+    } row;
 
-    // Index blocks.
-    size_t realIndexSize;
-    size_t realIndexColumnsAt;  // where the 10 (column, order) slots start
-    size_t realIndexFlagsAt;
-    size_t logicalIndexSize;
-    size_t logicalIndexNumberAt;
+    // Table definitions (TDEF, page type 2), offsets into the whole definition.
+    struct TdefLayout {
+        const char* pageSignature;  // two bytes after the page type on every TDEF page, or ""
+        bool freeSpaceOnPage;       // every TDEF page records its free bytes at 2
+        size_t magicAt;             // 0 = none; else a constant word (kTdefMagic) sits here
+        size_t rowCountAt;
+        size_t autoNumberAt;
+        size_t autoNumberFlagAt;  // 0 = none
+        size_t tableTypeAt;
+        size_t maxColumnsAt;
+        size_t varColumnsAt;
+        size_t columnCountAt;
+        size_t logicalIndexCountAt;
+        size_t realIndexCountAt;
+        size_t ownedMapAt;
+        size_t freeMapAt;
+        size_t headerSize;           // where the variable part starts
+        size_t realIndexCountBlock;  // per real index, before the column descriptors
+    } tdef;
 
-    // Row layout: width of the column count, offsets and variable count.
-    size_t rowFieldSize;
+    // Column descriptors.
+    struct ColumnLayout {
+        size_t size;
+        size_t typeAt;
+        size_t magicAt;  // 0 = none
+        size_t numberAt;
+        size_t varIndexAt;
+        size_t ordinalAt;     // the column number again (0 in system tables)
+        size_t systemMarkAt;  // 0 = none; 1 in system tables
+        size_t sortOrderAt;   // text columns
+        size_t codePageAt;    // 0 = none
+        size_t precisionAt;
+        size_t scaleAt;
+        size_t flagsAt;
+        size_t extFlagsAt;  // 0 = none
+        size_t fixedOffsetAt;
+        size_t lengthAt;
+        uint32_t textBytesPerChar;  // in descriptor lengths
+        size_t nameLengthSize;      // bytes of a name's length prefix
+    } column;
+
+    // Real index blocks (a B-tree each).
+    struct RealIndexLayout {
+        size_t size;
+        uint32_t leadingMagic;  // 0 = none; else the block starts with this word
+        size_t columnsAt;       // ten (column number, order) slots, then usage map and root page
+        size_t flagsAt;
+        uint8_t flagMarker;  // set in every stored flag byte
+    } realIndex;
+
+    // Logical index blocks (the named indexes, several may share one real index).
+    struct LogicalIndexLayout {
+        size_t size;
+        uint32_t leadingMagic;  // 0 = none; else the block starts with this word
+        size_t numberAt;        // number, real index, relationship fields, kind
+    } logicalIndex;
+
+    // Index pages: leaves (type 4) and nodes (type 3).
+    struct IndexPageLayout {
+        size_t prevAt;
+        size_t nextAt;
+        size_t tailAt;
+        size_t prefixAt;
+        size_t prefixWidth;  // bytes of the shared-prefix length field
+        size_t nodeMarkAt;
+        size_t bitmapAt;
+        size_t bitmapSize;
+        size_t firstEntryAt;
+    } indexPage;
+
+    // Usage maps.
+    struct UsageMapLayout {
+        uint32_t inlineBytes;      // bitmap bytes of a standard inline map row
+        uint32_t referenceSlots;   // page slots of a reference map row
+        uint32_t pagesPerMapPage;  // pages covered by one 0x05 bitmap page
+    } usageMap;
+
+    // Property blobs (MSysObjects.LvProp).
+    struct PropertyLayout {
+        const char* magic;                // the blob's first four bytes
+        bool unicodeCompressionProperty;  // text columns carry UnicodeCompression
+    } property;
+
+    // The system catalogue of a new file.
+    struct CatalogueRecipe {
+        std::array<uint8_t, 2> sidMask;  // XOR-ed over security IDs (constant for new files)
+        bool queriesHaveLvExtra;         // MSysQueries has the LvExtra column
+    } catalogue;
 
     // Rows per data page are one byte in row pointers.
     static constexpr unsigned kMaxRowsPerPage = 255;
+    // The constant word some versions keep in TDEF headers and column descriptors.
+    static constexpr uint32_t kTdefMagic = 1625;
 
-    static const Format& jet3();
-    static const Format& jet4();
-    static const Format& of(JetVersion v) { return v == JetVersion::Jet3 ? jet3() : jet4(); }
+    // Bytes of entry data one index page can hold.
+    size_t indexEntryCapacity() const;
+    // Longest shared prefix an index page's length field can record.
+    size_t indexMaxPrefix() const { return indexPage.prefixWidth == 1 ? 0xFF : 0xFFFF; }
+
+    static const Format& of(JetVersion v);
+    // The description whose version code is `code`, or null when no version has it.
+    static const Format* byVersionCode(uint8_t code);
 };
 
-inline const Format& Format::jet3() {
-    static const Format f{
-        JetVersion::Jet3,
-        2048,
-        126,
-        20,
-        8,
-        10,
-        2048 - 10 - 2 - 4,
-        12,
-        16,
-        20,
-        21,
-        23,
-        25,
-        27,
-        31,
-        35,
-        39,
-        43,
-        8,
-        18,
-        0,
-        1,
-        3,
-        11,
-        11,
-        12,
-        13,
-        0,
-        14,
-        16,
-        1,
-        39,
-        0,
-        38,
-        20,
-        0,
-        1,
-    };
-    return f;
+// Jet 3: the byte at 0x38 is 0 or 1 in Access 97 files and the word at 0x56 varies per file;
+// Access 97's own testV1997.mdb holds 1 and 0x251E.
+inline constexpr ConstantField kJet3HeaderMasked[] = {{0x38, 1, 1}, {0x56, 2, 0x251E}};
+// Jet 4: the double word at 0x6A varies per file (ADOX's file: 0x261C); the clear bytes at 0x98
+// (0x654) and 0x9C ("4.0") are the same in every Jet 4 file.
+inline constexpr ConstantField kJet4HeaderMasked[] = {{0x6A, 4, 0x261C}};
+inline constexpr ConstantField kJet4HeaderClear[] = {{0x98, 4, 0x0654}, {0x9C, 4, 0x00302E34}};
+
+inline constexpr Format kJet3Format{
+    .version = JetVersion::Jet3,
+    .versionCode = 0,
+    .id = "Jet3",
+    .name = "Jet 3 (Access 97)",
+    .productName = "Access 97",
+    .pageSize = 2048,
+    .maxPages = 524288,  // 1 GiB
+    .sizeLimitText = "1 GB",
+    .has = {.unicodeText = false,
+            .compressedText = false,
+            .decimalType = false,
+            .rowJumpTable = true,
+            .maskedPassword = false,
+            .systemColumnsByName = false,
+            .columnSortOrder = false},
+    .textSortOrder = TextSortOrder::General97,
+    .sortOrderId = 0x0409,
+    .header = {.versionAt = 0x14,
+               .maskedLength = 126,
+               .codePageAt = 0x3C,
+               .encryptionKeyAt = 0x3E,
+               .sortOrderAt = 0x3A,
+               .passwordAt = 0x42,
+               .passwordLength = 20,
+               .creationDateAt = 0,
+               .maskedConstants = kJet3HeaderMasked,
+               .clearConstants = {}},
+    .dataPage = {.freeSpaceAt = 2, .ownerAt = 4, .rowCountAt = 8, .firstRowAt = 10},
+    .row = {.fieldSize = 1, .maxSize = 2012, .maxLvalRow = 2032, .maxColumns = 255},
+    .tdef = {.pageSignature = "VC",
+             .freeSpaceOnPage = false,
+             .magicAt = 0,
+             .rowCountAt = 12,
+             .autoNumberAt = 16,
+             .autoNumberFlagAt = 0,
+             .tableTypeAt = 20,
+             .maxColumnsAt = 21,
+             .varColumnsAt = 23,
+             .columnCountAt = 25,
+             .logicalIndexCountAt = 27,
+             .realIndexCountAt = 31,
+             .ownedMapAt = 35,
+             .freeMapAt = 39,
+             .headerSize = 43,
+             .realIndexCountBlock = 8},
+    .column = {.size = 18,
+               .typeAt = 0,
+               .magicAt = 0,
+               .numberAt = 1,
+               .varIndexAt = 3,
+               .ordinalAt = 5,
+               .systemMarkAt = 7,
+               .sortOrderAt = 9,
+               .codePageAt = 11,
+               .precisionAt = 11,
+               .scaleAt = 12,
+               .flagsAt = 13,
+               .extFlagsAt = 0,
+               .fixedOffsetAt = 14,
+               .lengthAt = 16,
+               .textBytesPerChar = 1,
+               .nameLengthSize = 1},
+    .realIndex = {.size = 39, .leadingMagic = 0, .columnsAt = 0, .flagsAt = 38, .flagMarker = 0},
+    .logicalIndex = {.size = 20, .leadingMagic = 0, .numberAt = 0},
+    .indexPage = {.prevAt = 8,
+                  .nextAt = 12,
+                  .tailAt = 16,
+                  .prefixAt = 20,
+                  .prefixWidth = 1,
+                  .nodeMarkAt = 21,
+                  .bitmapAt = 22,
+                  .bitmapSize = 226,
+                  .firstEntryAt = 248},
+    .usageMap = {.inlineBytes = 128, .referenceSlots = 33, .pagesPerMapPage = (2048 - 4) * 8},
+    .property = {.magic = "KKD", .unicodeCompressionProperty = false},
+    .catalogue = {.sidMask = {0, 0}, .queriesHaveLvExtra = false},
+};
+
+inline constexpr Format kJet4Format{
+    .version = JetVersion::Jet4,
+    .versionCode = 1,
+    .id = "Jet4",
+    .name = "Jet 4 (Access 2000-2003)",
+    .productName = "Access 2000",
+    .pageSize = 4096,
+    .maxPages = 524288,  // 2 GiB
+    .sizeLimitText = "2 GB",
+    .has = {.unicodeText = true,
+            .compressedText = true,
+            .decimalType = true,
+            .rowJumpTable = false,
+            .maskedPassword = true,
+            .systemColumnsByName = true,
+            .columnSortOrder = true},
+    .textSortOrder = TextSortOrder::General,
+    .sortOrderId = 0x0409,
+    .header = {.versionAt = 0x14,
+               .maskedLength = 128,
+               .codePageAt = 0x3C,
+               .encryptionKeyAt = 0x3E,
+               .sortOrderAt = 0x6E,
+               .passwordAt = 0x42,
+               .passwordLength = 40,
+               .creationDateAt = 0x72,
+               .maskedConstants = kJet4HeaderMasked,
+               .clearConstants = kJet4HeaderClear},
+    .dataPage = {.freeSpaceAt = 2, .ownerAt = 4, .rowCountAt = 12, .firstRowAt = 14},
+    .row = {.fieldSize = 2, .maxSize = 4060, .maxLvalRow = 4076, .maxColumns = 255},
+    .tdef = {.pageSignature = "",
+             .freeSpaceOnPage = true,
+             .magicAt = 12,
+             .rowCountAt = 16,
+             .autoNumberAt = 20,
+             .autoNumberFlagAt = 24,
+             .tableTypeAt = 40,
+             .maxColumnsAt = 41,
+             .varColumnsAt = 43,
+             .columnCountAt = 45,
+             .logicalIndexCountAt = 47,
+             .realIndexCountAt = 51,
+             .ownedMapAt = 55,
+             .freeMapAt = 59,
+             .headerSize = 63,
+             .realIndexCountBlock = 12},
+    .column = {.size = 25,
+               .typeAt = 0,
+               .magicAt = 1,
+               .numberAt = 5,
+               .varIndexAt = 7,
+               .ordinalAt = 9,
+               .systemMarkAt = 0,
+               .sortOrderAt = 11,
+               .codePageAt = 0,
+               .precisionAt = 11,
+               .scaleAt = 12,
+               .flagsAt = 15,
+               .extFlagsAt = 16,
+               .fixedOffsetAt = 21,
+               .lengthAt = 23,
+               .textBytesPerChar = 2,
+               .nameLengthSize = 2},
+    .realIndex =
+        {.size = 52, .leadingMagic = 1923, .columnsAt = 4, .flagsAt = 46, .flagMarker = 0x80},
+    .logicalIndex = {.size = 28, .leadingMagic = 1625, .numberAt = 4},
+    .indexPage = {.prevAt = 12,
+                  .nextAt = 16,
+                  .tailAt = 20,
+                  .prefixAt = 24,
+                  .prefixWidth = 2,
+                  .nodeMarkAt = 26,
+                  .bitmapAt = 27,
+                  .bitmapSize = 453,
+                  .firstEntryAt = 480},
+    .usageMap = {.inlineBytes = 64, .referenceSlots = 17, .pagesPerMapPage = (4096 - 4) * 8},
+    .property = {.magic = "MR2", .unicodeCompressionProperty = true},
+    // Jet 4 masks every SID with two bytes that go with the file's creation date (how Jet derives
+    // them is unknown); new files carry ADOX's creation date and so its mask.
+    .catalogue = {.sidMask = {0x67, 0x8A}, .queriesHaveLvExtra = true},
+};
+
+inline const Format& Format::of(JetVersion v) {
+    return v == JetVersion::Jet3 ? kJet3Format : kJet4Format;
 }
 
-inline const Format& Format::jet4() {
-    static const Format f{
-        JetVersion::Jet4,
-        4096,
-        128,
-        40,
-        12,
-        14,
-        4096 - 14 - 2 - 4,
-        16,
-        20,
-        40,
-        41,
-        43,
-        45,
-        47,
-        51,
-        55,
-        59,
-        63,
-        12,
-        25,
-        0,
-        5,
-        7,
-        0,
-        11,
-        12,
-        15,
-        16,
-        21,
-        23,
-        2,
-        52,
-        4,
-        46,
-        28,
-        4,
-        2,
-    };
-    return f;
+inline const Format* Format::byVersionCode(uint8_t code) {
+    for (const Format* f : {&kJet3Format, &kJet4Format}) {
+        if (f->versionCode == code) {
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+inline size_t Format::indexEntryCapacity() const {
+    const size_t room = pageSize - indexPage.firstEntryAt;
+    const size_t marks = indexPage.bitmapSize * 8 - 1;
+    return room < marks ? room : marks;
 }
 
 // Little-endian readers over a byte buffer; callers check bounds first.

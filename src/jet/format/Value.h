@@ -28,35 +28,71 @@ enum class ColumnType : uint8_t {
     Numeric = 0x10,  // decimal, 17 bytes
 };
 
-const char* columnTypeName(ColumnType t);
+// What the engine knows of each column type, one row per type: adding a type starts here.
+struct TypeFacts {
+    ColumnType type;
+    const char* name;    // as messages and `schema` show it
+    uint16_t fixedSize;  // bytes in a row's fixed area; 0 for Boolean (the null-mask bit is the
+                         // value) and for the variable-length types
+    bool variable;       // stored in the row's variable part
+    bool longValue;      // stored through a long-value reference (memo, OLE)
+    bool indexable;      // may be a column of an index
+};
 
-// Bytes a value of a fixed-size type takes in a row's fixed area; 0 for Boolean (the null-mask
-// bit is the value) and for the variable-length types.
-constexpr uint16_t fixedSizeOf(ColumnType type) {
-    switch (type) {
-        case ColumnType::Byte:
-            return 1;
-        case ColumnType::Integer:
-            return 2;
-        case ColumnType::Long:
-        case ColumnType::Single:
-            return 4;
-        case ColumnType::Currency:
-        case ColumnType::Double:
-        case ColumnType::DateTime:
-            return 8;
-        case ColumnType::Guid:
-            return 16;
-        case ColumnType::Numeric:
-            return 17;
-        case ColumnType::Boolean:
-        case ColumnType::Binary:
-        case ColumnType::Text:
-        case ColumnType::Ole:
-        case ColumnType::Memo:
-            return 0;
+inline constexpr TypeFacts kTypeFacts[] = {
+    {ColumnType::Boolean, "Boolean", 0, false, false, true},
+    {ColumnType::Byte, "Byte", 1, false, false, true},
+    {ColumnType::Integer, "Integer", 2, false, false, true},
+    {ColumnType::Long, "Long Integer", 4, false, false, true},
+    {ColumnType::Currency, "Currency", 8, false, false, true},
+    {ColumnType::Single, "Single", 4, false, false, true},
+    {ColumnType::Double, "Double", 8, false, false, true},
+    {ColumnType::DateTime, "DateTime", 8, false, false, true},
+    {ColumnType::Binary, "Binary", 0, true, false, true},
+    {ColumnType::Text, "Text", 0, true, false, true},
+    {ColumnType::Ole, "OLE", 0, true, true, false},
+    {ColumnType::Memo, "Memo", 0, true, true, true},
+    {ColumnType::Guid, "Replication ID", 16, false, false, true},
+    {ColumnType::Numeric, "Numeric", 17, false, false, true},
+};
+
+// The facts of a stored type code, or null for a code the engine does not know.
+constexpr const TypeFacts* findTypeFacts(uint8_t code) {
+    for (const TypeFacts& f : kTypeFacts) {
+        if (uint8_t(f.type) == code) {
+            return &f;
+        }
     }
-    return 0;
+    return nullptr;
+}
+
+constexpr bool isKnownType(ColumnType type) {
+    return findTypeFacts(uint8_t(type)) != nullptr;
+}
+
+constexpr const char* columnTypeName(ColumnType type) {
+    const TypeFacts* f = findTypeFacts(uint8_t(type));
+    return f ? f->name : "Unknown";
+}
+
+constexpr uint16_t fixedSizeOf(ColumnType type) {
+    const TypeFacts* f = findTypeFacts(uint8_t(type));
+    return f ? f->fixedSize : 0;
+}
+
+constexpr bool isVariableType(ColumnType type) {
+    const TypeFacts* f = findTypeFacts(uint8_t(type));
+    return f && f->variable;
+}
+
+constexpr bool isLongValueType(ColumnType type) {
+    const TypeFacts* f = findTypeFacts(uint8_t(type));
+    return f && f->longValue;
+}
+
+constexpr bool isIndexableType(ColumnType type) {
+    const TypeFacts* f = findTypeFacts(uint8_t(type));
+    return f && f->indexable;
 }
 
 struct Null {

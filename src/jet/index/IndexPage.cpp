@@ -52,57 +52,40 @@ size_t commonPrefix(std::span<const uint8_t> a, std::span<const uint8_t> b) {
 }
 
 // Lays out one page from complete entry byte strings (key, row reference, child for nodes).
-Bytes writePage(const IndexPageLayout& layout, bool leaf, uint32_t tdefPage, uint32_t prev,
-                uint32_t next, uint32_t tail,
-                const std::vector<std::span<const uint8_t>>& entries) {
+Bytes writePage(const Format& format, bool leaf, uint32_t tdefPage, uint32_t prev, uint32_t next,
+                uint32_t tail, const std::vector<std::span<const uint8_t>>& entries) {
     size_t prefix = 0;
     if (entries.size() > 1) {
-        prefix = std::min(commonPrefix(entries.front(), entries.back()), layout.maxPrefix());
+        prefix = std::min(commonPrefix(entries.front(), entries.back()), format.indexMaxPrefix());
     }
-    Bytes page(layout.pageSize, 0);
+    Bytes page(format.pageSize, 0);
     page[0] = leaf ? kIndexLeafPage : kIndexNodePage;
     page[1] = 0x01;
     writeLe(page, 4, tdefPage, 4);
-    writeLe(page, layout.prevOffset, prev, 4);
-    writeLe(page, layout.nextOffset, next, 4);
-    writeLe(page, layout.tailOffset, tail, 4);
-    writeLe(page, layout.prefixOffset, static_cast<uint32_t>(prefix), layout.prefixWidth);
-    page[layout.nodeMarkOffset] = leaf ? 0 : 1;
+    writeLe(page, format.indexPage.prevAt, prev, 4);
+    writeLe(page, format.indexPage.nextAt, next, 4);
+    writeLe(page, format.indexPage.tailAt, tail, 4);
+    writeLe(page, format.indexPage.prefixAt, static_cast<uint32_t>(prefix),
+            format.indexPage.prefixWidth);
+    page[format.indexPage.nodeMarkAt] = leaf ? 0 : 1;
     size_t used = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const auto stored = i == 0 ? entries[i] : entries[i].subspan(prefix);
-        if (stored.empty() || used + stored.size() > layout.entryCapacity()) {
+        if (stored.empty() || used + stored.size() > format.indexEntryCapacity()) {
             throw JetError(
                 fmt::format("index page of table {}: entries do not fit on one page", tdefPage));
         }
         std::copy(stored.begin(), stored.end(),
-                  page.begin() + static_cast<std::ptrdiff_t>(layout.firstEntryOffset + used));
+                  page.begin() + static_cast<std::ptrdiff_t>(format.indexPage.firstEntryAt + used));
         used += stored.size();
-        page[layout.bitmapOffset + used / 8] |= static_cast<uint8_t>(1u << (used % 8));
+        page[format.indexPage.bitmapAt + used / 8] |= static_cast<uint8_t>(1u << (used % 8));
     }
-    writeLe(page, 2, static_cast<uint32_t>(layout.pageSize - layout.firstEntryOffset - used), 2);
+    writeLe(page, 2, static_cast<uint32_t>(format.pageSize - format.indexPage.firstEntryAt - used),
+            2);
     return page;
 }
 
 }  // namespace
-
-const IndexPageLayout& IndexPageLayout::jet4() {
-    static const IndexPageLayout layout{4096, 12, 16, 20, 24, 2, 26, 27, 453, 480};
-    return layout;
-}
-
-const IndexPageLayout& IndexPageLayout::jet3() {
-    static const IndexPageLayout layout{2048, 8, 12, 16, 20, 1, 21, 22, 226, 248};
-    return layout;
-}
-
-size_t IndexPageLayout::entryCapacity() const {
-    return std::min(pageSize - firstEntryOffset, bitmapSize * 8 - 1);
-}
-
-size_t IndexPageLayout::maxPrefix() const {
-    return prefixWidth == 1 ? 0xFF : 0xFFFF;
-}
 
 std::strong_ordering compareIndexEntries(std::span<const uint8_t> keyA, IndexRowRef rowA,
                                          std::span<const uint8_t> keyB, IndexRowRef rowB) {
@@ -114,13 +97,12 @@ std::strong_ordering compareIndexEntries(std::span<const uint8_t> keyA, IndexRow
     return rowA <=> rowB;
 }
 
-IndexPage parseIndexPage(std::span<const uint8_t> page, const IndexPageLayout& layout,
-                         uint32_t pageNumber) {
+IndexPage parseIndexPage(std::span<const uint8_t> page, const Format& format, uint32_t pageNumber) {
     auto fail = [&](const std::string& what) -> JetError {
         return JetError(fmt::format("index page {}: {}", pageNumber, what));
     };
-    if (page.size() != layout.pageSize) {
-        throw fail(fmt::format("page of {} bytes, expected {}", page.size(), layout.pageSize));
+    if (page.size() != format.pageSize) {
+        throw fail(fmt::format("page of {} bytes, expected {}", page.size(), format.pageSize));
     }
     if (page[0] != kIndexLeafPage && page[0] != kIndexNodePage) {
         throw fail(fmt::format("page type 0x{:02X} is not an index page", page[0]));
@@ -129,20 +111,20 @@ IndexPage parseIndexPage(std::span<const uint8_t> page, const IndexPageLayout& l
     out.leaf = page[0] == kIndexLeafPage;
     out.freeSpace = readLe32(page, 0) >> 16;
     out.tdefPage = readLe32(page, 4);
-    out.prevPage = readLe32(page, layout.prevOffset);
-    out.nextPage = readLe32(page, layout.nextOffset);
-    out.tailPage = readLe32(page, layout.tailOffset);
+    out.prevPage = readLe32(page, format.indexPage.prevAt);
+    out.nextPage = readLe32(page, format.indexPage.nextAt);
+    out.tailPage = readLe32(page, format.indexPage.tailAt);
     out.prefixLength =
-        layout.prefixWidth == 1
-            ? page[layout.prefixOffset]
-            : (page[layout.prefixOffset] | size_t{page[layout.prefixOffset + 1]} << 8);
-    const size_t capacity = layout.entryCapacity();
+        format.indexPage.prefixWidth == 1
+            ? page[format.indexPage.prefixAt]
+            : (page[format.indexPage.prefixAt] | size_t{page[format.indexPage.prefixAt + 1]} << 8);
+    const size_t capacity = format.indexEntryCapacity();
     const size_t minEntry = kRowRefSize + (out.leaf ? 0 : kChildSize);
-    const auto data = page.subspan(layout.firstEntryOffset);
+    const auto data = page.subspan(format.indexPage.firstEntryAt);
 
     size_t start = 0;
-    for (size_t bit = 1; bit < layout.bitmapSize * 8; ++bit) {
-        if (((page[layout.bitmapOffset + bit / 8] >> (bit % 8)) & 1) == 0) {
+    for (size_t bit = 1; bit < format.indexPage.bitmapSize * 8; ++bit) {
+        if (((page[format.indexPage.bitmapAt + bit / 8] >> (bit % 8)) & 1) == 0) {
             continue;
         }
         if (bit > capacity) {
@@ -193,7 +175,7 @@ IndexPage parseIndexPage(std::span<const uint8_t> page, const IndexPageLayout& l
     return out;
 }
 
-Bytes encodeIndexPage(const IndexPage& page, const IndexPageLayout& layout) {
+Bytes encodeIndexPage(const IndexPage& page, const Format& format) {
     std::vector<Bytes> full;
     full.reserve(page.entries.size());
     for (const auto& e : page.entries) {
@@ -205,12 +187,12 @@ Bytes encodeIndexPage(const IndexPage& page, const IndexPageLayout& layout) {
         full.push_back(std::move(b));
     }
     std::vector<std::span<const uint8_t>> spans(full.begin(), full.end());
-    return writePage(layout, page.leaf, page.tdefPage, page.prevPage, page.nextPage, page.tailPage,
+    return writePage(format, page.leaf, page.tdefPage, page.prevPage, page.nextPage, page.tailPage,
                      spans);
 }
 
-Bytes emptyIndexLeaf(const IndexPageLayout& layout, uint32_t tdefPage) {
-    return writePage(layout, true, tdefPage, 0, 0, 0, {});
+Bytes emptyIndexLeaf(const Format& format, uint32_t tdefPage) {
+    return writePage(format, true, tdefPage, 0, 0, 0, {});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -241,9 +223,9 @@ struct IndexTreeBuilder::Level {
     }
 };
 
-IndexTreeBuilder::IndexTreeBuilder(const IndexPageLayout& layout, uint32_t tdefPage,
-                                   uint32_t rootPage, PageAllocator allocate, PageSink sink)
-    : layout_(layout),
+IndexTreeBuilder::IndexTreeBuilder(const Format& format, uint32_t tdefPage, uint32_t rootPage,
+                                   PageAllocator allocate, PageSink sink)
+    : format_(format),
       tdefPage_(tdefPage),
       rootPage_(rootPage),
       allocate_(std::move(allocate)),
@@ -268,7 +250,7 @@ void IndexTreeBuilder::add(std::span<const uint8_t> key, IndexRowRef row) {
             tdefPage_, entries_, row.page, row.row));
     }
     // A node entry carries the same bytes plus 4, and must fit too.
-    if (key.size() + kRowRefSize + kChildSize > layout_.entryCapacity()) {
+    if (key.size() + kRowRefSize + kChildSize > format_.indexEntryCapacity()) {
         throw JetError(
             fmt::format("index key of {} bytes is too long for an index page", key.size()));
     }
@@ -291,9 +273,9 @@ void IndexTreeBuilder::addToLevel(size_t level, std::span<const uint8_t> entry, 
     if (n > 0) {
         // A leaf stores all its entries; a node stores all but the last child, which is named
         // by the tail field: adding a child turns the current last one into a stored entry.
-        const size_t needed = lv.leaf ? lv.storedSize(n, entry, layout_.maxPrefix())
-                                      : lv.storedSize(n, {}, layout_.maxPrefix());
-        if (needed > layout_.entryCapacity()) {
+        const size_t needed = lv.leaf ? lv.storedSize(n, entry, format_.indexMaxPrefix())
+                                      : lv.storedSize(n, {}, format_.indexMaxPrefix());
+        if (needed > format_.indexEntryCapacity()) {
             closePage(level, false);
         }
     }
@@ -314,7 +296,7 @@ void IndexTreeBuilder::emit(size_t level, uint32_t pageNumber, uint32_t next) {
         stored.push_back(lv.entry(i));
     }
     const bool root = pageNumber == rootPage_;
-    const Bytes image = writePage(layout_, lv.leaf, tdefPage_, root ? 0 : lv.prevPage,
+    const Bytes image = writePage(format_, lv.leaf, tdefPage_, root ? 0 : lv.prevPage,
                                   root ? 0 : next, tail, stored);
     sink_(pageNumber, image);
     ++pages_;
@@ -353,7 +335,7 @@ void IndexTreeBuilder::finish() {
     }
     finished_ = true;
     if (levels_.empty()) {
-        const Bytes image = emptyIndexLeaf(layout_, tdefPage_);
+        const Bytes image = emptyIndexLeaf(format_, tdefPage_);
         sink_(rootPage_, image);
         ++pages_;
         return;

@@ -15,34 +15,10 @@
 #include <span>
 #include <vector>
 
+#include "jet/format/Format.h"
 #include "jet/format/Value.h"
 
 namespace velunder::jet {
-
-// Where the fields of an index page are, per format version.
-struct IndexPageLayout {
-    size_t pageSize = 0;
-    size_t prevOffset = 0;
-    size_t nextOffset = 0;
-    size_t tailOffset = 0;
-    size_t prefixOffset = 0;
-    size_t prefixWidth = 0;  // bytes of the shared-prefix length field
-    size_t nodeMarkOffset = 0;
-    size_t bitmapOffset = 0;
-    size_t bitmapSize = 0;
-    size_t firstEntryOffset = 0;
-
-    static const IndexPageLayout& jet4();
-    static const IndexPageLayout& jet3();
-    static const IndexPageLayout& forVersion(bool jet4) {
-        return jet4 ? IndexPageLayout::jet4() : jet3();
-    }
-
-    // Bytes of entry data one page can hold.
-    size_t entryCapacity() const;
-    // Longest shared prefix the length field can record.
-    size_t maxPrefix() const;
-};
 
 inline constexpr uint8_t kIndexNodePage = 0x03;
 inline constexpr uint8_t kIndexLeafPage = 0x04;
@@ -81,15 +57,14 @@ struct IndexPage {
 // Decodes one index page. Throws JetError naming the page when anything in it is out of range or
 // inconsistent (wrong page type, entry ends outside the data area, prefix longer than the first
 // entry, entries too short to hold a row reference).
-IndexPage parseIndexPage(std::span<const uint8_t> page, const IndexPageLayout& layout,
-                         uint32_t pageNumber);
+IndexPage parseIndexPage(std::span<const uint8_t> page, const Format& format, uint32_t pageNumber);
 
 // Encodes one page; entries are written as given (they must be sorted). Uses the common prefix
 // of the first and last entries. Throws JetError when they do not fit.
-Bytes encodeIndexPage(const IndexPage& page, const IndexPageLayout& layout);
+Bytes encodeIndexPage(const IndexPage& page, const Format& format);
 
 // An empty leaf page (an empty index's root).
-Bytes emptyIndexLeaf(const IndexPageLayout& layout, uint32_t tdefPage);
+Bytes emptyIndexLeaf(const Format& format, uint32_t tdefPage);
 
 // Builds a B-tree from entries given in sorted order, writing each finished page through `sink`.
 // Pages other than the root get numbers from `allocate`; the top of the tree is written at
@@ -101,7 +76,7 @@ class IndexTreeBuilder {
     using PageAllocator = std::function<uint32_t()>;
     using PageSink = std::function<void(uint32_t pageNumber, std::span<const uint8_t> image)>;
 
-    IndexTreeBuilder(const IndexPageLayout& layout, uint32_t tdefPage, uint32_t rootPage,
+    IndexTreeBuilder(const Format& format, uint32_t tdefPage, uint32_t rootPage,
                      PageAllocator allocate, PageSink sink);
     ~IndexTreeBuilder();
     IndexTreeBuilder(const IndexTreeBuilder&) = delete;
@@ -124,7 +99,7 @@ class IndexTreeBuilder {
     void closePage(size_t level, bool last);
     void emit(size_t level, uint32_t pageNumber, uint32_t next);
 
-    const IndexPageLayout& layout_;
+    const Format& format_;
     uint32_t tdefPage_;
     uint32_t rootPage_;
     PageAllocator allocate_;

@@ -124,28 +124,6 @@ void putText(Bytes& key, const KeyColumn& col, const std::string& text, bool asc
 
 }  // namespace
 
-bool isIndexableType(ColumnType type) {
-    switch (type) {
-        case ColumnType::Boolean:
-        case ColumnType::Byte:
-        case ColumnType::Integer:
-        case ColumnType::Long:
-        case ColumnType::Currency:
-        case ColumnType::Single:
-        case ColumnType::Double:
-        case ColumnType::DateTime:
-        case ColumnType::Binary:
-        case ColumnType::Text:
-        case ColumnType::Memo:
-        case ColumnType::Guid:
-        case ColumnType::Numeric:
-            return true;
-        case ColumnType::Ole:
-            return false;
-    }
-    return false;
-}
-
 void appendKeyColumn(Bytes& key, const KeyColumn& col, const Value& v, TextSortOrder order) {
     const bool asc = col.ascending;
     if (col.type == ColumnType::Boolean) {

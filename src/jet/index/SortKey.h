@@ -7,16 +7,10 @@
 #include <span>
 #include <string>
 
+#include "jet/format/Format.h"
 #include "jet/format/Value.h"
 
 namespace velunder::jet {
-
-// The sort order of text columns: the one Access 97 files use, or the one of Access 2000/XP.
-enum class TextSortOrder : uint8_t { General97, General };
-
-inline TextSortOrder textSortOrderFor(bool jet4) {
-    return jet4 ? TextSortOrder::General : TextSortOrder::General97;
-}
 
 // One column of an index as the key needs it. `name` only serves error messages.
 struct KeyColumn {
@@ -30,9 +24,6 @@ inline constexpr uint8_t kKeyAscendingValue = 0x7F;
 inline constexpr uint8_t kKeyDescendingValue = 0x80;
 inline constexpr uint8_t kKeyAscendingNull = 0x00;
 inline constexpr uint8_t kKeyDescendingNull = 0xFF;
-
-// True for the column types an index may hold.
-bool isIndexableType(ColumnType type);
 
 // Appends one column's part of a key. Text is UTF-8; in Access 97 order it is first brought to
 // code page 1252 (a character that page lacks is refused). Booleans are never null (a null reads

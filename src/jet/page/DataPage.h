@@ -37,7 +37,7 @@ inline uint32_t dataPageOwner(std::span<const uint8_t> page) {
 }
 
 inline unsigned dataPageRowCount(const Format& f, std::span<const uint8_t> page) {
-    return le16(page.data() + f.dataRowCount);
+    return le16(page.data() + f.dataPage.rowCountAt);
 }
 
 // Row `row` of a data page. Throws JetError naming the page when the offsets of a live row do
@@ -45,12 +45,12 @@ inline unsigned dataPageRowCount(const Format& f, std::span<const uint8_t> page)
 inline RowSlot dataPageRow(const Format& f, std::span<const uint8_t> page, uint32_t pageNo,
                            unsigned row) {
     unsigned count = dataPageRowCount(f, page);
-    size_t tableEnd = f.dataFirstRow + 2 * static_cast<size_t>(count);
+    size_t tableEnd = f.dataPage.firstRowAt + 2 * static_cast<size_t>(count);
     if (row >= count || tableEnd > page.size()) {
         throw JetError("page " + std::to_string(pageNo) + " has no row " + std::to_string(row) +
                        " (it holds " + std::to_string(count) + ")");
     }
-    uint16_t raw = le16(page.data() + f.dataFirstRow + 2 * row);
+    uint16_t raw = le16(page.data() + f.dataPage.firstRowAt + 2 * row);
     RowSlot s;
     s.deleted = raw & kRowDeleted;
     s.overflow = raw & kRowOverflow;
@@ -58,7 +58,7 @@ inline RowSlot dataPageRow(const Format& f, std::span<const uint8_t> page, uint3
     if (row == 0) {
         s.end = static_cast<uint16_t>(page.size());
     } else {
-        s.end = le16(page.data() + f.dataFirstRow + 2 * (row - 1)) & kRowOffsetMask;
+        s.end = le16(page.data() + f.dataPage.firstRowAt + 2 * (row - 1)) & kRowOffsetMask;
     }
     if (s.start < tableEnd || s.end > page.size() || s.start > s.end) {
         if (s.deleted) {

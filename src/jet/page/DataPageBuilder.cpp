@@ -11,7 +11,7 @@ constexpr uint8_t kDataPageType = 0x01;
 constexpr unsigned kMaxRowsPerPage = 255;  // row numbers are one byte in row pointers
 }  // namespace
 
-DataPageBuilder::DataPageBuilder(const WriteFormat& format, uint32_t owner)
+DataPageBuilder::DataPageBuilder(const Format& format, uint32_t owner)
     : format_(format), bytes_(format.pageSize, 0) {
     bytes_[0] = kDataPageType;
     bytes_[1] = 0x01;
@@ -24,9 +24,9 @@ void DataPageBuilder::reset(uint32_t page) {
     rows_ = 0;
     end_ = format_.pageSize;
     std::fill(bytes_.begin() + 8, bytes_.end(), 0);
-    free_ = format_.pageSize - format_.dataHeaderSize;
+    free_ = format_.pageSize - format_.dataPage.firstRowAt;
     put16(bytes_.data() + 2, uint16_t(free_));
-    put16(bytes_.data() + format_.dataRowCountOffset, 0);
+    put16(bytes_.data() + format_.dataPage.rowCountAt, 0);
 }
 
 size_t DataPageBuilder::room() const {
@@ -38,11 +38,11 @@ size_t DataPageBuilder::room() const {
 
 uint8_t* DataPageBuilder::add(size_t rowBytes) {
     end_ -= rowBytes;
-    put16(bytes_.data() + format_.dataHeaderSize + 2 * rows_, uint16_t(end_));
+    put16(bytes_.data() + format_.dataPage.firstRowAt + 2 * rows_, uint16_t(end_));
     ++rows_;
     free_ -= rowBytes + 2;
     put16(bytes_.data() + 2, uint16_t(free_));
-    put16(bytes_.data() + format_.dataRowCountOffset, uint16_t(rows_));
+    put16(bytes_.data() + format_.dataPage.rowCountAt, uint16_t(rows_));
     return bytes_.data() + end_;
 }
 

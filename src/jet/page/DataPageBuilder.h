@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "jet/format/WriteFormat.h"
+#include "jet/format/Format.h"
 
 namespace velunder::jet {
 
@@ -16,7 +16,7 @@ inline constexpr uint32_t kLvalPageOwner = 0x4C41564C;
 
 class DataPageBuilder {
   public:
-    DataPageBuilder(const WriteFormat& format, uint32_t owner);
+    DataPageBuilder(const Format& format, uint32_t owner);
 
     // Starts an empty page with number `page`.
     void reset(uint32_t page);
@@ -33,7 +33,7 @@ class DataPageBuilder {
     const uint8_t* data() const { return bytes_.data(); }
 
   private:
-    const WriteFormat& format_;
+    const Format& format_;
     std::vector<uint8_t> bytes_;
     uint32_t page_ = 0;
     unsigned rows_ = 0;

@@ -13,13 +13,9 @@ namespace velunder::jet {
 namespace {
 
 constexpr uint8_t kMaskKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
+// Every version keeps its version byte here; the rest of the header is read from the version's
+// description.
 constexpr size_t kVersionOffset = 0x14;
-constexpr size_t kSortOrderJet3 = 0x3A;
-constexpr size_t kSortOrderJet4 = 0x6E;
-constexpr size_t kCodePage = 0x3C;
-constexpr size_t kEncryptionKey = 0x3E;
-constexpr size_t kPassword = 0x42;
-constexpr size_t kCreationDate = 0x72;
 constexpr size_t kMinimumHeader = 0x100;
 
 std::string versionName(uint8_t v) {
@@ -42,7 +38,7 @@ std::string versionName(uint8_t v) {
 }  // namespace
 
 void applyHeaderMask(std::span<uint8_t> page0, JetVersion version) {
-    size_t len = Format::of(version).headerMaskLength;
+    size_t len = Format::of(version).header.maskedLength;
     if (page0.size() < kHeaderMaskOffset + len) {
         throw JetError("header page too short to unmask");
     }
@@ -67,41 +63,28 @@ Header parseHeader(std::span<const uint8_t> firstBytes) {
     if (p[0] != 0x00 || p[1] != 0x01 || std::memcmp(sig, "Standard Jet DB", 15) != 0) {
         throw JetError("not an Access database: the 'Standard Jet DB' signature is missing");
     }
-    Header h;
-    uint8_t v = p[kVersionOffset];
-    if (v == 0) {
-        h.version = JetVersion::Jet3;
-    } else if (v == 1) {
-        h.version = JetVersion::Jet4;
-    } else {
+    const uint8_t v = p[kVersionOffset];
+    const Format* format = Format::byVersionCode(v);
+    if (!format) {
         throw JetError("format not supported: " + versionName(v) +
                        "; only Jet 3 (Access 97) and Jet 4 (Access 2000-2003) .mdb files are read");
     }
+    const Format& f = *format;
+    const auto& at = f.header;
+    Header h;
+    h.version = f.version;
     std::vector<uint8_t> clear(firstBytes.begin(), firstBytes.begin() + kMinimumHeader);
     applyHeaderMask(clear, h.version);
     const uint8_t* c = clear.data();
-    h.codePage = le16(c + kCodePage);
-    h.encryptionKey = le32(c + kEncryptionKey);
-    const Format& f = h.format();
-    if (h.version == JetVersion::Jet3) {
-        h.sortOrder = le16(c + kSortOrderJet3);
-        size_t n = 0;
-        while (n < f.passwordLength && c[kPassword + n] != 0) {
-            ++n;
-        }
-        if (n > 0) {
-            h.hasPassword = true;
-            std::span<const uint8_t> raw(c + kPassword, n);
-            if (CodePage::isKnown(h.codePage)) {
-                h.password = CodePage::forId(h.codePage).toUtf8(raw);
-            } else {
-                h.password.assign(raw.begin(), raw.end());
-            }
-        }
-    } else {
-        h.sortOrder = le16(c + kSortOrderJet4);
-        uint64_t bits = le64(c + kCreationDate);
+    h.codePage = le16(c + at.codePageAt);
+    h.encryptionKey = le32(c + at.encryptionKeyAt);
+    h.sortOrder = le16(c + at.sortOrderAt);
+    if (at.creationDateAt != 0) {
+        uint64_t bits = le64(c + at.creationDateAt);
         std::memcpy(&h.creationDate, &bits, sizeof bits);
+    }
+    std::vector<uint8_t> pwd(c + at.passwordAt, c + at.passwordAt + at.passwordLength);
+    if (f.has.maskedPassword) {
         // The password area is further XOR-ed with the integer part of the creation date.
         uint8_t mask[4] = {0, 0, 0, 0};
         if (std::isfinite(h.creationDate) && std::fabs(h.creationDate) < 2147483647.0) {
@@ -110,10 +93,11 @@ Header parseHeader(std::span<const uint8_t> firstBytes) {
                 mask[i] = static_cast<uint8_t>(m >> (8 * i));
             }
         }
-        std::vector<uint8_t> pwd(f.passwordLength);
         for (size_t i = 0; i < pwd.size(); ++i) {
-            pwd[i] = c[kPassword + i] ^ mask[i % 4];
+            pwd[i] ^= mask[i % 4];
         }
+    }
+    if (f.has.unicodeText) {
         size_t units = 0;
         while (units * 2 + 1 < pwd.size() && (pwd[units * 2] | pwd[units * 2 + 1]) != 0) {
             ++units;
@@ -121,6 +105,20 @@ Header parseHeader(std::span<const uint8_t> firstBytes) {
         if (units > 0) {
             h.hasPassword = true;
             appendUcs2(std::span<const uint8_t>(pwd.data(), units * 2), h.password);
+        }
+    } else {
+        size_t n = 0;
+        while (n < pwd.size() && pwd[n] != 0) {
+            ++n;
+        }
+        if (n > 0) {
+            h.hasPassword = true;
+            std::span<const uint8_t> raw(pwd.data(), n);
+            if (CodePage::isKnown(h.codePage)) {
+                h.password = CodePage::forId(h.codePage).toUtf8(raw);
+            } else {
+                h.password.assign(raw.begin(), raw.end());
+            }
         }
     }
     return h;

@@ -18,56 +18,49 @@ constexpr uint32_t kMaskStart = kHeaderMaskOffset;
 constexpr std::array<uint32_t, 6> kLeadingWords{0x0100, 0x0101, 2, 3, 4, 5};
 
 constexpr uint16_t kCodePage1252 = 1252;
-constexpr uint16_t kGeneralSortOrder = 0x0409;  // "General", LCID 1033
-
-// Jet 3: the byte at 0x38 is 0 or 1 in Access 97 files (meaning unknown) and the word at 0x56
-// varies per file; Access 97's own testV1997.mdb holds 1 and 0x251E.
-constexpr uint8_t kJet3Unknown38 = 1;
-constexpr uint16_t kJet3Unknown56 = 0x251E;
-
-// Jet 4: the double word at 0x6A varies per file (ADOX's file: 0x261C) and the clear bytes at
-// 0x98 (0x654) and 0x9C ("4.0") are the same in every Jet 4 file; meanings unknown.
-constexpr uint32_t kJet4Unknown6A = 0x261C;
-constexpr uint32_t kJet4Unknown98 = 0x0654;
-constexpr char kJet4EngineText[4] = {'4', '.', '0', 0};
 
 // The last 512 bytes hold 256 pairs (counter, 1); a fresh file has counter 1 in the first pair
 // and 0 in all others. Their purpose is unknown.
 constexpr uint32_t kTailBytes = 512;
 
+void putConstant(uint8_t* p, const ConstantField& c) {
+    for (uint8_t i = 0; i < c.width; ++i) {
+        p[c.at + i] = uint8_t(c.value >> (8 * i));
+    }
+}
+
 }  // namespace
 
-std::vector<uint8_t> buildHeaderPage(const WriteFormat& format) {
+std::vector<uint8_t> buildHeaderPage(const Format& format) {
+    const auto& at = format.header;
     std::vector<uint8_t> page(format.pageSize, 0);
     uint8_t* p = page.data();
     p[1] = 1;
     std::memcpy(p + 4, "Standard Jet DB", 15);
-    p[0x14] = format.jet4 ? 1 : 0;
+    p[at.versionAt] = format.versionCode;
     for (size_t i = 0; i < kLeadingWords.size(); ++i) {
         put32(p + kMaskStart + 4 * i, kLeadingWords[i]);
     }
-    put16(p + 0x3C, kCodePage1252);
-    // 0x3E: database key 0, pages are not encrypted.
-    if (format.jet4) {
+    put16(p + at.codePageAt, kCodePage1252);
+    // The database key stays 0: pages are not encrypted.
+    if (format.has.maskedPassword) {
         // The password area holds the password XOR the integer part of the creation date; an
-        // empty password therefore leaves that integer repeated over the 40 bytes.
-        uint32_t dateMask = uint32_t(std::floor(kJet4HeaderCreationDate));
-        for (uint32_t i = 0; i < 40; i += 4) {
-            put32(p + 0x42 + i, dateMask);
+        // empty password therefore leaves that integer repeated over the whole area.
+        uint32_t dateMask = uint32_t(std::floor(kNewFileCreationDate));
+        for (uint32_t i = 0; i < at.passwordLength; i += 4) {
+            put32(p + at.passwordAt + i, dateMask);
         }
-        put32(p + 0x6A, kJet4Unknown6A);
-        put16(p + 0x6E, kGeneralSortOrder);
-        // 0x71: sort order version 0, the "General" order of Access 2000-2007.
-        putDouble(p + 0x72, kJet4HeaderCreationDate);
-    } else {
-        p[0x38] = kJet3Unknown38;
-        put16(p + 0x3A, kGeneralSortOrder);
-        put16(p + 0x56, kJet3Unknown56);
+    }
+    put16(p + at.sortOrderAt, format.sortOrderId);  // followed by sort order version 0
+    if (at.creationDateAt != 0) {
+        putDouble(p + at.creationDateAt, kNewFileCreationDate);
+    }
+    for (const ConstantField& c : at.maskedConstants) {
+        putConstant(p, c);
     }
     applyHeaderMask(page, format.version);
-    if (format.jet4) {
-        put32(p + 0x98, kJet4Unknown98);
-        std::memcpy(p + 0x9C, kJet4EngineText, 4);
+    for (const ConstantField& c : at.clearConstants) {
+        putConstant(p, c);
     }
     uint8_t* tail = p + format.pageSize - kTailBytes;
     for (uint32_t i = 0; i < kTailBytes; i += 2) {

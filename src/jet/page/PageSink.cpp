@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kRunPages = 256;  // 1 MiB (Jet 4) per write call
 }
 
-PageSink::PageSink(const std::filesystem::path& path, const WriteFormat& format)
+PageSink::PageSink(const std::filesystem::path& path, const Format& format)
     : path_(path), format_(format), maxPages_(format.maxPages) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) {
@@ -40,10 +40,8 @@ bool PageSink::canAllocate(uint32_t pages) const {
 
 uint32_t PageSink::allocate() {
     if (!canAllocate(1)) {
-        throw JetError("the file " + path_.string() + " would pass the " +
-                       std::string(format_.jet4 ? "2 GB limit of an Access 2000"
-                                                : "1 GB limit of an Access 97") +
-                       " file");
+        throw JetError("the file " + path_.string() + " would pass the " + format_.sizeLimitText +
+                       " limit of an " + format_.productName + " file");
     }
     return pageCount_++;
 }

@@ -8,18 +8,18 @@
 #include <filesystem>
 #include <vector>
 
-#include "jet/format/WriteFormat.h"
+#include "jet/format/Format.h"
 
 namespace velunder::jet {
 
 class PageSink {
   public:
-    PageSink(const std::filesystem::path& path, const WriteFormat& format);
+    PageSink(const std::filesystem::path& path, const Format& format);
     ~PageSink();
     PageSink(const PageSink&) = delete;
     PageSink& operator=(const PageSink&) = delete;
 
-    const WriteFormat& format() const { return format_; }
+    const Format& format() const { return format_; }
     // Lowers the size limit below the format's (tests use it to reach the limit quickly).
     void setMaxPages(uint32_t pages) { maxPages_ = pages; }
     uint32_t maxPages() const { return maxPages_; }
@@ -49,7 +49,7 @@ class PageSink {
     [[noreturn]] void fail(const char* what) const;
 
     std::filesystem::path path_;
-    const WriteFormat& format_;
+    const Format& format_;
     int fd_ = -1;
     uint32_t pageCount_ = 0;
     uint32_t reserve_ = 0;

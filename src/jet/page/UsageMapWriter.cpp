@@ -15,7 +15,7 @@ constexpr size_t kBitmapPageHeader = 4;
 }  // namespace
 
 bool UsageMapWriter::fitsInline(const std::vector<uint32_t>& pages, uint32_t& start) const {
-    const uint32_t span = format_.inlineMapBytes * 8;
+    const uint32_t span = format_.usageMap.inlineBytes * 8;
     if (pages.empty() || pages.back() < span) {
         start = 0;
         return true;
@@ -32,7 +32,7 @@ uint32_t UsageMapWriter::bitmapPagesNeeded(const std::vector<uint32_t>& pages) c
     uint32_t n = 0;
     uint32_t lastSlot = UINT32_MAX;
     for (uint32_t p : pages) {
-        uint32_t slot = p / format_.pagesPerMapPage;
+        uint32_t slot = p / format_.usageMap.pagesPerMapPage;
         if (slot != lastSlot) {
             ++n;
             lastSlot = slot;
@@ -53,7 +53,7 @@ void UsageMapWriter::writeBitmapPage(uint32_t page, const std::vector<uint8_t>& 
 std::vector<uint8_t> UsageMapWriter::mapRow(const std::vector<uint32_t>& pages) {
     uint32_t start;
     if (fitsInline(pages, start)) {
-        std::vector<uint8_t> row(1 + 4 + format_.inlineMapBytes, 0);
+        std::vector<uint8_t> row(1 + 4 + format_.usageMap.inlineBytes, 0);
         row[0] = kInlineMap;
         put32(row.data() + 1, start);
         for (uint32_t p : pages) {
@@ -62,9 +62,9 @@ std::vector<uint8_t> UsageMapWriter::mapRow(const std::vector<uint32_t>& pages) 
         }
         return row;
     }
-    std::vector<uint8_t> row(1 + 4 * size_t(format_.referenceMapSlots), 0);
+    std::vector<uint8_t> row(1 + 4 * size_t(format_.usageMap.referenceSlots), 0);
     row[0] = kReferenceMap;
-    const uint32_t per = format_.pagesPerMapPage;
+    const uint32_t per = format_.usageMap.pagesPerMapPage;
     size_t i = 0;
     while (i < pages.size()) {
         uint32_t slot = pages[i] / per;
@@ -82,7 +82,7 @@ std::vector<uint8_t> UsageMapWriter::mapRow(const std::vector<uint32_t>& pages) 
 
 std::vector<uint8_t> UsageMapWriter::globalMapRow(size_t maxInlineBitmap) {
     size_t bitmapBytes =
-        std::max<size_t>(format_.inlineMapBytes, (sink_.pageCount() + 63) / 64 * 8);
+        std::max<size_t>(format_.usageMap.inlineBytes, (sink_.pageCount() + 63) / 64 * 8);
     if (bitmapBytes <= maxInlineBitmap) {
         const uint32_t used = sink_.pageCount();
         std::vector<uint8_t> row(1 + 4 + bitmapBytes, 0xFF);
@@ -94,15 +94,16 @@ std::vector<uint8_t> UsageMapWriter::globalMapRow(size_t maxInlineBitmap) {
         return row;
     }
     // Reference form: the bitmap pages are pages of the file too, so allocate them first.
-    const uint32_t per = format_.pagesPerMapPage;
+    const uint32_t per = format_.usageMap.pagesPerMapPage;
     std::vector<uint32_t> bitmapPages;
     while (bitmapPages.size() * per < sink_.pageCount()) {
         bitmapPages.push_back(sink_.allocate());
     }
     const uint32_t used = sink_.pageCount();
-    std::vector<uint8_t> row(1 + 4 * size_t(format_.referenceMapSlots), 0);
+    std::vector<uint8_t> row(1 + 4 * size_t(format_.usageMap.referenceSlots), 0);
     row[0] = kReferenceMap;
-    for (size_t slot = 0; slot < bitmapPages.size() && slot < format_.referenceMapSlots; ++slot) {
+    for (size_t slot = 0; slot < bitmapPages.size() && slot < format_.usageMap.referenceSlots;
+         ++slot) {
         std::vector<uint8_t> bits(format_.pageSize - kBitmapPageHeader, 0xFF);
         uint32_t first = uint32_t(slot) * per;
         for (uint32_t p = first; p < used && p < first + per; ++p) {

@@ -39,7 +39,7 @@ class UsageMapWriter {
     void writeBitmapPage(uint32_t page, const std::vector<uint8_t>& bits);
 
     PageSink& sink_;
-    const WriteFormat& format_;
+    const Format& format_;
 };
 
 }  // namespace velunder::jet

@@ -111,8 +111,8 @@ RowDecoder::RowDecoder(const TableDef& table, const Format& format, const TextDe
 
 RowFields RowDecoder::crack(std::span<const uint8_t> row) const {
     const size_t L = row.size();
-    const size_t fs = format_.rowFieldSize;
-    const bool jet3 = format_.version == JetVersion::Jet3;
+    const size_t fs = format_.row.fieldSize;
+    const bool narrow = format_.row.fieldSize == 1;
     auto bad = [&](const std::string& what) {
         return JetError("row of " + std::to_string(L) + " bytes: " + what);
     };
@@ -120,7 +120,7 @@ RowFields RowDecoder::crack(std::span<const uint8_t> row) const {
         throw bad("too short for its column count and null mask");
     }
     RowFields f;
-    f.columnCount = jet3 ? row[0] : le16(row.data());
+    f.columnCount = narrow ? row[0] : le16(row.data());
     f.fixedStart = fs;
     size_t mask = (f.columnCount + 7) / 8;
     if (fs + mask > L) {
@@ -134,9 +134,9 @@ RowFields RowDecoder::crack(std::span<const uint8_t> row) const {
         throw bad("no room for the variable-column count");
     }
     size_t countAt = L - mask - fs;
-    f.varCount = jet3 ? row[countAt] : le16(row.data() + countAt);
+    f.varCount = narrow ? row[countAt] : le16(row.data() + countAt);
     f.varOffsets.resize(f.varCount + 1);
-    if (!jet3) {
+    if (!format_.has.rowJumpTable) {
         // EOD and the offsets (last column first) sit below the count.
         size_t lowest = 2 * (static_cast<size_t>(f.varCount) + 1);
         if (countAt < fs + lowest) {

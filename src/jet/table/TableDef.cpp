@@ -47,26 +47,7 @@ std::vector<uint8_t> readChain(const PageFile& file, uint32_t first, std::vector
 }  // namespace
 
 bool ColumnDef::knownType() const {
-    switch (typeCode) {
-        case 0x01:
-        case 0x02:
-        case 0x03:
-        case 0x04:
-        case 0x05:
-        case 0x06:
-        case 0x07:
-        case 0x08:
-        case 0x09:
-        case 0x0A:
-        case 0x0B:
-        case 0x0C:
-        case 0x0F:
-        case 0x10:
-        case kTypeSystemBinary:
-            return true;
-        default:
-            return false;
-    }
+    return findTypeFacts(typeCode) != nullptr || typeCode == kTypeSystemBinary;
 }
 
 bool ColumnDef::nullable() const {
@@ -111,54 +92,54 @@ TableDef readTableDef(const PageFile& file, const Format& f, const TextDecoder& 
     std::vector<uint8_t> bytes = readChain(file, tdefPage, t.pages);
     ByteReader r(bytes, "table definition at page " + std::to_string(tdefPage));
 
-    t.rowCount = r.u32(f.tdefRowCount);
-    t.lastAutoNumber = r.u32(f.tdefAutoNumber);
-    t.tableType = r.u8(f.tdefTableType);
-    t.maxColumns = r.u16(f.tdefMaxColumns);
-    t.varColumns = r.u16(f.tdefVarColumns);
-    size_t columnCount = r.u16(f.tdefColumns);
-    uint32_t logicalCount = r.u32(f.tdefLogicalIndexes);
-    uint32_t realCount = r.u32(f.tdefRealIndexes);
-    t.ownedMap = r.u32(f.tdefOwnedMap);
-    t.freeMap = r.u32(f.tdefFreeMap);
+    t.rowCount = r.u32(f.tdef.rowCountAt);
+    t.lastAutoNumber = r.u32(f.tdef.autoNumberAt);
+    t.tableType = r.u8(f.tdef.tableTypeAt);
+    t.maxColumns = r.u16(f.tdef.maxColumnsAt);
+    t.varColumns = r.u16(f.tdef.varColumnsAt);
+    size_t columnCount = r.u16(f.tdef.columnCountAt);
+    uint32_t logicalCount = r.u32(f.tdef.logicalIndexCountAt);
+    uint32_t realCount = r.u32(f.tdef.realIndexCountAt);
+    t.ownedMap = r.u32(f.tdef.ownedMapAt);
+    t.freeMap = r.u32(f.tdef.freeMapAt);
     if (columnCount > kMaxColumns || logicalCount > kMaxIndexes || realCount > kMaxIndexes) {
         throw JetError(r.what() + ": implausible counts (" + std::to_string(columnCount) +
                        " columns, " + std::to_string(realCount) + " real and " +
                        std::to_string(logicalCount) + " logical indexes)");
     }
 
-    size_t pos = f.tdefVariablePart;
+    size_t pos = f.tdef.headerSize;
     t.realIndexes.resize(realCount);
     for (auto& ri : t.realIndexes) {
         ri.uniqueEntries = r.u32(pos + 4);
-        pos += f.realIndexCountBlock;
+        pos += f.tdef.realIndexCountBlock;
     }
 
     t.columns.resize(columnCount);
     for (auto& c : t.columns) {
-        r.need(pos, f.columnSize);
-        c.typeCode = r.u8(pos + f.colType);
+        r.need(pos, f.column.size);
+        c.typeCode = r.u8(pos + f.column.typeAt);
         c.type = static_cast<ColumnType>(c.typeCode);
-        c.number = r.u16(pos + f.colNumber);
-        c.varIndex = r.u16(pos + f.colVarIndex);
-        c.precision = r.u8(pos + f.colPrecision);
-        c.scale = r.u8(pos + f.colScale);
-        c.flags = r.u8(pos + f.colFlags);
-        c.extFlags = f.colExtFlags ? r.u8(pos + f.colExtFlags) : 0;
-        c.fixedOffset = r.u16(pos + f.colFixedOffset);
-        c.length = r.u16(pos + f.colLength);
-        pos += f.columnSize;
+        c.number = r.u16(pos + f.column.numberAt);
+        c.varIndex = r.u16(pos + f.column.varIndexAt);
+        c.precision = r.u8(pos + f.column.precisionAt);
+        c.scale = r.u8(pos + f.column.scaleAt);
+        c.flags = r.u8(pos + f.column.flagsAt);
+        c.extFlags = f.column.extFlagsAt ? r.u8(pos + f.column.extFlagsAt) : 0;
+        c.fixedOffset = r.u16(pos + f.column.fixedOffsetAt);
+        c.length = r.u16(pos + f.column.lengthAt);
+        pos += f.column.size;
     }
     for (auto& c : t.columns) {
-        size_t len = f.nameLengthSize == 1 ? r.u8(pos) : r.u16(pos);
-        pos += f.nameLengthSize;
+        size_t len = f.column.nameLengthSize == 1 ? r.u8(pos) : r.u16(pos);
+        pos += f.column.nameLengthSize;
         c.name = text.name(r.bytes(pos, len));
         pos += len;
     }
 
     for (auto& ri : t.realIndexes) {
-        r.need(pos, f.realIndexSize);
-        size_t slot = pos + f.realIndexColumnsAt;
+        r.need(pos, f.realIndex.size);
+        size_t slot = pos + f.realIndex.columnsAt;
         for (size_t k = 0; k < kIndexColumnSlots; ++k, slot += 3) {
             uint16_t col = r.u16(slot);
             if (col == kNoColumn) {
@@ -171,14 +152,14 @@ TableDef readTableDef(const PageFile& file, const Format& f, const TextDecoder& 
         }
         ri.usageMap = r.u32(slot);
         ri.rootPage = r.u32(slot + 4);
-        ri.flags = r.u8(pos + f.realIndexFlagsAt);
-        pos += f.realIndexSize;
+        ri.flags = r.u8(pos + f.realIndex.flagsAt);
+        pos += f.realIndex.size;
     }
 
     t.indexes.resize(logicalCount);
     for (auto& li : t.indexes) {
-        r.need(pos, f.logicalIndexSize);
-        size_t b = pos + f.logicalIndexNumberAt;
+        r.need(pos, f.logicalIndex.size);
+        size_t b = pos + f.logicalIndex.numberAt;
         li.number = r.u32(b);
         li.realIndex = r.u32(b + 4);
         li.relationshipSide = r.u8(b + 8);
@@ -187,19 +168,19 @@ TableDef readTableDef(const PageFile& file, const Format& f, const TextDecoder& 
         li.cascadeUpdate = r.u8(b + 17);
         li.cascadeDelete = r.u8(b + 18);
         uint8_t kind = r.u8(b + 19);
-        li.kind = kind == 1   ? IndexKind::PrimaryKey
-                  : kind == 2 ? IndexKind::ForeignKey
-                              : IndexKind::Normal;
+        li.kind = kind == kLogicalIndexPrimaryKey   ? IndexKind::PrimaryKey
+                  : kind == kLogicalIndexForeignKey ? IndexKind::ForeignKey
+                                                    : IndexKind::Normal;
         if (li.realIndex >= t.realIndexes.size()) {
             throw JetError(r.what() + ": logical index " + std::to_string(li.number) +
                            " refers to real index " + std::to_string(li.realIndex) + " of " +
                            std::to_string(t.realIndexes.size()));
         }
-        pos += f.logicalIndexSize;
+        pos += f.logicalIndex.size;
     }
     for (auto& li : t.indexes) {
-        size_t len = f.nameLengthSize == 1 ? r.u8(pos) : r.u16(pos);
-        pos += f.nameLengthSize;
+        size_t len = f.column.nameLengthSize == 1 ? r.u8(pos) : r.u16(pos);
+        pos += f.column.nameLengthSize;
         li.name = text.name(r.bytes(pos, len));
         pos += len;
     }

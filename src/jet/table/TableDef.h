@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "jet/format/Flags.h"
 #include "jet/format/Format.h"
 #include "jet/format/Value.h"
 #include "jet/page/PageFile.h"
@@ -15,20 +16,6 @@
 #include "jet/text/CodePage.h"
 
 namespace velunder::jet {
-
-// Column flag bits (descriptor byte "flags").
-enum ColumnFlag : uint8_t {
-    kColFixed = 0x01,
-    kColUpdatable = 0x02,  // set on every user column; not nullability
-    kColAutoLong = 0x04,
-    kColAutoGuid = 0x40,
-    kColHyperlink = 0x80,
-};
-constexpr uint8_t kColExtCompressedUnicode = 0x01;
-
-// Type code 0x11: a binary column Access uses in its own system table (MSysAccessObjects.Data);
-// no user column has it. Read as binary.
-constexpr uint8_t kTypeSystemBinary = 0x11;
 
 struct ColumnDef {
     std::string name;
@@ -47,23 +34,16 @@ struct ColumnDef {
     PropertyList properties;
 
     bool knownType() const;
-    bool isFixed() const { return flags & kColFixed; }
-    bool isLongValue() const { return type == ColumnType::Memo || type == ColumnType::Ole; }
+    bool isFixed() const { return flags & kColumnFixed; }
+    bool isLongValue() const { return isLongValueType(type); }
     bool isAutoNumber() const {
-        return (type == ColumnType::Long && (flags & kColAutoLong)) ||
-               (type == ColumnType::Guid && (flags & kColAutoGuid));
+        return (type == ColumnType::Long && (flags & kColumnAutoLong)) ||
+               (type == ColumnType::Guid && (flags & kColumnAutoGuid));
     }
-    bool isHyperlink() const { return type == ColumnType::Memo && (flags & kColHyperlink); }
-    bool compressedUnicode() const { return extFlags & kColExtCompressedUnicode; }
+    bool isHyperlink() const { return type == ColumnType::Memo && (flags & kColumnHyperlink); }
+    bool compressedUnicode() const { return extFlags & kColumnExtCompressed; }
     // Jet keeps NOT NULL as the Required property; yes/no columns can never be null.
     bool nullable() const;
-};
-
-// Index flag bits of a real index.
-enum IndexFlag : uint8_t {
-    kIdxUnique = 0x01,
-    kIdxIgnoreNulls = 0x02,
-    kIdxRequired = 0x08,
 };
 
 struct IndexColumn {
@@ -80,7 +60,11 @@ struct RealIndex {
     uint32_t uniqueEntries = 0;
 };
 
-enum class IndexKind : uint8_t { Normal = 0, PrimaryKey = 1, ForeignKey = 2 };
+enum class IndexKind : uint8_t {
+    Normal = kLogicalIndexNormal,
+    PrimaryKey = kLogicalIndexPrimaryKey,
+    ForeignKey = kLogicalIndexForeignKey,
+};
 
 struct IndexDef {
     std::string name;
@@ -98,9 +82,9 @@ struct IndexDef {
 
     bool primaryKey() const { return kind == IndexKind::PrimaryKey; }
     bool foreignKey() const { return kind == IndexKind::ForeignKey; }
-    bool unique() const { return flags & kIdxUnique; }
-    bool ignoreNulls() const { return flags & kIdxIgnoreNulls; }
-    bool required() const { return flags & kIdxRequired; }
+    bool unique() const { return flags & kIndexUnique; }
+    bool ignoreNulls() const { return flags & kIndexIgnoreNulls; }
+    bool required() const { return flags & kIndexRequired; }
 };
 
 struct TableDef {
@@ -109,7 +93,7 @@ struct TableDef {
     std::vector<uint32_t> pages;  // the TDEF chain, first page first
     uint32_t rowCount = 0;
     uint32_t lastAutoNumber = 0;
-    uint8_t tableType = 0;  // 0x4E user, 0x53 system
+    uint8_t tableType = 0;  // kTableTypeUser or kTableTypeSystem
     uint16_t maxColumns = 0;
     uint16_t varColumns = 0;
     std::vector<ColumnDef> columns;  // ordered by column number

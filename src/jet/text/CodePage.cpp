@@ -112,7 +112,7 @@ void appendUcs2(std::span<const uint8_t> bytes, std::string& out) {
     sink.finish();
 }
 
-void appendJet4Text(std::span<const uint8_t> bytes, std::string& out) {
+void appendUnicodeText(std::span<const uint8_t> bytes, std::string& out) {
     if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) {
         appendUcs2(bytes, out);
         return;

@@ -50,26 +50,26 @@ void appendUcs2(std::span<const uint8_t> bytes, std::string& out);
 
 // Jet 4 text as stored in a row or long value: UCS-2, or the compressed form that starts with
 // FF FE and toggles between one-byte and two-byte characters at each 0x00.
-void appendJet4Text(std::span<const uint8_t> bytes, std::string& out);
+void appendUnicodeText(std::span<const uint8_t> bytes, std::string& out);
 
 }  // namespace velunder::jet
 
 namespace velunder::jet {
 
-// Turns stored text into UTF-8 the way the file's Jet version stores it: code-page bytes in
-// Jet 3 (names included), UCS-2 or compressed UCS-2 in Jet 4.
+// Turns stored text into UTF-8 the way the file's version stores it: code-page bytes (names
+// included), or UCS-2, plain or compressed (Format::has.unicodeText).
 class TextDecoder {
   public:
-    TextDecoder(bool jet4, uint16_t codePage) : jet4_(jet4), codePageId_(codePage) {
-        if (!jet4 && CodePage::isKnown(codePage)) {
+    TextDecoder(bool unicode, uint16_t codePage) : unicode_(unicode), codePageId_(codePage) {
+        if (!unicode && CodePage::isKnown(codePage)) {
             codePage_ = CodePage::forId(codePage);
         }
     }
-    bool jet4() const { return jet4_; }
-    // Column data (Jet 4: may be compressed).
+    bool unicode() const { return unicode_; }
+    // Column data (Unicode text may be compressed).
     void appendText(std::span<const uint8_t> bytes, std::string& out) const {
-        if (jet4_) {
-            appendJet4Text(bytes, out);
+        if (unicode_) {
+            appendUnicodeText(bytes, out);
         } else {
             codePage().appendUtf8(bytes, out);
         }
@@ -77,7 +77,7 @@ class TextDecoder {
     // Object names and property names: never compressed.
     std::string name(std::span<const uint8_t> bytes) const {
         std::string s;
-        if (jet4_) {
+        if (unicode_) {
             appendUcs2(bytes, s);
         } else {
             codePage().appendUtf8(bytes, s);
@@ -92,7 +92,7 @@ class TextDecoder {
         }
         return *codePage_;
     }
-    bool jet4_;
+    bool unicode_;
     uint16_t codePageId_;
     std::optional<CodePage> codePage_;
 };

@@ -80,7 +80,8 @@ void utf8ToUtf16(std::string_view text, std::vector<uint16_t>& out, const std::s
     }
 }
 
-void encodeJet4Text(const std::vector<uint16_t>& units, bool compress, std::vector<uint8_t>& out) {
+void encodeUnicodeText(const std::vector<uint16_t>& units, bool compress,
+                       std::vector<uint8_t>& out) {
     out.clear();
     bool compressible = compress && units.size() >= 3 && units.size() <= 1024;
     if (compressible) {

@@ -16,7 +16,8 @@ void utf8ToUtf16(std::string_view text, std::vector<uint16_t>& out, const std::s
 
 // UTF-16 units as stored by Jet 4: plain UCS-2 LE, or, when `compress` and every unit is in
 // U+0001..U+00FF and the text is 3..1024 units long, the marker FF FE and one byte per character.
-void encodeJet4Text(const std::vector<uint16_t>& units, bool compress, std::vector<uint8_t>& out);
+void encodeUnicodeText(const std::vector<uint16_t>& units, bool compress,
+                       std::vector<uint8_t>& out);
 
 // UTF-8 to code page 1252; a character the code page cannot hold is refused, naming it.
 void utf8ToCp1252(std::string_view text, std::vector<uint8_t>& out, const std::string& what);

@@ -35,7 +35,7 @@ std::optional<bool> boolProperty(const ColumnDef& c, const char* name) {
 
 }  // namespace
 
-TableSpec tableSpecOf(const TableDef& def, bool sourceJet4) {
+TableSpec tableSpecOf(const TableDef& def, const Format& source) {
     TableSpec tableSpec;
     tableSpec.name = def.name;
     for (const ColumnDef& c : def.columns) {
@@ -47,7 +47,7 @@ TableSpec tableSpecOf(const TableDef& def, bool sourceJet4) {
         s.name = c.name;
         s.type = c.type;
         if (c.type == ColumnType::Text) {
-            s.length = uint16_t(sourceJet4 ? c.length / 2 : c.length);
+            s.length = uint16_t(c.length / source.column.textBytesPerChar);
             if (s.length == 0) {
                 s.length = 1;
             }
@@ -60,8 +60,9 @@ TableSpec tableSpecOf(const TableDef& def, bool sourceJet4) {
         }
         s.required = !c.nullable() && c.type != ColumnType::Boolean;
         s.allowZeroLength = boolProperty(c, "AllowZeroLength").value_or(false);
-        s.compressedUnicode = sourceJet4 ? c.compressedUnicode()
-                                         : boolProperty(c, "UnicodeCompression").value_or(true);
+        s.compressedUnicode = source.has.compressedText
+                                  ? c.compressedUnicode()
+                                  : boolProperty(c, "UnicodeCompression").value_or(true);
         if (c.isAutoNumber()) {
             s.autoIncrement = true;
             if (c.type == ColumnType::Long) {
@@ -113,7 +114,6 @@ TableSpec tableSpecOf(const TableDef& def, bool sourceJet4) {
 
 void copyDatabase(const Database& source, const std::filesystem::path& target, JetVersion version,
                   const std::function<void(const std::string&)>& progress) {
-    const bool sourceJet4 = source.version() == JetVersion::Jet4;
     try {
         DatabaseWriter writer(target, version);
         std::vector<Value> row;
@@ -122,7 +122,7 @@ void copyDatabase(const Database& source, const std::filesystem::path& target, J
                 progress(name);
             }
             TableDef def = source.tableDef(name);
-            size_t handle = writer.createTable(tableSpecOf(def, sourceJet4));
+            size_t handle = writer.createTable(tableSpecOf(def, source.header().format()));
             RowCursor rows = source.rows(def);
             while (rows.next(row)) {
                 writer.appendRow(handle, row);

@@ -12,8 +12,8 @@
 
 namespace velunder::jet {
 
-// The definition a new table needs to match `def` (read from a file of the given version).
-TableSpec tableSpecOf(const TableDef& def, bool sourceJet4);
+// The definition a new table needs to match `def` (read from a file of format `source`).
+TableSpec tableSpecOf(const TableDef& def, const Format& source);
 
 // Writes `target` from `source`. `progress` (may be empty) hears each table name before its
 // rows are copied. On error nothing is left at `target`, and the JetError names table, column

@@ -76,7 +76,7 @@ class DatabaseWriter::Impl {
     Impl(const std::filesystem::path& path, JetVersion version, WriterOptions options)
         : final_(path),
           temp_(path.string() + ".tmp"),
-          format_(WriteFormat::of(version)),
+          format_(Format::of(version)),
           sink_(temp_, format_) {
         if (options.maxPages != 0) {
             sink_.setMaxPages(std::min(options.maxPages, format_.maxPages));
@@ -199,8 +199,8 @@ class DatabaseWriter::Impl {
         std::vector<Value> keyValues{int32_t(kTablesContainerId), tableSpec.name};
         makeIndexKey(std::array<KeyColumn, 2>{KeyColumn{ColumnType::Long, true, "ParentId"},
                                               KeyColumn{ColumnType::Text, true, "Name"}},
-                     keyValues, textSortOrderFor(format_.jet4));
-        if (!format_.jet4) {
+                     keyValues, format_.textSortOrder);
+        if (!format_.has.unicodeText) {
             std::vector<uint8_t> scratch;
             utf8ToCp1252(tableSpec.name, scratch, "table name '" + tableSpec.name + "'");
             for (const auto& c : tableSpec.columns) {
@@ -346,7 +346,7 @@ class DatabaseWriter::Impl {
         DataPageBuilder page(format_, kGlobalMapPageOwner);
         page.reset(kGlobalMapPage);
         // Row 1 (purpose unknown) is an empty inline map in fresh files.
-        std::vector<uint8_t> second(1 + 4 + format_.inlineMapBytes, 0);
+        std::vector<uint8_t> second(1 + 4 + format_.usageMap.inlineBytes, 0);
         size_t room = page.room() - 2 - second.size() - 5;
         std::vector<uint8_t> global = maps.globalMapRow(room);
         std::memcpy(page.add(global.size()), global.data(), global.size());
@@ -356,7 +356,7 @@ class DatabaseWriter::Impl {
 
     std::filesystem::path final_;
     std::filesystem::path temp_;
-    const WriteFormat& format_;
+    const Format& format_;
     PageSink sink_;
     std::vector<std::unique_ptr<TableAppender>> system_;
     std::vector<UserTable> tables_;

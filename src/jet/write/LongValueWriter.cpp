@@ -31,7 +31,7 @@ LongValueWriter::LongValueWriter(PageSink& sink)
     : sink_(sink), format_(sink.format()), page_(sink.format(), kLvalPageOwner) {}
 
 uint32_t LongValueWriter::pagesNeeded(size_t bytes) const {
-    size_t perPage = format_.maxLvalSingleRow - kChainPointerSize;
+    size_t perPage = format_.row.maxLvalRow - kChainPointerSize;
     return uint32_t(bytes / perPage + 2);
 }
 
@@ -57,7 +57,7 @@ void LongValueWriter::finish() {
 void LongValueWriter::store(const std::vector<uint8_t>& data, std::vector<uint8_t>& out) {
     out.assign(kLongValueHeaderSize, 0);
     const size_t n = data.size();
-    if (n <= format_.maxLvalSingleRow) {
+    if (n <= format_.row.maxLvalRow) {
         if (!open_ || !page_.fits(n)) {
             newPage(sink_.allocate());
         }

@@ -39,7 +39,7 @@ class LongValueWriter {
     void flushPage();
 
     PageSink& sink_;
-    const WriteFormat& format_;
+    const Format& format_;
     DataPageBuilder page_;
     bool open_ = false;
     size_t lastPageRoom_ = 0;

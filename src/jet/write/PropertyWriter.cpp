@@ -14,8 +14,8 @@ constexpr uint16_t kBlockNames = 0x80;
 constexpr uint16_t kBlockObject = 0x00;
 constexpr uint16_t kBlockColumn = 0x01;
 
-void appendText(Bytes& b, const std::string& s, const WriteFormat& format) {
-    if (format.jet4) {
+void appendText(Bytes& b, const std::string& s, const Format& format) {
+    if (format.has.unicodeText) {
         std::vector<uint16_t> units;
         utf8ToUtf16(s, units, "property text");
         for (uint16_t u : units) {
@@ -28,7 +28,7 @@ void appendText(Bytes& b, const std::string& s, const WriteFormat& format) {
     }
 }
 
-Bytes encodeValue(const Property& p, const WriteFormat& format) {
+Bytes encodeValue(const Property& p, const Format& format) {
     Bytes b;
     if (auto* s = std::get_if<std::string>(&p.value)) {
         appendText(b, *s, format);
@@ -59,7 +59,7 @@ Property make(const std::string& name, ColumnType type, Value v) {
 
 }  // namespace
 
-PropertyList columnProperties(const ColumnSpec& c, const WriteFormat& format) {
+PropertyList columnProperties(const ColumnSpec& c, const Format& format) {
     PropertyList list;
     const bool text = c.type == ColumnType::Text || c.type == ColumnType::Memo;
     if (c.defaultValue) {
@@ -70,7 +70,7 @@ PropertyList columnProperties(const ColumnSpec& c, const WriteFormat& format) {
     list.push_back(make("Required", ColumnType::Boolean, c.required));
     if (text) {
         list.push_back(make("AllowZeroLength", ColumnType::Boolean, c.allowZeroLength));
-        if (format.jet4) {
+        if (format.property.unicodeCompressionProperty) {
             list.push_back(make("UnicodeCompression", ColumnType::Boolean, c.compressedUnicode));
         }
     }
@@ -83,7 +83,7 @@ PropertyList columnProperties(const ColumnSpec& c, const WriteFormat& format) {
 }
 
 Bytes encodeProperties(const std::string& objectName, const PropertyList& object,
-                       const ColumnPropertyLists& columns, const WriteFormat& format) {
+                       const ColumnPropertyLists& columns, const Format& format) {
     if (object.empty() && columns.empty()) {
         return {};
     }
@@ -105,8 +105,8 @@ Bytes encodeProperties(const std::string& objectName, const PropertyList& object
         }
     }
 
-    // The magic: "MR2" (Jet 4) or "KKD" (Jet 3) and a NUL.
-    Bytes out = format.jet4 ? Bytes{'M', 'R', '2', 0} : Bytes{'K', 'K', 'D', 0};
+    // The magic of the version and a NUL.
+    Bytes out(format.property.magic, format.property.magic + 4);
 
     auto beginBlock = [&](uint16_t type) {
         size_t at = out.size();

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "jet/format/WriteFormat.h"
+#include "jet/format/Format.h"
 #include "jet/table/Properties.h"
 #include "jet/write/TableSpec.h"
 
@@ -18,10 +18,10 @@ using ColumnPropertyLists = std::vector<std::pair<std::string, PropertyList>>;
 
 // The blob; empty when there is nothing to store.
 Bytes encodeProperties(const std::string& objectName, const PropertyList& object,
-                       const ColumnPropertyLists& columns, const WriteFormat& format);
+                       const ColumnPropertyLists& columns, const Format& format);
 
 // The data-definition properties of a column as Access keeps them: Required, AllowZeroLength,
 // UnicodeCompression (Jet 4 text), DefaultValue, Description.
-PropertyList columnProperties(const ColumnSpec& column, const WriteFormat& format);
+PropertyList columnProperties(const ColumnSpec& column, const Format& format);
 
 }  // namespace velunder::jet

@@ -140,7 +140,7 @@ std::string describeValue(const Value& v) {
     return std::visit(Visitor{}, v);
 }
 
-RowEncoder::RowEncoder(const TableLayout& layout, const WriteFormat& format)
+RowEncoder::RowEncoder(const TableLayout& layout, const Format& format)
     : layout_(layout),
       format_(format),
       maskBytes_((layout.columns.size() + 7) / 8),
@@ -390,14 +390,14 @@ void RowEncoder::prepareVar(const ColumnLayout& c, const Value& v, std::vector<u
         if (s->empty() && !c.tableSpec.allowZeroLength) {
             throw JetError(where(c) + " does not allow zero-length text");
         }
-        if (format_.jet4) {
+        if (format_.has.unicodeText) {
             utf8ToUtf16(*s, units_, where(c));
             if (t == ColumnType::Text && units_.size() > c.tableSpec.length) {
                 refuse(c, v,
                        fmt::format("the text has {} characters, the column holds {}", units_.size(),
                                    c.tableSpec.length));
             }
-            encodeJet4Text(units_, (c.extFlags & kColumnExtCompressed) != 0, out);
+            encodeUnicodeText(units_, (c.extFlags & kColumnExtCompressed) != 0, out);
         } else {
             utf8ToCp1252(*s, out, where(c));
             if (t == ColumnType::Text && out.size() > c.tableSpec.length) {
@@ -424,7 +424,7 @@ void RowEncoder::prepareVar(const ColumnLayout& c, const Value& v, std::vector<u
     }
 }
 
-size_t RowEncoder::jet3Jumps(size_t varEnd) const {
+size_t RowEncoder::jumpTableEntries(size_t varEnd) const {
     // The jump table's length depends on the row length, which includes the table itself.
     size_t tail = 1 + layout_.varCount + 1 + maskBytes_;  // EOD, offsets, count, mask
     size_t jumps = 0;
@@ -443,7 +443,7 @@ size_t RowEncoder::encodedSize(const PreparedRow& row) const {
     for (const auto& v : row.var) {
         varBytes += v.size();
     }
-    if (format_.jet4) {
+    if (!format_.has.rowJumpTable) {
         size_t n = 2 + layout_.fixedAreaSize + maskBytes_;
         if (layout_.varCount > 0) {
             n += varBytes + 2 + 2 * size_t(layout_.varCount) + 2;
@@ -453,7 +453,7 @@ size_t RowEncoder::encodedSize(const PreparedRow& row) const {
     size_t n = 1 + layout_.fixedAreaSize + maskBytes_;
     if (layout_.varCount > 0) {
         size_t varEnd = 1 + layout_.fixedAreaSize + varBytes;
-        n = varEnd + jet3Jumps(varEnd) + 1 + layout_.varCount + 1 + maskBytes_;
+        n = varEnd + jumpTableEntries(varEnd) + 1 + layout_.varCount + 1 + maskBytes_;
     }
     return n;
 }
@@ -465,7 +465,7 @@ void RowEncoder::encode(const PreparedRow& row, std::vector<uint8_t>& out) const
     const size_t ncols = layout_.columns.size();
     const size_t nvar = layout_.varCount;
     size_t pos;
-    if (format_.jet4) {
+    if (format_.row.fieldSize == 2) {
         put16(p, uint16_t(ncols));
         pos = 2;
     } else {
@@ -496,7 +496,7 @@ void RowEncoder::encode(const PreparedRow& row, std::vector<uint8_t>& out) const
         pos += v.size();
     }
     starts[nvar] = pos;
-    if (format_.jet4) {
+    if (!format_.has.rowJumpTable) {
         // EOD, then the offsets from the last column down to the first, then their count.
         for (size_t k = 0; k <= nvar; ++k) {
             put16(p + pos + 2 * k, uint16_t(starts[nvar - k]));
@@ -507,7 +507,7 @@ void RowEncoder::encode(const PreparedRow& row, std::vector<uint8_t>& out) const
     // Jet 3: one byte per offset, the 256s being counted by the jump table that sits between
     // the offsets and the column count. Jump j names the first offset (nvar = EOD) at or past
     // 256 * (j + 1); only the last jump may be a placeholder, when EOD itself is below it.
-    size_t jumps = jet3Jumps(pos);
+    size_t jumps = jumpTableEntries(pos);
     for (size_t k = 0; k <= nvar; ++k) {
         p[pos + k] = uint8_t(starts[nvar - k] & 0xFF);
     }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "jet/format/Format.h"
 #include "jet/format/Value.h"
-#include "jet/format/WriteFormat.h"
 #include "jet/write/TableLayout.h"
 
 namespace velunder::jet {
@@ -31,7 +31,7 @@ struct PreparedRow {
 
 class RowEncoder {
   public:
-    RowEncoder(const TableLayout& layout, const WriteFormat& format);
+    RowEncoder(const TableLayout& layout, const Format& format);
 
     // Converts `values` (one per column, in column order). `nextAuto` is the value a Null in a
     // Long autonumber column receives. Throws JetError naming column and value.
@@ -50,11 +50,11 @@ class RowEncoder {
     void prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at, PreparedRow& row);
     void prepareVar(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out);
     const std::string& where(const ColumnLayout& c) const;
-    size_t jet3Jumps(size_t varEnd) const;
+    size_t jumpTableEntries(size_t varEnd) const;
 
     const TableLayout& layout_;
     std::vector<std::string> where_;  // "column 'C' of table 'T'", made once per column
-    const WriteFormat& format_;
+    const Format& format_;
     size_t maskBytes_;
     std::vector<uint16_t> units_;  // scratch for text conversion
     std::mt19937_64 rng_;          // replication IDs generated for autonumber columns

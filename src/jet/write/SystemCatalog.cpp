@@ -1,5 +1,6 @@
 #include "jet/write/SystemCatalog.h"
 
+#include <array>
 #include <cctype>
 
 #include "jet/page/HeaderWriter.h"
@@ -8,18 +9,13 @@ namespace velunder::jet {
 
 namespace {
 
-// Security IDs of a fresh database. Jet 3 stores them as they are; Jet 4 XORs every SID with a
-// two-byte mask that belongs to the file and goes with its creation date (how Jet derives it is
-// unknown). The Jet 4 bytes are those of ADOX's file, whose creation date every new Jet 4 header
-// carries (kJet4HeaderCreationDate); its mask is 67 8A.
-struct SidBytes {
-    uint8_t jet3[2];
-    uint8_t jet4[2];
-};
-constexpr SidBytes kEngineSid{{0x02, 0x03}, {0x65, 0x89}};   // owner of system objects
-constexpr SidBytes kAdminSid{{0x03, 0x01}, {0x64, 0x8B}};    // the Admin user
-constexpr SidBytes kUsersSid{{0x02, 0x01}, {0x65, 0x8B}};    // the Users group
-constexpr SidBytes kCreatorSid{{0x02, 0x04}, {0x65, 0x8E}};  // template for new objects' owners
+// Security IDs of a fresh database, as Jet 3 stores them. Versions that mask SIDs XOR them with
+// the file's mask (Format::catalogue.sidMask; new files carry ADOX's creation date and its mask).
+using SidBytes = std::array<uint8_t, 2>;
+constexpr SidBytes kEngineSid{0x02, 0x03};   // owner of system objects
+constexpr SidBytes kAdminSid{0x03, 0x01};    // the Admin user
+constexpr SidBytes kUsersSid{0x02, 0x01};    // the Users group
+constexpr SidBytes kCreatorSid{0x02, 0x04};  // template for new objects' owners
 
 // Access rights (ACM) of the fresh catalogue, as ADOX grants them.
 constexpr int32_t kAcmSystemTableAdmin = 0x00060000;
@@ -67,13 +63,13 @@ IndexBuild index(const char* name, std::vector<uint16_t> columns, std::vector<Ke
     return ix;
 }
 
-Bytes sidBytes(const SidBytes& s, const WriteFormat& format) {
-    const uint8_t* b = format.jet4 ? s.jet4 : s.jet3;
-    return Bytes(b, b + 2);
+Bytes sidBytes(const SidBytes& s, const Format& format) {
+    const auto& mask = format.catalogue.sidMask;
+    return Bytes{uint8_t(s[0] ^ mask[0]), uint8_t(s[1] ^ mask[1])};
 }
 
 double catalogueDate() {
-    return kJet4HeaderCreationDate;
+    return kNewFileCreationDate;
 }
 
 }  // namespace
@@ -92,10 +88,11 @@ const char* systemTableName(SystemTable t) {
     return "";
 }
 
-SystemTableDef systemTableDef(SystemTable t, const WriteFormat& format) {
-    // Text sizes in characters and binary sizes in bytes; Jet 4 doubles both for names and SIDs.
+SystemTableDef systemTableDef(SystemTable t, const Format& format) {
+    // Text sizes in characters and binary sizes in bytes; binary columns that hold names and SIDs
+    // are as wide as a name's bytes.
     const uint16_t text = 255;
-    const uint16_t binary = format.jet4 ? 510 : 255;
+    const auto binary = uint16_t(255 * format.column.textBytesPerChar);
     TableSpec tableSpec;
     tableSpec.name = systemTableName(t);
     std::vector<IndexBuild> indexes;
@@ -141,7 +138,7 @@ SystemTableDef systemTableDef(SystemTable t, const WriteFormat& format) {
                 col("Order", ColumnType::Binary, binary), col("Name1", ColumnType::Text, text),
                 col("Name2", ColumnType::Text, text),     col("Expression", ColumnType::Memo),
                 col("Flag", ColumnType::Integer)};
-            if (format.jet4) {
+            if (format.catalogue.queriesHaveLvExtra) {
                 tableSpec.columns.push_back(col("LvExtra", ColumnType::Long));
             }
             indexes.push_back(
@@ -176,7 +173,7 @@ SystemTableDef systemTableDef(SystemTable t, const WriteFormat& format) {
     return def;
 }
 
-Bytes storedSid(SidRole role, const WriteFormat& format) {
+Bytes storedSid(SidRole role, const Format& format) {
     switch (role) {
         case SidRole::Engine:
             return sidBytes(kEngineSid, format);
@@ -213,7 +210,7 @@ std::vector<Value> aceRow(int32_t object, Bytes sid, int32_t acm, bool inheritab
 
 }  // namespace
 
-std::vector<std::vector<Value>> catalogueObjectRows(const WriteFormat& format) {
+std::vector<std::vector<Value>> catalogueObjectRows(const Format& format) {
     const double d = catalogueDate();
     const Bytes engine = storedSid(SidRole::Engine, format);
     const Bytes admin = storedSid(SidRole::Admin, format);
@@ -236,13 +233,13 @@ std::vector<std::vector<Value>> catalogueObjectRows(const WriteFormat& format) {
 }
 
 std::vector<Value> tableObjectRow(int32_t id, const std::string& name, double created,
-                                  Bytes properties, const WriteFormat& format) {
+                                  Bytes properties, const Format& format) {
     Value props = properties.empty() ? Value(Null{}) : Value(std::move(properties));
     return objectRow(id, kTablesContainerId, name, kObjectTypeTable, created,
                      storedSid(SidRole::Admin, format), 0, std::move(props));
 }
 
-std::vector<std::vector<Value>> catalogueAceRows(const WriteFormat& format) {
+std::vector<std::vector<Value>> catalogueAceRows(const Format& format) {
     const Bytes admin = storedSid(SidRole::Admin, format);
     const Bytes users = storedSid(SidRole::Users, format);
     const Bytes creator = storedSid(SidRole::Creator, format);
@@ -266,7 +263,7 @@ std::vector<std::vector<Value>> catalogueAceRows(const WriteFormat& format) {
     };
 }
 
-std::vector<std::vector<Value>> tableAceRows(int32_t id, const WriteFormat& format) {
+std::vector<std::vector<Value>> tableAceRows(int32_t id, const Format& format) {
     return {aceRow(id, storedSid(SidRole::Admin, format), kAcmUserTable, false),
             aceRow(id, storedSid(SidRole::Users, format), kAcmUserTable, false)};
 }

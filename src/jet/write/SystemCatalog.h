@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "jet/format/Format.h"
 #include "jet/format/Value.h"
-#include "jet/format/WriteFormat.h"
 #include "jet/write/TableAppender.h"
 #include "jet/write/TableLayout.h"
 
@@ -37,21 +37,21 @@ struct SystemTableDef {
     std::vector<IndexBuild> indexes;
 };
 
-SystemTableDef systemTableDef(SystemTable t, const WriteFormat& format);
+SystemTableDef systemTableDef(SystemTable t, const Format& format);
 
 // Security IDs, as stored in the file.
 enum class SidRole { Engine, Admin, Users, Creator };
-Bytes storedSid(SidRole role, const WriteFormat& format);
+Bytes storedSid(SidRole role, const Format& format);
 
 // MSysObjects rows of the fixed objects (containers, database, system tables), in ADOX's order.
-std::vector<std::vector<Value>> catalogueObjectRows(const WriteFormat& format);
+std::vector<std::vector<Value>> catalogueObjectRows(const Format& format);
 // The MSysObjects row of a user table.
 std::vector<Value> tableObjectRow(int32_t id, const std::string& name, double created,
-                                  Bytes properties, const WriteFormat& format);
+                                  Bytes properties, const Format& format);
 // MSysACEs rows of the fixed objects, in ADOX's order.
-std::vector<std::vector<Value>> catalogueAceRows(const WriteFormat& format);
+std::vector<std::vector<Value>> catalogueAceRows(const Format& format);
 // MSysACEs rows of a user table: full rights for the Admin user and the Users group.
-std::vector<std::vector<Value>> tableAceRows(int32_t id, const WriteFormat& format);
+std::vector<std::vector<Value>> tableAceRows(int32_t id, const Format& format);
 
 // Whether `name` is taken by the catalogue (compared case-insensitively, as Jet does).
 bool isSystemTableName(const std::string& name);

@@ -77,15 +77,15 @@ void TableAppender::placeLongValues(PreparedRow& row) {
         return row.var[a->varIndex].size() > row.var[b->varIndex].size();
     });
     for (LongColumn* lc : inlined) {
-        if (size <= format_.maxRowSize) {
+        if (size <= format_.row.maxSize) {
             break;
         }
         keep[lc->varIndex] = 0;
         size -= row.var[lc->varIndex].size();
     }
-    if (size > format_.maxRowSize) {
+    if (size > format_.row.maxSize) {
         throw JetError(fmt::format("a row of table '{}' takes {} bytes; a row can hold at most {}",
-                                   layout_.name, size, format_.maxRowSize));
+                                   layout_.name, size, format_.row.maxSize));
     }
     // Everything the row needs must fit in the file before anything is written.
     uint32_t pagesNeeded = 1;
@@ -98,8 +98,7 @@ void TableAppender::placeLongValues(PreparedRow& row) {
         throw JetError(fmt::format(
             "a row of table '{}' would make the file pass the {} limit of an {} file; the row "
             "was not added",
-            layout_.name, format_.jet4 ? "2 GB" : "1 GB",
-            format_.jet4 ? "Access 2000" : "Access 97"));
+            layout_.name, format_.sizeLimitText, format_.productName));
     }
     for (auto& lc : longColumns_) {
         if (!row.present[lc.column]) {
@@ -167,7 +166,7 @@ void TableAppender::append(std::span<const Value> values) {
     std::vector<Bytes>& keys = keys_;
     keys.resize(indexes_.size());
     keyHasNull_.assign(indexes_.size(), 0);
-    const TextSortOrder order = textSortOrderFor(format_.jet4);
+    const TextSortOrder order = format_.textSortOrder;
     for (size_t i = 0; i < indexes_.size(); ++i) {
         IndexBuild& ix = indexes_[i];
         const auto [allNull, anyNull] = gatherKeyValues(ix, row, values);
@@ -186,17 +185,16 @@ void TableAppender::append(std::span<const Value> values) {
     const bool encoded = longColumns_.empty();
     if (encoded) {
         size_t size = encoder_.encodedSize(row);
-        if (size > format_.maxRowSize) {
+        if (size > format_.row.maxSize) {
             throw JetError(
                 fmt::format("a row of table '{}' takes {} bytes; a row can hold at most {}",
-                            layout_.name, size, format_.maxRowSize));
+                            layout_.name, size, format_.row.maxSize));
         }
         if ((!pageOpen_ || !page_.fits(size)) && firstPage_ == 0 && !sink_.canAllocate(1)) {
             throw JetError(fmt::format(
                 "a row of table '{}' would make the file pass the {} limit of an {} file; the row "
                 "was not added",
-                layout_.name, format_.jet4 ? "2 GB" : "1 GB",
-                format_.jet4 ? "Access 2000" : "Access 97"));
+                layout_.name, format_.sizeLimitText, format_.productName));
         }
         encoder_.encode(row, rowBytes_);
     }
@@ -214,9 +212,9 @@ void TableAppender::append(std::span<const Value> values) {
         placeLongValues(row);
         encoder_.encode(row, rowBytes_);
     }
-    if (rowBytes_.size() > format_.maxRowSize) {
+    if (rowBytes_.size() > format_.row.maxSize) {
         throw JetError(fmt::format("a row of table '{}' takes {} bytes; a row can hold at most {}",
-                                   layout_.name, rowBytes_.size(), format_.maxRowSize));
+                                   layout_.name, rowBytes_.size(), format_.row.maxSize));
     }
 
     if (!pageOpen_ || !page_.fits(rowBytes_.size())) {
@@ -263,21 +261,21 @@ void TableAppender::flush() {
 }
 
 uint32_t TableAppender::closePagesEstimate() const {
-    const uint32_t bitmapPagesPerMap = sink_.maxPages() / format_.pagesPerMapPage + 1;
+    const uint32_t bitmapPagesPerMap = sink_.maxPages() / format_.usageMap.pagesPerMapPage + 1;
     uint32_t maps = uint32_t(2 + 2 * longColumns_.size() + indexes_.size());
-    size_t defBytes = format_.tdefHeaderSize + 16;
+    size_t defBytes = format_.tdef.headerSize + 16;
     for (const auto& c : layout_.columns) {
-        defBytes += format_.tdefColumnSize + 2 + 2 * c.tableSpec.name.size() + 10;
+        defBytes += format_.column.size + 2 + 2 * c.tableSpec.name.size() + 10;
     }
     uint32_t pages = maps * bitmapPagesPerMap +
                      tableDefinitionExtraPages(defBytes + indexes_.size() * 250, format_) + 1;
-    const size_t capacity = IndexPageLayout::forVersion(format_.jet4).entryCapacity();
+    const size_t capacity = format_.indexEntryCapacity();
     pages += uint32_t(keyBytes_ / (capacity / 2) + 4 * indexes_.size());
     return pages;
 }
 
 void TableAppender::buildIndexes() {
-    const IndexPageLayout& layout = IndexPageLayout::forVersion(format_.jet4);
+    const Format& layout = format_;
     // Sorting touches only an index's own entries: the next index sorts on another thread while
     // this one's tree is written.
     if (!indexes_.empty()) {

@@ -76,7 +76,7 @@ class TableAppender {
     void finishDefinition(TableDefinition& def);
 
     PageSink& sink_;
-    const WriteFormat& format_;
+    const Format& format_;
     TableLayout layout_;
     uint32_t tdefPage_;
     RowEncoder encoder_;

@@ -13,11 +13,6 @@ namespace {
 
 constexpr uint8_t kTdefPageType = 0x02;
 constexpr size_t kPageHeader = 8;
-constexpr uint32_t kJet4Magic1625 = 1625;  // constant word in Jet 4 headers and descriptors
-constexpr uint32_t kJet4RealIndexMagic = 1923;
-constexpr uint8_t kUserTable = 0x4E;
-constexpr uint8_t kSystemTable = 0x53;
-constexpr uint16_t kGeneralSortOrder = 0x0409;
 constexpr uint16_t kCodePage1252 = 1252;
 // Cascade bytes Jet writes into logical indexes that are not foreign keys.
 constexpr uint8_t kNoRelationCascade = 4;
@@ -28,149 +23,134 @@ void putMapRef(uint8_t* p, const MapRef& m) {
     put24(p + 1, m.page);
 }
 
-void appendMapRef(std::vector<uint8_t>& b, const MapRef& m) {
-    append8(b, m.row);
-    append24(b, m.page);
-}
-
-void appendName(std::vector<uint8_t>& b, const std::string& name, const WriteFormat& format) {
-    if (format.jet4) {
+void appendName(std::vector<uint8_t>& b, const std::string& name, const Format& format) {
+    std::vector<uint8_t> bytes;
+    if (format.has.unicodeText) {
         std::vector<uint16_t> units;
         utf8ToUtf16(name, units, "name '" + name + "'");
-        append16(b, uint16_t(units.size() * 2));
         for (uint16_t u : units) {
-            append16(b, u);
+            append16(bytes, u);
         }
     } else {
-        std::vector<uint8_t> bytes;
         utf8ToCp1252(name, bytes, "name '" + name + "'");
+    }
+    if (format.column.nameLengthSize == 2) {
+        append16(b, uint16_t(bytes.size()));
+    } else {
         append8(b, uint8_t(bytes.size()));
-        appendBytes(b, bytes.data(), bytes.size());
+    }
+    appendBytes(b, bytes.data(), bytes.size());
+}
+
+// Appends a zero-filled block of `size` bytes and returns where it starts.
+uint8_t* appendBlock(std::vector<uint8_t>& b, size_t size) {
+    b.resize(b.size() + size, 0);
+    return b.data() + b.size() - size;
+}
+
+void putSignature(uint8_t* page, const Format& format) {
+    const char* sig = format.tdef.pageSignature;
+    for (size_t i = 0; sig[i] != 0; ++i) {
+        page[2 + i] = uint8_t(sig[i]);
     }
 }
 
 }  // namespace
 
-std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const WriteFormat& format) {
+std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const Format& format) {
     const TableLayout& t = *def.layout;
-    std::vector<uint8_t> b(format.tdefHeaderSize, 0);
+    const auto& td = format.tdef;
+    std::vector<uint8_t> b(td.headerSize, 0);
     uint8_t* h = b.data();
     h[0] = kTdefPageType;
     h[1] = 0x01;
+    putSignature(h, format);
     const auto nReal = uint32_t(def.realIndexes.size());
     const auto nLogical = uint32_t(def.logicalIndexes.size());
     const auto nCols = uint16_t(t.columns.size());
-    const uint8_t type = t.system ? kSystemTable : kUserTable;
-    if (format.jet4) {
-        put32(h + 12, kJet4Magic1625);
-        put32(h + 16, def.rowCount);
-        put32(h + 20, def.lastAutoNumber);
-        h[24] = 1;  // autonumbering works
-        h[40] = type;
-        put16(h + 41, nCols);
-        put16(h + 43, t.varCount);
-        put16(h + 45, nCols);
-        put32(h + 47, nLogical);
-        put32(h + 51, nReal);
-        putMapRef(h + 55, def.owned);
-        putMapRef(h + 59, def.free);
-    } else {
-        h[2] = 'V';
-        h[3] = 'C';
-        put32(h + 12, def.rowCount);
-        put32(h + 16, def.lastAutoNumber);
-        h[20] = type;
-        put16(h + 21, nCols);
-        put16(h + 23, t.varCount);
-        put16(h + 25, nCols);
-        put32(h + 27, nLogical);
-        put32(h + 31, nReal);
-        putMapRef(h + 35, def.owned);
-        putMapRef(h + 39, def.free);
+    if (td.magicAt != 0) {
+        put32(h + td.magicAt, Format::kTdefMagic);
     }
+    put32(h + td.rowCountAt, def.rowCount);
+    put32(h + td.autoNumberAt, def.lastAutoNumber);
+    if (td.autoNumberFlagAt != 0) {
+        h[td.autoNumberFlagAt] = 1;  // autonumbering works
+    }
+    h[td.tableTypeAt] = t.system ? kTableTypeSystem : kTableTypeUser;
+    put16(h + td.maxColumnsAt, nCols);
+    put16(h + td.varColumnsAt, t.varCount);
+    put16(h + td.columnCountAt, nCols);
+    put32(h + td.logicalIndexCountAt, nLogical);
+    put32(h + td.realIndexCountAt, nReal);
+    putMapRef(h + td.ownedMapAt, def.owned);
+    putMapRef(h + td.freeMapAt, def.free);
 
     for (const auto& ri : def.realIndexes) {
-        append32(b, 0);
-        append32(b, ri.uniqueKeys);
-        if (format.jet4) {
-            append32(b, 0);
-        }
+        put32(appendBlock(b, td.realIndexCountBlock) + 4, ri.uniqueKeys);
     }
 
-    // Jet 4 lists the columns of system tables in order of their names.
     std::vector<size_t> order(t.columns.size());
     std::iota(order.begin(), order.end(), 0);
-    if (format.jet4 && t.system) {
+    if (format.has.systemColumnsByName && t.system) {
         std::sort(order.begin(), order.end(), [&](size_t a, size_t c) {
             return t.columns[a].tableSpec.name < t.columns[c].tableSpec.name;
         });
     }
+    const auto& cd = format.column;
     for (size_t k : order) {
         const ColumnLayout& c = t.columns[k];
-        const bool text =
-            c.tableSpec.type == ColumnType::Text || c.tableSpec.type == ColumnType::Memo;
-        size_t at = b.size();
-        b.resize(at + format.tdefColumnSize, 0);
-        uint8_t* d = b.data() + at;
-        d[0] = uint8_t(c.tableSpec.type);
-        if (format.jet4) {
-            put32(d + 1, kJet4Magic1625);
-            put16(d + 5, c.number);
-            put16(d + 7, c.varIndex);
-            put16(d + 9, t.system ? 0 : c.number);
-            if (c.tableSpec.type == ColumnType::Numeric) {
-                d[11] = c.tableSpec.precision;
-                d[12] = c.tableSpec.scale;
-            } else {
-                put16(d + 11, kGeneralSortOrder);  // collation version 0 at 14
-            }
-            d[15] = c.flags;
-            d[16] = c.extFlags;
-            put16(d + 21, c.fixed ? c.fixedOffset : 0);
-            put16(d + 23, c.storedLength);
-        } else {
-            put16(d + 1, c.number);
-            put16(d + 3, c.varIndex);
-            put16(d + 5, t.system ? 0 : c.number);
-            put16(d + 7, t.system ? 1 : 0);
-            put16(d + 9, kGeneralSortOrder);
-            put16(d + 11, kCodePage1252);
-            d[13] = c.flags;
-            put16(d + 14, c.fixed ? c.fixedOffset : 0);
-            put16(d + 16, c.storedLength);
+        uint8_t* d = appendBlock(b, cd.size);
+        d[cd.typeAt] = uint8_t(c.tableSpec.type);
+        if (cd.magicAt != 0) {
+            put32(d + cd.magicAt, Format::kTdefMagic);
         }
-        (void)text;
+        put16(d + cd.numberAt, c.number);
+        put16(d + cd.varIndexAt, c.varIndex);
+        put16(d + cd.ordinalAt, t.system ? 0 : c.number);
+        if (cd.systemMarkAt != 0) {
+            put16(d + cd.systemMarkAt, t.system ? 1 : 0);
+        }
+        if (c.tableSpec.type == ColumnType::Numeric) {
+            d[cd.precisionAt] = c.tableSpec.precision;
+            d[cd.scaleAt] = c.tableSpec.scale;
+        } else {
+            put16(d + cd.sortOrderAt, format.sortOrderId);  // sort order version 0 follows
+        }
+        if (cd.codePageAt != 0) {
+            put16(d + cd.codePageAt, kCodePage1252);
+        }
+        d[cd.flagsAt] = c.flags;
+        if (cd.extFlagsAt != 0) {
+            d[cd.extFlagsAt] = c.extFlags;
+        }
+        put16(d + cd.fixedOffsetAt, c.fixed ? c.fixedOffset : 0);
+        put16(d + cd.lengthAt, c.storedLength);
     }
     for (size_t k : order) {
         appendName(b, t.columns[k].tableSpec.name, format);
     }
 
+    const auto& rd = format.realIndex;
     for (const auto& ri : def.realIndexes) {
         if (ri.columns.size() > kIndexColumnSlots) {
             throw JetError("an index of table '" + t.name + "' has more than 10 columns");
         }
-        if (format.jet4) {
-            append32(b, kJet4RealIndexMagic);
+        uint8_t* r = appendBlock(b, rd.size);
+        if (rd.leadingMagic != 0) {
+            put32(r, rd.leadingMagic);
         }
-        for (size_t s = 0; s < kIndexColumnSlots; ++s) {
+        uint8_t* slot = r + rd.columnsAt;
+        for (size_t s = 0; s < kIndexColumnSlots; ++s, slot += 3) {
             if (s < ri.columns.size()) {
-                append16(b, ri.columns[s]);
-                append8(b, ri.ascending[s] ? 0x01 : 0x00);
+                put16(slot, ri.columns[s]);
+                slot[2] = ri.ascending[s] ? 0x01 : 0x00;
             } else {
-                append16(b, 0xFFFF);
-                append8(b, 0);
+                put16(slot, 0xFFFF);
             }
         }
-        appendMapRef(b, ri.map);
-        append32(b, ri.rootPage);
-        if (format.jet4) {
-            append32(b, 0);
-            append8(b, uint8_t(ri.flags | kIndexJet4Marker));
-            append32(b, 0);
-            append8(b, 0);
-        } else {
-            append8(b, ri.flags);
-        }
+        putMapRef(slot, ri.map);
+        put32(slot + 4, ri.rootPage);
+        r[rd.flagsAt] = uint8_t(ri.flags | rd.flagMarker);
     }
 
     // Logical indexes are listed in order of their names, as Jet does.
@@ -180,21 +160,21 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const Wri
     }
     std::sort(logical.begin(), logical.end(),
               [](const LogicalIndexDef* a, const LogicalIndexDef* c) { return a->name < c->name; });
+    const auto& ld = format.logicalIndex;
     for (const LogicalIndexDef* li : logical) {
-        if (format.jet4) {
-            append32(b, kJet4Magic1625);
+        uint8_t* l = appendBlock(b, ld.size);
+        if (ld.leadingMagic != 0) {
+            put32(l, ld.leadingMagic);
         }
-        append32(b, li->number);
-        append32(b, li->realIndex);
-        append8(b, 0);            // not part of a relationship
-        append32(b, 0xFFFFFFFF);  // related index: none
-        append32(b, 0);           // related table: none
-        append8(b, kNoRelationCascade);
-        append8(b, kNoRelationCascade);
-        append8(b, li->type);
-        if (format.jet4) {
-            append32(b, 0);
-        }
+        uint8_t* f = l + ld.numberAt;
+        put32(f, li->number);
+        put32(f + 4, li->realIndex);
+        f[8] = 0;                  // not part of a relationship
+        put32(f + 9, 0xFFFFFFFF);  // related index: none
+        put32(f + 13, 0);          // related table: none
+        f[17] = kNoRelationCascade;
+        f[18] = kNoRelationCascade;
+        f[19] = li->type;
     }
     for (const LogicalIndexDef* li : logical) {
         appendName(b, li->name, format);
@@ -205,8 +185,8 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const Wri
         for (const auto& lv : def.longValueMaps) {
             if (lv.column == t.columns[k].number) {
                 append16(b, lv.column);
-                appendMapRef(b, lv.owned);
-                appendMapRef(b, lv.free);
+                putMapRef(appendBlock(b, 4), lv.owned);
+                putMapRef(appendBlock(b, 4), lv.free);
             }
         }
     }
@@ -215,7 +195,7 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const Wri
     return b;
 }
 
-uint32_t tableDefinitionExtraPages(size_t bytes, const WriteFormat& format) {
+uint32_t tableDefinitionExtraPages(size_t bytes, const Format& format) {
     if (bytes <= format.pageSize) {
         return 0;
     }
@@ -224,7 +204,7 @@ uint32_t tableDefinitionExtraPages(size_t bytes, const WriteFormat& format) {
 }
 
 void writeTableDefinition(const std::vector<uint8_t>& bytes, uint32_t firstPage, PageSink& sink) {
-    const WriteFormat& format = sink.format();
+    const Format& format = sink.format();
     const size_t ps = format.pageSize;
     std::vector<uint8_t> page(ps, 0);
     size_t done = 0;
@@ -240,16 +220,13 @@ void writeTableDefinition(const std::vector<uint8_t>& bytes, uint32_t firstPage,
             take = std::min(bytes.size() - done, ps - kPageHeader);
             page[0] = kTdefPageType;
             page[1] = 0x01;
-            if (!format.jet4) {
-                page[2] = 'V';
-                page[3] = 'C';
-            }
+            putSignature(page.data(), format);
             std::copy(bytes.begin() + long(done), bytes.begin() + long(done + take),
                       page.begin() + kPageHeader);
         }
         done += take;
         size_t used = first ? take : take + kPageHeader;
-        if (format.jet4) {
+        if (format.tdef.freeSpaceOnPage) {
             // Free bytes as Jet counts them: 8 fewer than the page really has.
             put16(page.data() + 2, uint16_t(used + kPageHeader < ps ? ps - used - kPageHeader : 0));
         }

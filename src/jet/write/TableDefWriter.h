@@ -14,16 +14,6 @@
 
 namespace velunder::jet {
 
-// Real index flag bits.
-inline constexpr uint8_t kIndexUnique = 0x01;
-inline constexpr uint8_t kIndexIgnoreNulls = 0x02;
-inline constexpr uint8_t kIndexRequired = 0x08;
-inline constexpr uint8_t kIndexJet4Marker = 0x80;  // set on every Jet 4 index
-
-// Logical index types.
-inline constexpr uint8_t kLogicalIndexNormal = 0;
-inline constexpr uint8_t kLogicalIndexPrimaryKey = 1;
-
 struct RealIndexDef {
     std::vector<uint16_t> columns;  // column numbers
     std::vector<bool> ascending;
@@ -58,12 +48,12 @@ struct TableDefinition {
 };
 
 // The definition as one byte string, page header of the first page included.
-std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const WriteFormat& format);
+std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const Format& format);
 
 // Writes an encoded definition at `firstPage`, allocating continuation pages as needed.
 void writeTableDefinition(const std::vector<uint8_t>& bytes, uint32_t firstPage, PageSink& sink);
 
 // Continuation pages a definition of `bytes` bytes needs.
-uint32_t tableDefinitionExtraPages(size_t bytes, const WriteFormat& format);
+uint32_t tableDefinitionExtraPages(size_t bytes, const Format& format);
 
 }  // namespace velunder::jet

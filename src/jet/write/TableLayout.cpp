@@ -8,32 +8,6 @@ namespace velunder::jet {
 
 namespace {
 
-bool isVariable(ColumnType t) {
-    return t == ColumnType::Binary || t == ColumnType::Text || t == ColumnType::Ole ||
-           t == ColumnType::Memo;
-}
-
-bool isKnownType(ColumnType t) {
-    switch (t) {
-        case ColumnType::Boolean:
-        case ColumnType::Byte:
-        case ColumnType::Integer:
-        case ColumnType::Long:
-        case ColumnType::Currency:
-        case ColumnType::Single:
-        case ColumnType::Double:
-        case ColumnType::DateTime:
-        case ColumnType::Binary:
-        case ColumnType::Text:
-        case ColumnType::Ole:
-        case ColumnType::Memo:
-        case ColumnType::Guid:
-        case ColumnType::Numeric:
-            return true;
-    }
-    return false;
-}
-
 // Object names: 1..64 characters, none of the characters Access forbids in names.
 void checkName(const std::string& what, const std::string& name) {
     if (name.empty()) {
@@ -57,7 +31,7 @@ void checkName(const std::string& what, const std::string& name) {
     }
 }
 
-void checkColumn(const std::string& table, const ColumnSpec& c, const WriteFormat& format) {
+void checkColumn(const std::string& table, const ColumnSpec& c, const Format& format) {
     std::string where = "column '" + c.name + "' of table '" + table + "'";
     if (!isKnownType(c.type)) {
         throw JetError(where + " has an unknown type code " + std::to_string(int(c.type)));
@@ -67,8 +41,8 @@ void checkColumn(const std::string& table, const ColumnSpec& c, const WriteForma
         throw JetError(where + ": size " + std::to_string(c.length) + " is outside 1..255");
     }
     if (c.type == ColumnType::Numeric) {
-        if (!format.jet4) {
-            throw JetError(where + ": Access 97 files have no Decimal type");
+        if (!format.has.decimalType) {
+            throw JetError(where + ": " + format.productName + " files have no Decimal type");
         }
         if (c.precision < 1 || c.precision > 28 || c.scale > c.precision) {
             throw JetError(where + ": Decimal precision " + std::to_string(c.precision) +
@@ -95,7 +69,7 @@ void checkColumn(const std::string& table, const ColumnSpec& c, const WriteForma
 
 }  // namespace
 
-TableLayout TableLayout::build(const TableSpec& tableSpec, const WriteFormat& format, bool system) {
+TableLayout TableLayout::build(const TableSpec& tableSpec, const Format& format, bool system) {
     TableLayout t;
     t.name = tableSpec.name;
     t.system = system;
@@ -104,7 +78,7 @@ TableLayout TableLayout::build(const TableSpec& tableSpec, const WriteFormat& fo
         if (tableSpec.columns.empty()) {
             throw JetError("table '" + tableSpec.name + "' has no columns");
         }
-        if (tableSpec.columns.size() > format.maxColumns) {
+        if (tableSpec.columns.size() > format.row.maxColumns) {
             throw JetError("table '" + tableSpec.name + "' has " +
                            std::to_string(tableSpec.columns.size()) +
                            " columns; at most 255 are allowed");
@@ -130,8 +104,8 @@ TableLayout TableLayout::build(const TableSpec& tableSpec, const WriteFormat& fo
         c.tableSpec = tableSpec.columns[i];
         c.number = uint16_t(i);
         ColumnType type = c.tableSpec.type;
-        c.fixed = !isVariable(type);
-        c.longValue = type == ColumnType::Memo || type == ColumnType::Ole;
+        c.fixed = !isVariableType(type);
+        c.longValue = isLongValueType(type);
         if (c.fixed) {
             c.varIndex = varIndex;
             c.storedLength = type == ColumnType::Boolean ? 1 : fixedSizeOf(type);
@@ -141,7 +115,7 @@ TableLayout TableLayout::build(const TableSpec& tableSpec, const WriteFormat& fo
         } else {
             c.varIndex = varIndex++;
             if (type == ColumnType::Text) {
-                c.storedLength = uint16_t(c.tableSpec.length * format.textBytesPerChar);
+                c.storedLength = uint16_t(c.tableSpec.length * format.column.textBytesPerChar);
             } else if (type == ColumnType::Binary) {
                 c.storedLength = c.tableSpec.length;
             }
@@ -153,7 +127,7 @@ TableLayout TableLayout::build(const TableSpec& tableSpec, const WriteFormat& fo
         if (system) {
             c.flags |= kColumnSystem;
         }
-        if (format.jet4 && c.tableSpec.compressedUnicode &&
+        if (format.has.compressedText && c.tableSpec.compressedUnicode &&
             (type == ColumnType::Text || type == ColumnType::Memo)) {
             c.extFlags |= kColumnExtCompressed;
         }

@@ -8,19 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "jet/format/WriteFormat.h"
+#include "jet/format/Flags.h"
+#include "jet/format/Format.h"
 #include "jet/write/TableSpec.h"
 
 namespace velunder::jet {
-
-// Column flag bits of a descriptor.
-inline constexpr uint8_t kColumnFixed = 0x01;
-inline constexpr uint8_t kColumnUpdatable = 0x02;  // set by Access on every column
-inline constexpr uint8_t kColumnAutoLong = 0x04;
-inline constexpr uint8_t kColumnSystem = 0x10;
-inline constexpr uint8_t kColumnSystemSid = 0x20;  // only the SID columns of system tables
-inline constexpr uint8_t kColumnAutoGuid = 0x40;
-inline constexpr uint8_t kColumnExtCompressed = 0x01;  // Jet 4 extended flags
 
 struct ColumnLayout {
     ColumnSpec tableSpec;
@@ -43,8 +35,7 @@ struct TableLayout {
 
     // Lays out the columns of `tableSpec`. User tables are checked against the format's limits
     // (names, lengths, counts, types the version lacks) with errors naming table and column.
-    static TableLayout build(const TableSpec& tableSpec, const WriteFormat& format,
-                             bool system = false);
+    static TableLayout build(const TableSpec& tableSpec, const Format& format, bool system = false);
 
     const ColumnLayout* find(const std::string& column) const;
 };

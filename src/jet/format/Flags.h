@@ -1,0 +1,40 @@
+#pragma once
+
+// The flag bits and kind codes the format stores, each defined once for the reading and the
+// writing side. Offsets of the bytes that hold them are in Format.
+
+#include <cstdint>
+
+namespace velunder::jet {
+
+// Column descriptor, flags byte.
+inline constexpr uint8_t kColumnFixed = 0x01;
+inline constexpr uint8_t kColumnUpdatable = 0x02;  // set by Access on every column; not nullability
+inline constexpr uint8_t kColumnAutoLong = 0x04;   // AutoNumber on a Long column
+inline constexpr uint8_t kColumnSystem = 0x10;
+inline constexpr uint8_t kColumnSystemSid = 0x20;  // only the SID columns of system tables
+inline constexpr uint8_t kColumnAutoGuid = 0x40;   // AutoNumber on a replication ID column
+inline constexpr uint8_t kColumnHyperlink = 0x80;  // a Memo column that holds hyperlinks
+
+// Column descriptor, extended flags byte (where the format has one).
+inline constexpr uint8_t kColumnExtCompressed = 0x01;  // text in the compressed Unicode form
+
+// Type code 0x11: a binary column Access uses in its own system table (MSysAccessObjects.Data);
+// no user column has it. Read as binary.
+inline constexpr uint8_t kTypeSystemBinary = 0x11;
+
+// Real index, flags byte.
+inline constexpr uint8_t kIndexUnique = 0x01;
+inline constexpr uint8_t kIndexIgnoreNulls = 0x02;
+inline constexpr uint8_t kIndexRequired = 0x08;
+
+// Logical index, kind byte.
+inline constexpr uint8_t kLogicalIndexNormal = 0;
+inline constexpr uint8_t kLogicalIndexPrimaryKey = 1;
+inline constexpr uint8_t kLogicalIndexForeignKey = 2;
+
+// Table definition, table type byte.
+inline constexpr uint8_t kTableTypeUser = 0x4E;
+inline constexpr uint8_t kTableTypeSystem = 0x53;
+
+}  // namespace velunder::jet
