@@ -18,13 +18,18 @@ void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool
             break;
         }
     }
-    // Releasing the catalogue finishes the file's structures.
+    // Releasing the catalogue finishes the file's structures. It is closed first, as releasing
+    // alone would hide a failure to write the file (a full disk): then no file was made, which
+    // is said here, and no rows are copied into a file that is not there.
     try {
-        Catalog.reset();
+        if (Catalog) {
+            Catalog->closeOwnConnection();
+        }
     } catch (const std::exception& e) {
         ShowError(e);
         allBuilt = false;
     }
+    Catalog.reset();
 
     if (!structureOnly && allBuilt && ConnectToServer("", "")) {
         int stage = 0;
