@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -23,6 +24,7 @@
 #include "TestEnv.h"
 #include "adox/Catalog.h"
 #include "adox/Connection.h"
+#include "adox/JetSession.h"
 #include "adox/Recordset.h"
 #include "common/Decimal.h"
 #include "common/OleDate.h"
@@ -547,6 +549,86 @@ TEST_F(ExportTest, UnstorableValueFarIntoATableKeepsExactlyTheRowsBefore) {
         ASSERT_FALSE(begun.empty());
         EXPECT_EQ(begun.back(), "t");  // no table after the failure
     }
+}
+
+// Singles arrive as the very same single, the largest (which MySQL refuses when written as
+// 3.4028235e+38), the smallest and the denormal ones included, and come back unchanged when the
+// database is copied into an Access file again.
+TEST_F(ExportTest, SinglesArriveAsTheSameSingleAndComeBackUnchanged) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    using namespace adox;
+    using F = std::numeric_limits<float>;
+    const std::vector<float> values = {F::max(),
+                                       -F::max(),
+                                       std::nextafter(F::max(), 0.0f),
+                                       F::min(),
+                                       -F::min(),
+                                       F::denorm_min(),
+                                       -F::denorm_min(),
+                                       std::nextafter(F::min(), 0.0f),
+                                       0.1f,
+                                       1.2345678f,
+                                       16777216.0f,
+                                       -0.0f};
+    const std::string file = (dir_ / "singles.mdb").string();
+    {
+        auto cat = std::make_shared<Catalog>();
+        cat->Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file +
+                    ";Jet OLEDB:Engine Type=5");
+        auto t = std::make_shared<Table>();
+        t->SetParentCatalog(cat);
+        t->SetName("s");
+        for (auto [name, type] : {std::pair{"n", adInteger}, {"f", adSingle}}) {
+            auto c = std::make_shared<Column>();
+            c->SetParentCatalog(cat);
+            c->SetName(name);
+            c->SetType(type);
+            t->GetColumns().Append(c);
+        }
+        cat->GetTables().Append(t);
+        Recordset rs;
+        rs.SetConnection(cat->ActiveConnection());
+        rs.SetTableName("s");
+        rs.Open();
+        for (size_t i = 0; i < values.size(); ++i) {
+            rs.Append();
+            rs.Fields(0).SetValue(static_cast<int32_t>(i));
+            rs.Fields(1).SetValue(values[i]);
+            rs.Post();
+        }
+        rs.Close();
+    }
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0 || a == b; };
+    ScratchDatabase db(server);
+    RecordingMessageSink sink;
+    TDataModAcMySql m(sink);
+    connect(m, server);
+    m.ConvertToServer(db.name(), file, "InnoDB", false);
+    ASSERT_EQ(sink.messages, std::vector<std::string>{});
+    mysql::ReadOnlyQuery q(db.admin());
+    q.setSql("SELECT CAST(`f` AS DOUBLE) FROM " + db.quoted() + ".s ORDER BY `n`");
+    q.open();
+    for (float v : values) {
+        ASSERT_FALSE(q.eof());
+        const double stored = std::strtod(q.field(0).asText().c_str(), nullptr);
+        EXPECT_TRUE(same(static_cast<float>(stored), v) && stored == static_cast<double>(v))
+            << v << " stored as " << q.field(0).asText();
+        q.next();
+    }
+
+    const std::string back = (dir_ / "back.mdb").string();
+    m.ConvertToAccess(db.name(), back, false);
+    ASSERT_EQ(sink.messages, std::vector<std::string>{});
+    auto session = JetSession::open(back, std::nullopt);
+    jet::RowCursor rows = session->rows("s");
+    std::vector<jet::Value> row;
+    for (float v : values) {
+        ASSERT_TRUE(rows.next(row));
+        const float* f = std::get_if<float>(&row.at(1));
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(same(*f, v)) << v << " came back as " << *f;
+    }
+    EXPECT_FALSE(rows.next(row));
 }
 
 // Hostile names in tables, columns and indexes, and one value of every kind, arrive exactly. Jet
