@@ -32,6 +32,8 @@ bool TDataModAcMySql::ExportAccessToServer(const std::string& newDatabaseName,
     }
     Fire(OnEditSql, this, proceed);
     if (proceed) {
+        TheSqlConnection.connect();
+        setSessionMode();
         ExecuteScript(SqlScript);
     } else {
         result = false;
@@ -64,11 +66,7 @@ bool TDataModAcMySql::ExportAccessToServer(const std::string& newDatabaseName,
 }
 
 void TDataModAcMySql::copyRows(const std::vector<std::string>& tables) {
-    // Strict for every table: a multi-row insert into a non-transactional table would otherwise
-    // adjust a bad value after the first row instead of refusing it.
-    TheSqlConnection.execute(
-        "SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, "
-        "',STRICT_ALL_TABLES'))");
+    setSessionMode();  // the reconnection began a new session
     int number = 0;
     for (const std::string& name : tables) {
         ++number;
@@ -134,6 +132,18 @@ void TDataModAcMySql::copyTableRows(const std::string& name, std::vector<int> so
         }
     }
     stage_ = 2;
+}
+
+void TDataModAcMySql::setSessionMode() {
+    // The script and the rows run under a mode of our own, whatever the server's default is:
+    // string literals take backslash escapes, as the script writes them (no
+    // NO_BACKSLASH_ESCAPES); a value a column cannot hold is refused, not adjusted, in every
+    // table type, where a multi-row insert into a non-transactional table would otherwise adjust
+    // it after the first row (STRICT_ALL_TABLES); a counter holding 0 keeps it instead of taking
+    // the next number (NO_AUTO_VALUE_ON_ZERO); a table type the server lacks is refused instead
+    // of being replaced by another (NO_ENGINE_SUBSTITUTION).
+    TheSqlConnection.execute(
+        "SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO,NO_ENGINE_SUBSTITUTION'");
 }
 
 void TDataModAcMySql::notice(const std::string& text) {

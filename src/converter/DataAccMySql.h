@@ -44,6 +44,7 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
 
   private:
     void copyRows(const std::vector<std::string>& tables);
+    void setSessionMode();
     void copyTableRows(const std::string& name, std::vector<int> source);
     void notice(const std::string& text);
 

@@ -551,6 +551,76 @@ TEST_F(ExportTest, UnstorableValueFarIntoATableKeepsExactlyTheRowsBefore) {
     }
 }
 
+// The script runs in a session whose mode the export sets, whatever the server's: on a session
+// with NO_BACKSLASH_ESCAPES a default holding a backslash arrives with one backslash, and a
+// counter holding 0 keeps it. An empty Access default is no default and no remark.
+TEST_F(ExportTest, TheScriptRunsUnderItsOwnModeWhateverTheServersDefault) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    using namespace adox;
+    const std::string file = (dir_ / "mode.mdb").string();
+    {
+        auto cat = std::make_shared<Catalog>();
+        cat->Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file +
+                    ";Jet OLEDB:Engine Type=5");
+        auto t = std::make_shared<Table>();
+        t->SetParentCatalog(cat);
+        t->SetName("t");
+        auto id = std::make_shared<Column>();
+        id->SetParentCatalog(cat);
+        id->SetName("id");
+        id->SetType(adInteger);
+        id->GetProperties().Item("AutoIncrement").SetValue(true);
+        t->GetColumns().Append(id);
+        for (auto [name, type, def] : {std::tuple{"text", adVarWChar, "\"a\\'\"\"b\""},
+                                       std::tuple{"number", adInteger, ""}}) {
+            auto c = std::make_shared<Column>();
+            c->SetParentCatalog(cat);
+            c->SetName(name);
+            c->SetType(type);
+            c->SetDefinedSize(type == adVarWChar ? 20 : 0);
+            c->GetProperties().Item("Nullable").SetValue(true);
+            c->GetProperties().Item("Default").SetValue(std::string(def));
+            t->GetColumns().Append(c);
+        }
+        auto pk = std::make_shared<Index>();
+        pk->SetName("PrimaryKey");
+        pk->SetPrimaryKey(true);
+        pk->Columns().Append("id", adInteger);
+        t->GetIndexes().Append(pk);
+        cat->GetTables().Append(t);
+        Recordset rs;
+        rs.SetConnection(cat->ActiveConnection());
+        rs.SetTableName("t");
+        rs.Open();
+        for (int32_t i : {0, 5}) {
+            rs.Append();
+            rs.Fields(0).SetValue(i);
+            rs.Post();
+        }
+        rs.Close();
+    }
+    ScratchDatabase db(server);
+    RecordingMessageSink sink;
+    TDataModAcMySql m(sink);
+    connect(m, server);
+    ASSERT_TRUE(m.Connect());
+    m.TheSqlConnection.execute("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
+    std::vector<std::string> notices;
+    m.OnNotice = [&](const std::string& t) { notices.push_back(t); };
+    m.ConvertToServer(db.name(), file, "MyISAM", false);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{});
+    EXPECT_EQ(notices, std::vector<std::string>{});
+    mysql::ReadOnlyQuery q(db.admin());
+    q.setSql("SELECT `id`, DEFAULT(`text`), DEFAULT(`number`) FROM " + db.quoted() +
+             ".t ORDER BY `id`");
+    q.open();
+    EXPECT_EQ(q.field(0).asText(), "0");
+    EXPECT_EQ(q.field(1).asText(), "a\\'\"b");
+    EXPECT_TRUE(q.field(2).isNull());
+    q.next();
+    EXPECT_EQ(q.field(0).asText(), "5");
+}
+
 // Singles arrive as the very same single, the largest (which MySQL refuses when written as
 // 3.4028235e+38), the smallest and the denormal ones included, and come back unchanged when the
 // database is copied into an Access file again.
