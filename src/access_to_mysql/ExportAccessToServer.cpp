@@ -14,6 +14,7 @@ bool TDataModAcMySql::ExportAccessToServer(const std::string& newDatabaseName,
     bool result = true;
     bool proceed = true;
     stage_ = 0;
+    refused_ = false;
     const std::string db = mysql::quoteIdentifier(newDatabaseName);
     // utf8mb4, so Access text in any script arrives whatever the server's default set is.
     SqlScript = "CREATE DATABASE IF NOT EXISTS " + db + " DEFAULT CHARACTER SET utf8mb4;\r\n";
@@ -30,7 +31,13 @@ bool TDataModAcMySql::ExportAccessToServer(const std::string& newDatabaseName,
             break;
         }
     }
-    Fire(OnEditSql, this, proceed);
+    if (refused_) {
+        // A table the server cannot hold with every value: nothing runs, not even the tables
+        // before it, and there is nothing to review.
+        proceed = false;
+    } else {
+        Fire(OnEditSql, this, proceed);
+    }
     if (proceed) {
         TheSqlConnection.connect();
         setSessionMode();

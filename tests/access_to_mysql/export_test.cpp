@@ -244,7 +244,7 @@ class ExportTest : public ::testing::Test {
     fs::path dir_;
 };
 
-TEST_F(ExportTest, EveryCorpusFileArrivesAsMdbtoolsReadsIt) {
+TEST_F(ExportTest, EveryCorpusFileArrivesAsMdbtoolsReadsItInBothTableTypes) {
     VELUNDER_REQUIRE_TEST_SERVER(server);
     VELUNDER_REQUIRE_CORPUS(corpus);
     for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
@@ -252,85 +252,77 @@ TEST_F(ExportTest, EveryCorpusFileArrivesAsMdbtoolsReadsIt) {
             continue;
         }
         const std::string file = entry.path().string();
-        SCOPED_TRACE(file);
-        // In utf8mb4 a table type can refuse a table Access holds: MyISAM a primary key on a
-        // text(255) (over 1000 bytes), InnoDB a row of a hundred text(50) (over 8126 bytes). The
-        // server says so; the file must then go into the other type.
-        std::unique_ptr<ScratchDatabase> db;
-        RecordingMessageSink sink;
-        std::vector<std::pair<std::string, std::int64_t>> begun;
+        // Every file loads into either table type, also where utf8mb4 takes a table past a limit
+        // of the type (testV2000.mdb: a primary key over Text(255) in MyISAM, a row of 89
+        // Text(50) columns in InnoDB).
         for (const char* type : {"MyISAM", "InnoDB"}) {
-            db = std::make_unique<ScratchDatabase>(server, "_corpus");
-            sink.messages.clear();
-            begun.clear();
+            SCOPED_TRACE(file + " " + type);
+            ScratchDatabase db(server, "_corpus");
+            RecordingMessageSink sink;
+            std::vector<std::pair<std::string, std::int64_t>> begun;
             TDataModAcMySql m(sink);
             connect(m, server);
             m.OnTableBegin = [&](TDataModAbstract*, const std::string& t, std::int64_t n, int) {
                 begun.emplace_back(t, n);
             };
             m.OnNotice = [](const std::string&) {};
-            try {
-                m.ConvertToServer(db->name(), file, type, false);
-                break;
-            } catch (const mysql::MySqlError& e) {
-                ASSERT_STREQ(type, "MyISAM") << e.what();
-                std::cout << "[ note     ] " << file << ": MyISAM refused: " << e.what() << "\n";
-            }
-        }
-        EXPECT_EQ(sink.messages, std::vector<std::string>{});
+            m.ConvertToServer(db.name(), file, type, false);
+            EXPECT_EQ(sink.messages, std::vector<std::string>{});
 
-        for (const auto& [table, count] : begun) {
-            SCOPED_TRACE(table);
-            std::vector<mysql::FieldDef> defs;
-            auto mine = serverRows(db->admin(), db->name(), table, &defs);
-            EXPECT_EQ(static_cast<std::int64_t>(mine.size()), count);
-            std::string json = run("mdb-json -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " +
-                                   shellQuote(file) + " " + shellQuote(table) + " 2>/dev/null");
-            std::vector<std::vector<std::string>> theirs;
-            size_t at = 0;
-            while (at < json.size()) {
-                size_t end = json.find('\n', at);
-                std::string line = json.substr(at, end == std::string::npos ? end : end - at);
-                at = end == std::string::npos ? json.size() : end + 1;
-                if (line.empty()) {
-                    continue;
-                }
-                RawJson sax;
-                ASSERT_TRUE(nlohmann::json::sax_parse(line, &sax)) << line;
-                std::vector<std::string> row;
-                for (const auto& d : defs) {
-                    auto it = sax.row.find(d.name);
-                    std::string v = it == sax.row.end() ? "<NULL>" : it->second;
-                    if (isBytes(d)) {
-                        v = v == "<NULL>" ? v : hex(v);
-                    } else if (v != "<NULL>") {
-                        v = canonical(v, d);
-                    }
-                    row.push_back(v);
-                }
-                theirs.push_back(std::move(row));
-            }
-            // mdbtools prints a replication ID with one dash missing
-            // ({XXXXXXXX-XXXX-XXXX-XXXXXXXXXXXXXXXX}): those columns are compared without dashes.
-            for (auto* rows : {&mine, &theirs}) {
-                for (auto& row : *rows) {
-                    for (size_t i = 0; i < defs.size(); ++i) {
-                        if (defs[i].typeCode == 254 && !row[i].empty() && row[i][0] == '{') {
-                            std::erase(row[i], '-');
-                        }
-                    }
-                }
-                std::sort(rows->begin(), rows->end());
-            }
-            ASSERT_EQ(mine.size(), theirs.size());
-            for (size_t r = 0; r < mine.size(); ++r) {
-                for (size_t i = 0; i < defs.size(); ++i) {
-                    // mdbtools prints dates before 1900 wrongly ("1900-01-00"): such a text is
-                    // no date and cannot be checked against.
-                    if (defs[i].typeCode == 12 && !parseDateTime(theirs[r][i])) {
+            for (const auto& [table, count] : begun) {
+                SCOPED_TRACE(table);
+                std::vector<mysql::FieldDef> defs;
+                auto mine = serverRows(db.admin(), db.name(), table, &defs);
+                EXPECT_EQ(static_cast<std::int64_t>(mine.size()), count);
+                std::string json = run("mdb-json -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " +
+                                       shellQuote(file) + " " + shellQuote(table) + " 2>/dev/null");
+                std::vector<std::vector<std::string>> theirs;
+                size_t at = 0;
+                while (at < json.size()) {
+                    size_t end = json.find('\n', at);
+                    std::string line = json.substr(at, end == std::string::npos ? end : end - at);
+                    at = end == std::string::npos ? json.size() : end + 1;
+                    if (line.empty()) {
                         continue;
                     }
-                    ASSERT_EQ(mine[r][i], theirs[r][i]) << "row " << r << " column " << i;
+                    RawJson sax;
+                    ASSERT_TRUE(nlohmann::json::sax_parse(line, &sax)) << line;
+                    std::vector<std::string> row;
+                    for (const auto& d : defs) {
+                        auto it = sax.row.find(d.name);
+                        std::string v = it == sax.row.end() ? "<NULL>" : it->second;
+                        if (isBytes(d)) {
+                            v = v == "<NULL>" ? v : hex(v);
+                        } else if (v != "<NULL>") {
+                            v = canonical(v, d);
+                        }
+                        row.push_back(v);
+                    }
+                    theirs.push_back(std::move(row));
+                }
+                // mdbtools prints a replication ID with one dash missing
+                // ({XXXXXXXX-XXXX-XXXX-XXXXXXXXXXXXXXXX}): those columns are compared without
+                // dashes.
+                for (auto* rows : {&mine, &theirs}) {
+                    for (auto& row : *rows) {
+                        for (size_t i = 0; i < defs.size(); ++i) {
+                            if (defs[i].typeCode == 254 && !row[i].empty() && row[i][0] == '{') {
+                                std::erase(row[i], '-');
+                            }
+                        }
+                    }
+                    std::sort(rows->begin(), rows->end());
+                }
+                ASSERT_EQ(mine.size(), theirs.size());
+                for (size_t r = 0; r < mine.size(); ++r) {
+                    for (size_t i = 0; i < defs.size(); ++i) {
+                        // mdbtools prints dates before 1900 wrongly ("1900-01-00"): such a text is
+                        // no date and cannot be checked against.
+                        if (defs[i].typeCode == 12 && !parseDateTime(theirs[r][i])) {
+                            continue;
+                        }
+                        ASSERT_EQ(mine[r][i], theirs[r][i]) << "row " << r << " column " << i;
+                    }
                 }
             }
         }
