@@ -11,6 +11,23 @@ namespace velunder {
 
 bool TDataModAcMySql::ExportAccessToServer(const std::string& newDatabaseName,
                                            const std::string& tableType, bool structureOnly) {
+    const std::string database = TheSqlConnection.database();
+    try {
+        return exportAccess(newDatabaseName, tableType, structureOnly);
+    } catch (...) {
+        // An error let through ends the export here and goes on to the caller. The copy's query
+        // is closed, and a connection lost on its way to the new database is set back to the
+        // database it had, so the next conversion starts from where this one did.
+        QryTable.close();
+        if (!TheSqlConnection.connected()) {
+            TheSqlConnection.setDatabase(database);
+        }
+        throw;
+    }
+}
+
+bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std::string& tableType,
+                                   bool structureOnly) {
     bool result = true;
     bool proceed = true;
     stage_ = 0;

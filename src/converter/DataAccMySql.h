@@ -44,6 +44,8 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     void AppendKeyClause(const adox::IndexPtr& index);
 
   private:
+    bool exportAccess(const std::string& newDatabaseName, const std::string& tableType,
+                      bool structureOnly);
     void copyRows(const std::vector<std::string>& tables);
     void setSessionMode();
     void copyTableRows(const std::string& name, std::vector<int> source);

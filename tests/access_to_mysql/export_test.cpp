@@ -693,6 +693,38 @@ TEST_F(ExportTest, SinglesArriveAsTheSameSingleAndComeBackUnchanged) {
     EXPECT_FALSE(rows.next(row));
 }
 
+// An error the export lets through (a statement the server refuses, a reconnection that fails)
+// leaves the module ready: the next conversion in either direction runs as on a fresh module.
+TEST_F(ExportTest, AFailedExportLeavesTheModuleReadyForTheNextConversionEitherWay) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    const std::string file = makeFile(dir_, {"a", "b"}, 3, 0);
+    RecordingMessageSink sink;
+    TDataModAcMySql m(sink);
+    connect(m, server);
+
+    ScratchDatabase taken(server);
+    taken.admin().execute("CREATE TABLE " + taken.quoted() + ".b (x int)");
+    EXPECT_THROW(m.ConvertToServer(taken.name(), file, "MyISAM", false), mysql::MySqlError);
+
+    ScratchDatabase refused(server);
+    m.OnEditSql = [&](TDataModAbstract*, bool&) { m.SetPassword("not the password"); };
+    EXPECT_THROW(m.ConvertToServer(refused.name(), file, "MyISAM", false), mysql::MySqlError);
+    m.OnEditSql = nullptr;
+    m.SetPassword(server.password);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{});
+
+    ScratchDatabase db(server);
+    m.ConvertToServer(db.name(), file, "InnoDB", false);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{});
+    EXPECT_EQ(countRows(db.admin(), db.name(), "a"), 3);
+    EXPECT_EQ(countRows(db.admin(), db.name(), "b"), 3);
+
+    const std::string back = (dir_ / "back.mdb").string();
+    m.ConvertToAccess(db.name(), back, false);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{});
+    EXPECT_EQ(run("mdb-count " + shellQuote(back) + " b"), "3\n");
+}
+
 // Hostile names in tables, columns and indexes, and one value of every kind, arrive exactly. Jet
 // refuses a backtick in its own names, so backticks come in through the database name here (and
 // through the texts' own tests).
