@@ -209,10 +209,11 @@ class Fitter {
         return k.primary ? "the primary key" : "the key " + mysql::quoteIdentifier(k.name);
     }
 
-    std::string tooLong(const FitKey& k, int bytes) const {
-        return keyName(k) + " would take " + std::to_string(bytes) +
-               " bytes in utf8mb4, more than the " + std::to_string(*keyLimit_) + " bytes a " +
-               typeName_ + " key may hold";
+    std::string tooLong(const FitKey& k, int bytes) const { return keyName(k) + wouldTake(bytes); }
+
+    std::string wouldTake(int bytes) const {
+        return " would take " + std::to_string(bytes) + " bytes in utf8mb4, more than the " +
+               std::to_string(*keyLimit_) + " bytes a " + typeName_ + " key may hold";
     }
 
     // The text columns of a key, most bytes first.
@@ -275,9 +276,9 @@ class Fitter {
             if (auto it = narrowedFor_.find(c.name); it != narrowedFor_.end()) {
                 const TextCharset cs = charset(c);
                 fit_.notes.push_back("column " + mysql::quoteIdentifier(c.name) + " is " +
-                                     charsetName(cs) + ", not utf8mb4: " + it->second +
-                                     ", and every value of the column is a " + charsetName(cs) +
-                                     " character");
+                                     charsetName(cs) + ", not utf8mb4: " + it->second + ", and " +
+                                     charsetName(cs) +
+                                     " holds every character of the column's values");
             }
         }
     }
@@ -307,8 +308,8 @@ class Fitter {
             parts += (parts.empty() ? "" : ", ") + std::string("the first ") +
                      std::to_string(chars) + " characters of " + mysql::quoteIdentifier(name);
         }
-        fit_.notes.push_back("key " + mysql::quoteIdentifier(k.name) + " indexes " + parts + ": " +
-                             tooLong(k, before) +
+        fit_.notes.push_back("key " + mysql::quoteIdentifier(k.name) + " indexes " + parts +
+                             ": over whole values it" + wouldTake(before) +
                              ", and a key that only finds rows serves as well over a prefix");
     }
 
