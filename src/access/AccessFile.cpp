@@ -61,4 +61,19 @@ void TDataModAcSqlAbstract::CloseAccessFile() {
     ADOConnection1->Close();
 }
 
+void TDataModAcSqlAbstract::AbandonAccessFile() noexcept {
+    try {
+        AdoTable.Close();
+    } catch (...) {
+    }
+    try {
+        Catalog.reset();
+    } catch (...) {
+    }
+    try {
+        ADOConnection1->Close();
+    } catch (...) {
+    }
+}
+
 }  // namespace velunder

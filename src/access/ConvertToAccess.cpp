@@ -13,7 +13,14 @@ void TDataModAcSqlAbstract::ConvertToAccess(const std::string& databaseName,
     if (!CreateAccessFile(fileName)) {
         return;
     }
-    CopyDatabaseToAccess(databaseName, structureOnly);
+    try {
+        CopyDatabaseToAccess(databaseName, structureOnly);
+    } catch (...) {
+        // The error goes on to the caller, but the file does not stay open in the module: the
+        // next conversion, in either direction, starts from a closed file.
+        AbandonAccessFile();
+        throw;
+    }
 }
 
 }  // namespace velunder

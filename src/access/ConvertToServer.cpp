@@ -10,7 +10,15 @@ void TDataModAcSqlAbstract::ConvertToServer(const std::string& newDatabaseName,
     if (!OpenAccessFile(fileName, false)) {
         return;
     }
-    ExportAccessToServer(newDatabaseName, tableType, structureOnly);
+    try {
+        ExportAccessToServer(newDatabaseName, tableType, structureOnly);
+    } catch (...) {
+        // An error the export lets through (a statement the server refused, a failed reconnect)
+        // goes on to the caller; the file is closed all the same, so that the next conversion,
+        // in either direction, finds the module as it was before this one.
+        AbandonAccessFile();
+        throw;
+    }
     CloseAccessFile();
 }
 

@@ -64,6 +64,9 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
     bool OpenAccessFile(const std::string& fileName, bool create);
     bool ConnectToServer(const std::string& userName, const std::string& password);
     void CloseAccessFile();
+    // Closes whatever an interrupted conversion left open on the Access side (record set,
+    // catalogue, connection), without raising: the conversion's own error is the one to report.
+    void AbandonAccessFile() noexcept;
 
     // Table and column builders: each makes its object, sets its type and properties in a fixed
     // order and appends it; the builders catch nothing.

@@ -206,6 +206,9 @@ bool isTextType(int t) {
 
 MySqlDefault fromText(const std::string& original, int columnType) {
     std::string_view s = trim(original);
+    if (s.empty()) {
+        return {};  // an empty default is no default
+    }
     bool hadEquals = !s.empty() && s.front() == '=';
     if (hadEquals) {
         s = trim(s.substr(1));

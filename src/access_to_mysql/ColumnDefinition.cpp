@@ -1,6 +1,9 @@
 // One Access column as a MySQL column definition: name, type, not-null, default, auto-increment.
 
+#include <algorithm>
+
 #include "access_to_mysql/AccessDefault.h"
+#include "access_to_mysql/ColumnStorage.h"
 #include "adox/DataType.h"
 #include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
@@ -68,11 +71,95 @@ std::string typeText(const Column& c) {
     }
 }
 
+// Bytes of a decimal(precision, scale) in the server's rows: four for every nine digits on
+// either side of the point, and a part of four for the digits left over.
+int decimalBytes(int precision, int scale) {
+    static constexpr int kLeftOver[] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 4};
+    auto digits = [](int n) { return n / 9 * 4 + kLeftOver[n % 9]; };
+    return digits(std::max(0, precision - scale)) + digits(std::max(0, scale));
+}
+
 }  // namespace
+
+FitColumn fitColumnOf(const adox::Column& c) {
+    FitColumn f;
+    f.name = c.Name();
+    switch (c.Type()) {
+        case adSmallInt:
+        case adUnsignedSmallInt:
+            f.bytes = 2;
+            break;
+        case adInteger:
+        case adUnsignedInt:
+        case adSingle:
+            f.bytes = 4;
+            break;
+        case adDouble:
+        case adBigInt:
+        case adUnsignedBigInt:
+            f.bytes = 8;
+            break;
+        case adCurrency:
+            f.bytes = decimalBytes(20, 4);
+            break;
+        case adDecimal:
+        case adNumeric:
+            f.bytes = decimalBytes(c.Precision(), c.NumericScale());
+            break;
+        case adBoolean:
+        case adTinyInt:
+        case adUnsignedTinyInt:
+            f.bytes = 1;
+            break;
+        case adDate:
+        case adDBDate:
+        case adDBTime:
+        case adDBTimeStamp:
+            f.bytes = 5;
+            break;
+        case adChar:
+        case adWChar:
+        case adVarChar:
+        case adVarWChar:
+            f.chars = std::max(1, static_cast<int>(c.DefinedSize()));
+            break;
+        case adGUID:
+            f.chars = 38;
+            f.fixedChars = true;
+            break;
+        case adLongVarChar:
+        case adLongVarWChar:
+            f.bytes = 10;  // text: a pointer and two bytes of length
+            f.apart = true;
+            break;
+        case adBinary:
+        case adVarBinary:
+        case adLongVarBinary:
+            f.bytes = 11;  // mediumblob
+            f.apart = true;
+            break;
+        default:
+            f.bytes = 12;  // longblob
+            f.apart = true;
+            break;
+    }
+    return f;
+}
 
 void TDataModAcMySql::AppendColumnDefinition(const adox::ColumnPtr& column) {
     CreateTableText += "  " + mysql::quoteIdentifier(column->Name()) + " ";
-    CreateTableText += typeText(*column);
+    if (fit_.asText.count(column->Name())) {
+        CreateTableText += "text ";
+    } else {
+        CreateTableText += typeText(*column);
+    }
+    if (auto narrowed = fit_.charsets.find(column->Name()); narrowed != fit_.charsets.end()) {
+        // latin1 with its case-insensitive multilingual order (the server's default for it is
+        // Swedish); utf8mb3's default compares as utf8mb4's does.
+        CreateTableText += narrowed->second == TextCharset::Latin1
+                               ? "CHARACTER SET latin1 COLLATE latin1_general_ci "
+                               : "CHARACTER SET utf8mb3 ";
+    }
 
     const Variant& n = column->GetProperties().Item("Nullable").Value();
     const Variant& a = column->GetProperties().Item("AutoIncrement").Value();

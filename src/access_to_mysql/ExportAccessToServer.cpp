@@ -11,9 +11,27 @@ namespace velunder {
 
 bool TDataModAcMySql::ExportAccessToServer(const std::string& newDatabaseName,
                                            const std::string& tableType, bool structureOnly) {
+    const std::string database = TheSqlConnection.database();
+    try {
+        return exportAccess(newDatabaseName, tableType, structureOnly);
+    } catch (...) {
+        // An error let through ends the export here and goes on to the caller. The copy's query
+        // is closed, and a connection lost on its way to the new database is set back to the
+        // database it had, so the next conversion starts from where this one did.
+        QryTable.close();
+        if (!TheSqlConnection.connected()) {
+            TheSqlConnection.setDatabase(database);
+        }
+        throw;
+    }
+}
+
+bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std::string& tableType,
+                                   bool structureOnly) {
     bool result = true;
     bool proceed = true;
     stage_ = 0;
+    refused_ = false;
     const std::string db = mysql::quoteIdentifier(newDatabaseName);
     // utf8mb4, so Access text in any script arrives whatever the server's default set is.
     SqlScript = "CREATE DATABASE IF NOT EXISTS " + db + " DEFAULT CHARACTER SET utf8mb4;\r\n";
@@ -30,8 +48,16 @@ bool TDataModAcMySql::ExportAccessToServer(const std::string& newDatabaseName,
             break;
         }
     }
-    Fire(OnEditSql, this, proceed);
+    if (refused_) {
+        // A table the server cannot hold with every value: nothing runs, not even the tables
+        // before it, and there is nothing to review.
+        proceed = false;
+    } else {
+        Fire(OnEditSql, this, proceed);
+    }
     if (proceed) {
+        TheSqlConnection.connect();
+        setSessionMode();
         ExecuteScript(SqlScript);
     } else {
         result = false;
@@ -64,11 +90,7 @@ bool TDataModAcMySql::ExportAccessToServer(const std::string& newDatabaseName,
 }
 
 void TDataModAcMySql::copyRows(const std::vector<std::string>& tables) {
-    // Strict for every table: a multi-row insert into a non-transactional table would otherwise
-    // adjust a bad value after the first row instead of refusing it.
-    TheSqlConnection.execute(
-        "SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, "
-        "',STRICT_ALL_TABLES'))");
+    setSessionMode();  // the reconnection began a new session
     int number = 0;
     for (const std::string& name : tables) {
         ++number;
@@ -134,6 +156,18 @@ void TDataModAcMySql::copyTableRows(const std::string& name, std::vector<int> so
         }
     }
     stage_ = 2;
+}
+
+void TDataModAcMySql::setSessionMode() {
+    // The script and the rows run under a mode of our own, whatever the server's default is:
+    // string literals take backslash escapes, as the script writes them (no
+    // NO_BACKSLASH_ESCAPES); a value a column cannot hold is refused, not adjusted, in every
+    // table type, where a multi-row insert into a non-transactional table would otherwise adjust
+    // it after the first row (STRICT_ALL_TABLES); a counter holding 0 keeps it instead of taking
+    // the next number (NO_AUTO_VALUE_ON_ZERO); a table type the server lacks is refused instead
+    // of being replaced by another (NO_ENGINE_SUBSTITUTION).
+    TheSqlConnection.execute(
+        "SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO,NO_ENGINE_SUBSTITUTION'");
 }
 
 void TDataModAcMySql::notice(const std::string& text) {

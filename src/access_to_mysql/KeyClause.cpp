@@ -16,9 +16,17 @@ void TDataModAcMySql::AppendKeyClause(const adox::IndexPtr& index) {
         clause = "KEY " + mysql::quoteIdentifier(index->Name()) + " (";
     }
     const adox::IndexColumns& columns = index->Columns();
+    // A plain key too long for the table type indexes the first characters of its longest columns.
+    const auto prefixes = fit_.prefixes.find(index->Name());
     int count = columns.Count();
     for (int i = 0; i < count; ++i) {
-        clause += mysql::quoteIdentifier(columns.Item(i)->Name());
+        const std::string name = columns.Item(i)->Name();
+        clause += mysql::quoteIdentifier(name);
+        if (prefixes != fit_.prefixes.end()) {
+            if (auto p = prefixes->second.find(name); p != prefixes->second.end()) {
+                clause += "(" + std::to_string(p->second) + ")";
+            }
+        }
         if (i < columns.Count() - 1) {
             clause += ", ";
         }

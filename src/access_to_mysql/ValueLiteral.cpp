@@ -58,7 +58,11 @@ void appendValueLiteral(std::string& out, const jet::Value& value, bool noBacksl
                     appendNumber(text, v);
                     throw EConvertError("The value " + text + " is not a number MySQL can store");
                 }
-                appendNumber(out, v);
+                // A single is written as the double it equals exactly. Its own shortest text
+                // can read back as a double past the single's range (3.4028235e+38 is above the
+                // largest single), which the server refuses, or round twice; the exact double
+                // is stored as the very same single.
+                appendNumber(out, static_cast<double>(v));
             } else if constexpr (std::is_same_v<T, jet::Currency>) {
                 appendCurrency(out, v.scaled);
             } else if constexpr (std::is_same_v<T, jet::Decimal>) {

@@ -27,6 +27,12 @@ void Catalog::Create(const std::string& connectionString) {
     loaded_.clear();
 }
 
+void Catalog::closeOwnConnection() {
+    if (connection_ && ownsConnection_) {
+        connection_->Close();
+    }
+}
+
 void Catalog::SetActiveConnection(const std::shared_ptr<Connection>& connection) {
     if (!connection || !connection->Connected()) {
         throw AdoError(

@@ -49,6 +49,11 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
 
     Tables& GetTables() { return tables_; }
 
+    // Finishes the file Create made by closing the catalogue's own connection, and raises what
+    // went wrong (a full disk, say); releasing the catalogue does the same but cannot report.
+    // Does nothing for a catalogue bound to a connection of someone else's.
+    void closeOwnConnection();
+
     // 4 or 5; the engine type of the bound file (5 while unbound).
     int engineType() const;
 

@@ -54,12 +54,17 @@ void checkColumn(const Column& c, const Table& table, const Catalog* catalog) {
                                " is larger than its precision " + std::to_string(precision) +
                                where);
             }
+            // Access 97 has no decimal type: such a column becomes Currency, which holds up to
+            // 922,337,203,685,477.5807, so only when every value of the decimal fits: four
+            // decimals at most, and fourteen digits before the point (fifteen would let
+            // 999,999,999,999,999 in).
             if (catalog && catalog->engineType() == kEngineAccess97 &&
-                !(c.NumericScale() <= 4 && precision <= 19)) {
+                !(c.NumericScale() <= 4 && precision - c.NumericScale() <= 14)) {
                 throw AdoError(
-                    "The Access 97 format has no decimal type, and Currency cannot hold " +
-                    std::to_string(precision) + "," + std::to_string(c.NumericScale()) +
-                    " decimals exactly" + where + "; choose the Access 2000 format for this table");
+                    "The Access 97 format has no decimal type, and Currency cannot hold "
+                    "every value of decimal(" +
+                    std::to_string(precision) + "," + std::to_string(c.NumericScale()) + ")" +
+                    where + "; choose the Access 2000 format for this table");
             }
             break;
         }

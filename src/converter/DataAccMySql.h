@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "access/DataAcSqlAbstract.h"
+#include "access_to_mysql/TableFit.h"
 #include "mysql/UpdatableQuery.h"
 
 namespace velunder {
@@ -43,7 +44,10 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     void AppendKeyClause(const adox::IndexPtr& index);
 
   private:
+    bool exportAccess(const std::string& newDatabaseName, const std::string& tableType,
+                      bool structureOnly);
     void copyRows(const std::vector<std::string>& tables);
+    void setSessionMode();
     void copyTableRows(const std::string& name, std::vector<int> source);
     void notice(const std::string& text);
 
@@ -52,6 +56,10 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     std::int32_t stage_ = 0;
     // Remarks about the statement being built, written as comments before it in the script.
     std::vector<std::string> statementNotes_;
+    // What the statement being built changes to fit the server's limits.
+    TableFit fit_;
+    // A table of the export was refused for a limit no change gets round: nothing runs.
+    bool refused_ = false;
 };
 
 // Makes the module and runs its creation step; an error of that step is shown through the sink

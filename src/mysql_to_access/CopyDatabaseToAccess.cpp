@@ -1,11 +1,42 @@
 // All tables of the current database into the new Access file: structures first, then, unless
 // only structures were asked for, every row of every table.
 
+#include <mysql.h>
+
 #include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
 #include "mysql_to_access/ServerValue.h"
 
 namespace velunder {
+
+namespace {
+
+// The statement that reads a table's rows, found through `q`.
+std::string rowStatement(mysql::ReadOnlyQuery& q, const std::string& quotedTable) {
+    q.close();
+    q.setFetchMode(mysql::FetchMode::Buffered);
+    q.setSql("select * from " + quotedTable + " where 1=0");
+    q.open();
+    // The server writes a float with six digits only (1.2345678 as 1.23457). The same value as a
+    // double comes with every digit of what is stored, which the Single column takes exactly.
+    // Multiplying by 1E0 makes it a double on every server version.
+    bool anyFloat = false;
+    std::string columns;
+    for (size_t i = 0; i < q.fieldCount(); ++i) {
+        const std::string name = mysql::quoteIdentifier(q.fieldDef(i).name);
+        columns += i ? ", " : "";
+        if (q.fieldDef(i).typeCode == MYSQL_TYPE_FLOAT) {
+            anyFloat = true;
+            columns += "(" + name + " * 1E0) AS " + name;
+        } else {
+            columns += name;
+        }
+    }
+    q.close();
+    return "select " + (anyFloat ? columns : std::string("*")) + " from " + quotedTable;
+}
+
+}  // namespace
 
 void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool structureOnly) {
     const TNameList tables = GetTableList(databaseName);
@@ -18,13 +49,18 @@ void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool
             break;
         }
     }
-    // Releasing the catalogue finishes the file's structures.
+    // Releasing the catalogue finishes the file's structures. It is closed first, as releasing
+    // alone would hide a failure to write the file (a full disk): then no file was made, which
+    // is said here, and no rows are copied into a file that is not there.
     try {
-        Catalog.reset();
+        if (Catalog) {
+            Catalog->closeOwnConnection();
+        }
     } catch (const std::exception& e) {
         ShowError(e);
         allBuilt = false;
     }
+    Catalog.reset();
 
     if (!structureOnly && allBuilt && ConnectToServer("", "")) {
         int stage = 0;
@@ -42,8 +78,9 @@ void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool
                 inSnapshot = true;
                 OpenReadQuery("select count(*) from " + quoted);
                 const int64_t rowCount = QryRead.field(0).asInteger();
+                const std::string select = rowStatement(SqlTable, quoted);
                 SqlTable.setFetchMode(mysql::FetchMode::Streaming);
-                SqlTable.setSql("select * from " + quoted);
+                SqlTable.setSql(select);
                 SqlTable.open();
 
                 AdoTable.Close();

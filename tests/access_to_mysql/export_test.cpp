@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -23,6 +24,7 @@
 #include "TestEnv.h"
 #include "adox/Catalog.h"
 #include "adox/Connection.h"
+#include "adox/JetSession.h"
 #include "adox/Recordset.h"
 #include "common/Decimal.h"
 #include "common/OleDate.h"
@@ -242,7 +244,7 @@ class ExportTest : public ::testing::Test {
     fs::path dir_;
 };
 
-TEST_F(ExportTest, EveryCorpusFileArrivesAsMdbtoolsReadsIt) {
+TEST_F(ExportTest, EveryCorpusFileArrivesAsMdbtoolsReadsItInBothTableTypes) {
     VELUNDER_REQUIRE_TEST_SERVER(server);
     VELUNDER_REQUIRE_CORPUS(corpus);
     for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
@@ -250,85 +252,77 @@ TEST_F(ExportTest, EveryCorpusFileArrivesAsMdbtoolsReadsIt) {
             continue;
         }
         const std::string file = entry.path().string();
-        SCOPED_TRACE(file);
-        // In utf8mb4 a table type can refuse a table Access holds: MyISAM a primary key on a
-        // text(255) (over 1000 bytes), InnoDB a row of a hundred text(50) (over 8126 bytes). The
-        // server says so; the file must then go into the other type.
-        std::unique_ptr<ScratchDatabase> db;
-        RecordingMessageSink sink;
-        std::vector<std::pair<std::string, std::int64_t>> begun;
+        // Every file loads into either table type, also where utf8mb4 takes a table past a limit
+        // of the type (testV2000.mdb: a primary key over Text(255) in MyISAM, a row of 89
+        // Text(50) columns in InnoDB).
         for (const char* type : {"MyISAM", "InnoDB"}) {
-            db = std::make_unique<ScratchDatabase>(server, "_corpus");
-            sink.messages.clear();
-            begun.clear();
+            SCOPED_TRACE(file + " " + type);
+            ScratchDatabase db(server, "_corpus");
+            RecordingMessageSink sink;
+            std::vector<std::pair<std::string, std::int64_t>> begun;
             TDataModAcMySql m(sink);
             connect(m, server);
             m.OnTableBegin = [&](TDataModAbstract*, const std::string& t, std::int64_t n, int) {
                 begun.emplace_back(t, n);
             };
             m.OnNotice = [](const std::string&) {};
-            try {
-                m.ConvertToServer(db->name(), file, type, false);
-                break;
-            } catch (const mysql::MySqlError& e) {
-                ASSERT_STREQ(type, "MyISAM") << e.what();
-                std::cout << "[ note     ] " << file << ": MyISAM refused: " << e.what() << "\n";
-            }
-        }
-        EXPECT_EQ(sink.messages, std::vector<std::string>{});
+            m.ConvertToServer(db.name(), file, type, false);
+            EXPECT_EQ(sink.messages, std::vector<std::string>{});
 
-        for (const auto& [table, count] : begun) {
-            SCOPED_TRACE(table);
-            std::vector<mysql::FieldDef> defs;
-            auto mine = serverRows(db->admin(), db->name(), table, &defs);
-            EXPECT_EQ(static_cast<std::int64_t>(mine.size()), count);
-            std::string json = run("mdb-json -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " +
-                                   shellQuote(file) + " " + shellQuote(table) + " 2>/dev/null");
-            std::vector<std::vector<std::string>> theirs;
-            size_t at = 0;
-            while (at < json.size()) {
-                size_t end = json.find('\n', at);
-                std::string line = json.substr(at, end == std::string::npos ? end : end - at);
-                at = end == std::string::npos ? json.size() : end + 1;
-                if (line.empty()) {
-                    continue;
-                }
-                RawJson sax;
-                ASSERT_TRUE(nlohmann::json::sax_parse(line, &sax)) << line;
-                std::vector<std::string> row;
-                for (const auto& d : defs) {
-                    auto it = sax.row.find(d.name);
-                    std::string v = it == sax.row.end() ? "<NULL>" : it->second;
-                    if (isBytes(d)) {
-                        v = v == "<NULL>" ? v : hex(v);
-                    } else if (v != "<NULL>") {
-                        v = canonical(v, d);
-                    }
-                    row.push_back(v);
-                }
-                theirs.push_back(std::move(row));
-            }
-            // mdbtools prints a replication ID with one dash missing
-            // ({XXXXXXXX-XXXX-XXXX-XXXXXXXXXXXXXXXX}): those columns are compared without dashes.
-            for (auto* rows : {&mine, &theirs}) {
-                for (auto& row : *rows) {
-                    for (size_t i = 0; i < defs.size(); ++i) {
-                        if (defs[i].typeCode == 254 && !row[i].empty() && row[i][0] == '{') {
-                            std::erase(row[i], '-');
-                        }
-                    }
-                }
-                std::sort(rows->begin(), rows->end());
-            }
-            ASSERT_EQ(mine.size(), theirs.size());
-            for (size_t r = 0; r < mine.size(); ++r) {
-                for (size_t i = 0; i < defs.size(); ++i) {
-                    // mdbtools prints dates before 1900 wrongly ("1900-01-00"): such a text is
-                    // no date and cannot be checked against.
-                    if (defs[i].typeCode == 12 && !parseDateTime(theirs[r][i])) {
+            for (const auto& [table, count] : begun) {
+                SCOPED_TRACE(table);
+                std::vector<mysql::FieldDef> defs;
+                auto mine = serverRows(db.admin(), db.name(), table, &defs);
+                EXPECT_EQ(static_cast<std::int64_t>(mine.size()), count);
+                std::string json = run("mdb-json -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " +
+                                       shellQuote(file) + " " + shellQuote(table) + " 2>/dev/null");
+                std::vector<std::vector<std::string>> theirs;
+                size_t at = 0;
+                while (at < json.size()) {
+                    size_t end = json.find('\n', at);
+                    std::string line = json.substr(at, end == std::string::npos ? end : end - at);
+                    at = end == std::string::npos ? json.size() : end + 1;
+                    if (line.empty()) {
                         continue;
                     }
-                    ASSERT_EQ(mine[r][i], theirs[r][i]) << "row " << r << " column " << i;
+                    RawJson sax;
+                    ASSERT_TRUE(nlohmann::json::sax_parse(line, &sax)) << line;
+                    std::vector<std::string> row;
+                    for (const auto& d : defs) {
+                        auto it = sax.row.find(d.name);
+                        std::string v = it == sax.row.end() ? "<NULL>" : it->second;
+                        if (isBytes(d)) {
+                            v = v == "<NULL>" ? v : hex(v);
+                        } else if (v != "<NULL>") {
+                            v = canonical(v, d);
+                        }
+                        row.push_back(v);
+                    }
+                    theirs.push_back(std::move(row));
+                }
+                // mdbtools prints a replication ID with one dash missing
+                // ({XXXXXXXX-XXXX-XXXX-XXXXXXXXXXXXXXXX}): those columns are compared without
+                // dashes.
+                for (auto* rows : {&mine, &theirs}) {
+                    for (auto& row : *rows) {
+                        for (size_t i = 0; i < defs.size(); ++i) {
+                            if (defs[i].typeCode == 254 && !row[i].empty() && row[i][0] == '{') {
+                                std::erase(row[i], '-');
+                            }
+                        }
+                    }
+                    std::sort(rows->begin(), rows->end());
+                }
+                ASSERT_EQ(mine.size(), theirs.size());
+                for (size_t r = 0; r < mine.size(); ++r) {
+                    for (size_t i = 0; i < defs.size(); ++i) {
+                        // mdbtools prints dates before 1900 wrongly ("1900-01-00"): such a text is
+                        // no date and cannot be checked against.
+                        if (defs[i].typeCode == 12 && !parseDateTime(theirs[r][i])) {
+                            continue;
+                        }
+                        ASSERT_EQ(mine[r][i], theirs[r][i]) << "row " << r << " column " << i;
+                    }
                 }
             }
         }
@@ -547,6 +541,188 @@ TEST_F(ExportTest, UnstorableValueFarIntoATableKeepsExactlyTheRowsBefore) {
         ASSERT_FALSE(begun.empty());
         EXPECT_EQ(begun.back(), "t");  // no table after the failure
     }
+}
+
+// The script runs in a session whose mode the export sets, whatever the server's: on a session
+// with NO_BACKSLASH_ESCAPES a default holding a backslash arrives with one backslash, and a
+// counter holding 0 keeps it. An empty Access default is no default and no remark.
+TEST_F(ExportTest, TheScriptRunsUnderItsOwnModeWhateverTheServersDefault) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    using namespace adox;
+    const std::string file = (dir_ / "mode.mdb").string();
+    {
+        auto cat = std::make_shared<Catalog>();
+        cat->Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file +
+                    ";Jet OLEDB:Engine Type=5");
+        auto t = std::make_shared<Table>();
+        t->SetParentCatalog(cat);
+        t->SetName("t");
+        auto id = std::make_shared<Column>();
+        id->SetParentCatalog(cat);
+        id->SetName("id");
+        id->SetType(adInteger);
+        id->GetProperties().Item("AutoIncrement").SetValue(true);
+        t->GetColumns().Append(id);
+        for (auto [name, type, def] : {std::tuple{"text", adVarWChar, "\"a\\'\"\"b\""},
+                                       std::tuple{"number", adInteger, ""}}) {
+            auto c = std::make_shared<Column>();
+            c->SetParentCatalog(cat);
+            c->SetName(name);
+            c->SetType(type);
+            c->SetDefinedSize(type == adVarWChar ? 20 : 0);
+            c->GetProperties().Item("Nullable").SetValue(true);
+            c->GetProperties().Item("Default").SetValue(std::string(def));
+            t->GetColumns().Append(c);
+        }
+        auto pk = std::make_shared<Index>();
+        pk->SetName("PrimaryKey");
+        pk->SetPrimaryKey(true);
+        pk->Columns().Append("id", adInteger);
+        t->GetIndexes().Append(pk);
+        cat->GetTables().Append(t);
+        Recordset rs;
+        rs.SetConnection(cat->ActiveConnection());
+        rs.SetTableName("t");
+        rs.Open();
+        for (int32_t i : {0, 5}) {
+            rs.Append();
+            rs.Fields(0).SetValue(i);
+            rs.Post();
+        }
+        rs.Close();
+    }
+    ScratchDatabase db(server);
+    RecordingMessageSink sink;
+    TDataModAcMySql m(sink);
+    connect(m, server);
+    ASSERT_TRUE(m.Connect());
+    m.TheSqlConnection.execute("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
+    std::vector<std::string> notices;
+    m.OnNotice = [&](const std::string& t) { notices.push_back(t); };
+    m.ConvertToServer(db.name(), file, "MyISAM", false);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{});
+    EXPECT_EQ(notices, std::vector<std::string>{});
+    mysql::ReadOnlyQuery q(db.admin());
+    q.setSql("SELECT `id`, DEFAULT(`text`), DEFAULT(`number`) FROM " + db.quoted() +
+             ".t ORDER BY `id`");
+    q.open();
+    EXPECT_EQ(q.field(0).asText(), "0");
+    EXPECT_EQ(q.field(1).asText(), "a\\'\"b");
+    EXPECT_TRUE(q.field(2).isNull());
+    q.next();
+    EXPECT_EQ(q.field(0).asText(), "5");
+}
+
+// Singles arrive as the very same single, the largest (which MySQL refuses when written as
+// 3.4028235e+38), the smallest and the denormal ones included, and come back unchanged when the
+// database is copied into an Access file again.
+TEST_F(ExportTest, SinglesArriveAsTheSameSingleAndComeBackUnchanged) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    using namespace adox;
+    using F = std::numeric_limits<float>;
+    const std::vector<float> values = {F::max(),
+                                       -F::max(),
+                                       std::nextafter(F::max(), 0.0f),
+                                       F::min(),
+                                       -F::min(),
+                                       F::denorm_min(),
+                                       -F::denorm_min(),
+                                       std::nextafter(F::min(), 0.0f),
+                                       0.1f,
+                                       1.2345678f,
+                                       16777216.0f,
+                                       -0.0f};
+    const std::string file = (dir_ / "singles.mdb").string();
+    {
+        auto cat = std::make_shared<Catalog>();
+        cat->Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file +
+                    ";Jet OLEDB:Engine Type=5");
+        auto t = std::make_shared<Table>();
+        t->SetParentCatalog(cat);
+        t->SetName("s");
+        for (auto [name, type] : {std::pair{"n", adInteger}, {"f", adSingle}}) {
+            auto c = std::make_shared<Column>();
+            c->SetParentCatalog(cat);
+            c->SetName(name);
+            c->SetType(type);
+            t->GetColumns().Append(c);
+        }
+        cat->GetTables().Append(t);
+        Recordset rs;
+        rs.SetConnection(cat->ActiveConnection());
+        rs.SetTableName("s");
+        rs.Open();
+        for (size_t i = 0; i < values.size(); ++i) {
+            rs.Append();
+            rs.Fields(0).SetValue(static_cast<int32_t>(i));
+            rs.Fields(1).SetValue(values[i]);
+            rs.Post();
+        }
+        rs.Close();
+    }
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0 || a == b; };
+    ScratchDatabase db(server);
+    RecordingMessageSink sink;
+    TDataModAcMySql m(sink);
+    connect(m, server);
+    m.ConvertToServer(db.name(), file, "InnoDB", false);
+    ASSERT_EQ(sink.messages, std::vector<std::string>{});
+    mysql::ReadOnlyQuery q(db.admin());
+    q.setSql("SELECT CAST(`f` AS DOUBLE) FROM " + db.quoted() + ".s ORDER BY `n`");
+    q.open();
+    for (float v : values) {
+        ASSERT_FALSE(q.eof());
+        const double stored = std::strtod(q.field(0).asText().c_str(), nullptr);
+        EXPECT_TRUE(same(static_cast<float>(stored), v) && stored == static_cast<double>(v))
+            << v << " stored as " << q.field(0).asText();
+        q.next();
+    }
+
+    const std::string back = (dir_ / "back.mdb").string();
+    m.ConvertToAccess(db.name(), back, false);
+    ASSERT_EQ(sink.messages, std::vector<std::string>{});
+    auto session = JetSession::open(back, std::nullopt);
+    jet::RowCursor rows = session->rows("s");
+    std::vector<jet::Value> row;
+    for (float v : values) {
+        ASSERT_TRUE(rows.next(row));
+        const float* f = std::get_if<float>(&row.at(1));
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(same(*f, v)) << v << " came back as " << *f;
+    }
+    EXPECT_FALSE(rows.next(row));
+}
+
+// An error the export lets through (a statement the server refuses, a reconnection that fails)
+// leaves the module ready: the next conversion in either direction runs as on a fresh module.
+TEST_F(ExportTest, AFailedExportLeavesTheModuleReadyForTheNextConversionEitherWay) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    const std::string file = makeFile(dir_, {"a", "b"}, 3, 0);
+    RecordingMessageSink sink;
+    TDataModAcMySql m(sink);
+    connect(m, server);
+
+    ScratchDatabase taken(server);
+    taken.admin().execute("CREATE TABLE " + taken.quoted() + ".b (x int)");
+    EXPECT_THROW(m.ConvertToServer(taken.name(), file, "MyISAM", false), mysql::MySqlError);
+
+    ScratchDatabase refused(server);
+    m.OnEditSql = [&](TDataModAbstract*, bool&) { m.SetPassword("not the password"); };
+    EXPECT_THROW(m.ConvertToServer(refused.name(), file, "MyISAM", false), mysql::MySqlError);
+    m.OnEditSql = nullptr;
+    m.SetPassword(server.password);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{});
+
+    ScratchDatabase db(server);
+    m.ConvertToServer(db.name(), file, "InnoDB", false);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{});
+    EXPECT_EQ(countRows(db.admin(), db.name(), "a"), 3);
+    EXPECT_EQ(countRows(db.admin(), db.name(), "b"), 3);
+
+    const std::string back = (dir_ / "back.mdb").string();
+    m.ConvertToAccess(db.name(), back, false);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{});
+    EXPECT_EQ(run("mdb-count " + shellQuote(back) + " b"), "3\n");
 }
 
 // Hostile names in tables, columns and indexes, and one value of every kind, arrive exactly. Jet

@@ -175,7 +175,7 @@ TEST_F(CatalogTest, RefusesWhatTheProviderRefusesNamingTheObject) {
     t->SetName("T");
     t->GetColumns().Append(column(cat, "a", adVarWChar, 10));
 
-    auto expectRefused = [](auto&& action, const char* words) {
+    auto expectRefused = [](auto&& action, const std::string& words) {
         try {
             action();
             ADD_FAILURE() << "accepted: " << words;
@@ -207,20 +207,26 @@ TEST_F(CatalogTest, RefusesWhatTheProviderRefusesNamingTheObject) {
     EXPECT_EQ(t->GetColumns().Count(), 1);
     EXPECT_EQ(t->GetIndexes().Count(), 0);
 
-    // Access 97: a decimal that currency holds exactly becomes currency; any other is refused.
+    // Access 97: a decimal becomes currency when currency holds every value it can hold (at most
+    // 4 decimals and 14 digits before the point, ±922,337,203,685,477.5807 being the range); any
+    // other is refused.
     auto cat97 = std::make_shared<Catalog>();
     cat97->Create(connectionString("refuse97.mdb", kEngineAccess97));
     auto t97 = std::make_shared<Table>();
     t97->SetParentCatalog(cat97);
     t97->SetName("T");
     auto money = column(cat97, "money", adNumeric);
-    money->SetPrecision(19);
+    money->SetPrecision(18);
     money->SetNumericScale(4);
     t97->GetColumns().Append(money);
-    auto wide = column(cat97, "wide", adNumeric);
-    wide->SetPrecision(20);
-    wide->SetNumericScale(2);
-    expectRefused([&] { t97->GetColumns().Append(wide); }, "Access 2000 format");
+    for (auto [precision, scale] : {std::pair{19, 4}, {18, 0}, {15, 0}, {20, 2}, {6, 5}}) {
+        auto wide = column(cat97, "wide", adNumeric);
+        wide->SetPrecision(precision);
+        wide->SetNumericScale(scale);
+        expectRefused([&] { t97->GetColumns().Append(wide); }, "every value of decimal(" +
+                                                                   std::to_string(precision) + "," +
+                                                                   std::to_string(scale) + ")");
+    }
     // The compressed-Unicode setting has no meaning there and is accepted without effect.
     auto text = column(cat97, "text", adVarWChar, 20);
     text->GetProperties().Item("Jet OLEDB:Compressed UNICODE Strings").SetValue(true);

@@ -308,6 +308,40 @@ TEST_F(ConvertTest, RefusedValuesAndTypesStopAsTheirMessagesSay) {
     EXPECT_EQ(events_.ends, 1);
 }
 
+// Access 97 has no decimal type: a decimal becomes Currency only when Currency holds every value
+// the MySQL type can (up to ±922,337,203,685,477.5807), and any other decimal is refused when its
+// table is built, before a single row is copied.
+TEST_F(ConvertTest, Access97TakesADecimalAsCurrencyOnlyWhenEveryValueFits) {
+    test::ScratchDatabase db(server_);
+    auto& a = db.admin();
+    a.execute("USE " + db.quoted());
+    a.execute("CREATE TABLE a_money (d decimal(18,4), w decimal(14,0))");
+    a.execute("INSERT INTO a_money VALUES (-99999999999999.9999, 99999999999999)");
+    module_->EngineType = 4;
+    module_->ConvertToAccess(db.name(), path("money.mdb"), false);
+    ASSERT_EQ(sink_.messages, std::vector<std::string>{});
+    auto rows = mdbReader(path("money.mdb"), "a_money");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["d"], "-99999999999999.9999");
+    EXPECT_EQ(rows[0]["w"], "99999999999999.0000");
+
+    a.execute("CREATE TABLE b_big (id int, d decimal(18,0))");
+    a.execute("INSERT INTO b_big VALUES (1, 1), (2, 999999999999999999)");
+    a.execute("CREATE TABLE c_after (x int)");
+    a.execute("INSERT INTO c_after VALUES (1)");
+    events_ = {};
+    module_->ConvertToAccess(db.name(), path("big.mdb"), false);
+    module_->EngineType = 5;
+    ASSERT_EQ(sink_.messages.size(), 1u);
+    EXPECT_NE(sink_.messages[0].find("Currency cannot hold every value of decimal(18,0)"),
+              std::string::npos)
+        << sink_.messages[0];
+    EXPECT_TRUE(sink_.messages[0].ends_with(" while creating field d")) << sink_.messages[0];
+    EXPECT_EQ(run("mdb-tables -1 " + shellQuote(path("big.mdb"))), "a_money\n");
+    EXPECT_TRUE(events_.tableBegins.empty());
+    EXPECT_TRUE(mdbJson(path("big.mdb"), "a_money").empty());
+}
+
 TEST_F(ConvertTest, StructureOnlyAndEmptyDatabases) {
     test::ScratchDatabase db(server_);
     db.admin().execute("CREATE TABLE " + db.quoted() + ".t (x bit(1))");

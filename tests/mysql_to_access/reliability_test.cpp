@@ -166,5 +166,31 @@ TEST_F(Reliability, AFullDiskIsReportedAndLeavesNoFilePassedOffAsComplete) {
     }
 }
 
+// A disk too small for the file's structures: the conversion says why and exits 1, leaves no
+// file, and with rows asked for reports that cause, not the missing file it would then open.
+TEST_F(Reliability, AFileWhoseStructuresCannotBeWrittenIsReportedWithItsCause) {
+    const fs::path small = dir_ / "tiny";
+    fs::create_directories(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a small filesystem here (needs root)";
+    }
+    struct Unmount {
+        fs::path p;
+        ~Unmount() { umount2(p.c_str(), MNT_DETACH); }
+    } unmount{small};
+    test::ScratchDatabase db(server_);
+    db.admin().execute("CREATE TABLE " + db.quoted() + ".t (id int PRIMARY KEY, v varchar(40))");
+    db.admin().execute("INSERT INTO " + db.quoted() + ".t VALUES (1, 'a')");
+    for (const char* mode : {" --structure-only", ""}) {
+        SCOPED_TRACE(mode);
+        Result r = run(cli("--database '" + db.name() + "' --out '" + (small / "s.mdb").string() +
+                           "'" + mode));
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("No space left on device"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Could not find file"), std::string::npos) << r.output;
+        EXPECT_TRUE(fs::is_empty(small));
+    }
+}
+
 }  // namespace
 }  // namespace velunder

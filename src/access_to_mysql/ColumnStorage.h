@@ -1,0 +1,12 @@
+#pragma once
+
+#include "access_to_mysql/TableFit.h"
+#include "adox/Column.h"
+
+namespace velunder {
+
+// What the MySQL type a column is written as takes in the server's rows and keys (its name and
+// size; nullability and default are left to the caller).
+FitColumn fitColumnOf(const adox::Column& column);
+
+}  // namespace velunder
