@@ -51,8 +51,16 @@ void TFmMain::RunConversion(const std::function<void()>& handler) {
 void TFmMain::CopyToAccess(bool structureOnly) {
     TDataModAcMySql& module = Module();
     const std::string target = ui_->Edit1->text().toStdString();
+    auto convert = [&](const std::string& database, const std::string& file) {
+        auto run = [&] { module.ConvertToAccess(database, file, structureOnly); };
+        if (structureOnly) {
+            run();
+        } else {
+            CopyWithReceipt(run, file, database);
+        }
+    };
     if (SingleFile) {
-        module.ConvertToAccess(SelectedDatabase(), target, structureOnly);
+        convert(SelectedDatabase(), target);
         return;
     }
     // Collected first: every conversion reloads the list, which clears the check marks.
@@ -64,7 +72,7 @@ void TFmMain::CopyToAccess(bool structureOnly) {
     }
     for (const std::string& name : checked) {
         // Joined with the platform's separator; the folder text is otherwise taken as typed.
-        module.ConvertToAccess(name, target + "/" + name + ".mdb", structureOnly);
+        convert(name, target + "/" + name + ".mdb");
     }
 }
 
@@ -86,8 +94,17 @@ void TFmMain::CopyToServer(bool structureOnly) {
     if (!name) {
         return;
     }
-    Module().ConvertToServer(name->toStdString(), ui_->Edit2->text().toStdString(),
-                             ui_->ComboTableType->currentText().toStdString(), structureOnly);
+    const std::string database = name->toStdString();
+    const std::string file = ui_->Edit2->text().toStdString();
+    auto run = [&] {
+        Module().ConvertToServer(database, file, ui_->ComboTableType->currentText().toStdString(),
+                                 structureOnly);
+    };
+    if (structureOnly) {
+        run();
+    } else {
+        CopyWithReceipt(run, file, database);
+    }
 }
 
 void TFmMain::A_CopyTables2SqlExecute() {

@@ -8,6 +8,7 @@
 #include "cli/ConnectionOptions.h"
 #include "cli/ProgressBar.h"
 #include "cli/StderrMessageSink.h"
+#include "cli/VerifyReceipt.h"
 #include "common/Exception.h"
 #include "converter/DataAccMySql.h"
 
@@ -23,6 +24,7 @@ struct ToAccessOptions {
     std::string outDir;
     std::string accessVersion = "2000";
     bool structureOnly = false;
+    bool verify = false;
 };
 
 std::vector<std::string> splitList(const std::string& text) {
@@ -55,6 +57,8 @@ Command registerToAccessCommand(CLI::App& app) {
     c.sub->add_option("--access-version", o->accessVersion, "2000 (Access 2000/XP) or 97")
         ->check(CLI::IsMember({"2000", "97"}));
     c.sub->add_flag("--structure-only", o->structureOnly, "Create the tables without their rows");
+    c.sub->add_flag("--verify", o->verify,
+                    "Compare each file with its database afterwards and print the receipt");
     o->connection.addTo(*c.sub);
     c.run = [o]() -> int {
         std::vector<std::pair<std::string, std::string>> jobs;  // database, file
@@ -78,6 +82,12 @@ Command registerToAccessCommand(CLI::App& app) {
             return kExitUsage;
         }
 
+        if (o->verify && o->structureOnly) {
+            fmt::print(stderr,
+                       "to-access: --verify compares copied rows; not with --structure-only\n");
+            return kExitUsage;
+        }
+
         StderrMessageSink sink;
         auto module = CreateDataModAcMySql(sink);
         o->connection.applyTo(*module);
@@ -89,7 +99,18 @@ Command registerToAccessCommand(CLI::App& app) {
         }
         module->EngineType = o->accessVersion == "97" ? 4 : 5;
         ProgressBar bar(*module, sink);
+        // A conversion begins once its file is made; only such a file is this run's to verify.
+        bool began = false;
+        auto showBegin = module->OnConvertBegin;
+        module->OnConvertBegin = [&](TDataModAbstract* m, const std::string& db, int tables) {
+            began = true;
+            if (showBegin) {
+                showBegin(m, db, tables);
+            }
+        };
+        bool clean = true;
         for (const auto& [database, file] : jobs) {
+            began = false;
             try {
                 module->ConvertToAccess(database, file, o->structureOnly);
             } catch (const std::exception& e) {
@@ -98,8 +119,14 @@ Command registerToAccessCommand(CLI::App& app) {
                 fmt::print(stderr, "{}\n", errorText(e));
                 return kExitError;
             }
+            if (o->verify && began) {
+                if (jobs.size() > 1) {
+                    fmt::print("{} -> {}\n", database, file);
+                }
+                clean = printReceipt(file, module->TheSqlConnection, database) && clean;
+            }
         }
-        return sink.count() > 0 ? kExitError : kExitOk;
+        return sink.count() > 0 || !clean ? kExitError : kExitOk;
     };
     return c;
 }

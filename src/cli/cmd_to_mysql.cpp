@@ -9,6 +9,7 @@
 #include "cli/ConnectionOptions.h"
 #include "cli/ExportProgress.h"
 #include "cli/ScriptEditor.h"
+#include "cli/VerifyReceipt.h"
 #include "common/Exception.h"
 #include "converter/DataAccMySql.h"
 #include "mysql/ScriptSplitter.h"
@@ -24,6 +25,7 @@ struct ToMySqlOptions {
     bool structureOnly = false;
     bool scriptOnly = false;
     bool review = false;
+    bool verify = false;
 };
 
 // Messages of the module are errors: each is printed on stderr and counted for the exit status.
@@ -76,10 +78,18 @@ Command registerToMySqlCommand(CLI::App& app) {
         ->check(CLI::IsMember({"MyISAM", "InnoDB"}));
     c.sub->add_flag("--structure-only", o->structureOnly, "Create the tables, copy no rows");
     c.sub->add_flag("--script-only", o->scriptOnly, "Print the script and run nothing");
+    c.sub->add_flag("--verify", o->verify,
+                    "Compare the database with the file afterwards and print the receipt");
     c.sub->add_flag("--review", o->review,
                     "Edit the script in $VISUAL or $EDITOR first; what is saved runs");
     options->addTo(*c.sub);
     c.run = [options, o] {
+        if (o->verify && (o->structureOnly || o->scriptOnly)) {
+            fmt::print(stderr,
+                       "to-mysql: --verify compares copied rows; not with --structure-only or "
+                       "--script-only\n");
+            return kExitUsage;
+        }
         ExportProgress progress;
         ErrorSink sink(progress);
         auto module = CreateDataModAcMySql(sink);
@@ -124,8 +134,21 @@ Command registerToMySqlCommand(CLI::App& app) {
             module->OnRowCopied = [&](TDataModAbstract*, std::int64_t n) { progress.row(n); };
             module->OnConvertEnd = [&](TDataModAbstract*) { progress.end(); };
         }
+        // The export begins once the file is open; only then is there a copy to verify.
+        bool began = false;
+        auto showBegin = module->OnConvertBegin;
+        module->OnConvertBegin = [&](TDataModAbstract* m, const std::string& db, int tables) {
+            began = true;
+            if (showBegin) {
+                showBegin(m, db, tables);
+            }
+        };
         convert(*module, *o);
-        return sink.errors > 0 ? kExitError : kExitOk;
+        bool clean = true;
+        if (o->verify && began) {
+            clean = printReceipt(o->file, module->TheSqlConnection, o->database);
+        }
+        return sink.errors > 0 || !clean ? kExitError : kExitOk;
     };
     return c;
 }

@@ -69,7 +69,8 @@ TEST_F(CopyThroughWindow, CopyTablesWritesTheSelectedDatabaseIntoAnAccessFile) {
     copyToAccess(db, file);
 
     EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
-    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().toStdString();
+    // The one message is the receipt: the file and the database agree.
+    EXPECT_EQ(dialogs.messages, std::vector<QString>{"ok items 3"});
     ASSERT_TRUE(std::filesystem::exists(file.toStdString()));
     EXPECT_EQ(text("LbDb").toStdString(), db.name());
     EXPECT_EQ(text("LbTableTotal"), "1");
@@ -119,6 +120,8 @@ TEST_F(CopyThroughWindow, CopyTablesExportsAnAccessFileIntoANewDatabaseAfterRevi
         "1,pen\n2,-\n");
     EXPECT_EQ(text("LbRowTotal"), "2");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // A receipt after each copy, the file's and the new database's.
+    EXPECT_EQ(dialogs.messages, (std::vector<QString>{"ok items 2", "ok items 2"}));
 }
 
 TEST_F(CopyThroughWindow, ClosingTheReviewCreatesNoDatabase) {

@@ -1,0 +1,48 @@
+#include <fmt/core.h>
+
+#include <memory>
+
+#include "cli/Command.h"
+#include "cli/ConnectionOptions.h"
+#include "cli/StderrMessageSink.h"
+#include "cli/VerifyReceipt.h"
+#include "converter/DataAccMySql.h"
+
+namespace velunder::cli {
+
+namespace {
+
+struct VerifyOptions {
+    ConnectionOptions connection;
+    std::string file;
+    std::string database;
+};
+
+}  // namespace
+
+// Compares an Access file with a MySQL database table by table: row counts and column digests.
+Command registerVerifyCommand(CLI::App& app) {
+    auto o = std::make_shared<VerifyOptions>();
+    Command c;
+    c.sub = app.add_subcommand("verify",
+                               "Check that an Access file and a MySQL database hold the same rows");
+    c.sub->add_option("--file", o->file, "The Access file (.mdb)")->required();
+    c.sub->add_option("--database", o->database, "The MySQL database")->required();
+    o->connection.addTo(*c.sub);
+    c.run = [o]() -> int {
+        StderrMessageSink sink;
+        auto module = CreateDataModAcMySql(sink);
+        o->connection.applyTo(*module);
+        module->SetDatabaseName("");
+        module->OnError = [&sink](const std::string& text) {
+            sink.show("Cannot connect to the MySQL server: " + text);
+        };
+        if (!module->Connect()) {
+            return kExitError;
+        }
+        return printReceipt(o->file, module->TheSqlConnection, o->database) ? kExitOk : kExitError;
+    };
+    return c;
+}
+
+}  // namespace velunder::cli

@@ -1,0 +1,32 @@
+#include "verify/AccessSide.h"
+
+#include <string>
+
+#include "verify/Canonical.h"
+
+namespace velunder::verify {
+
+SideDigest digestAccessTable(const jet::Database& db, const jet::TableDef& table,
+                             const std::vector<std::size_t>& columns) {
+    SideDigest d;
+    d.columns.resize(columns.size());
+    jet::RowCursor cursor = db.rows(table);
+    std::vector<jet::Value> row;
+    std::string text;
+    while (cursor.next(row)) {
+        ++d.rows;
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            // A row stored before a column was added has no value for it: NULL.
+            if (columns[k] >= row.size()) {
+                continue;
+            }
+            text.clear();
+            if (appendCanonical(text, row[columns[k]])) {
+                d.columns[k].add(text);
+            }
+        }
+    }
+    return d;
+}
+
+}  // namespace velunder::verify

@@ -1,0 +1,151 @@
+#include "verify/Canonical.h"
+
+#include <charconv>
+#include <type_traits>
+
+#include "adox/FieldConversion.h"
+#include "common/Decimal.h"
+#include "common/OleDate.h"
+#include "mysql/Quote.h"
+
+namespace velunder::verify {
+
+namespace {
+
+template <class T>
+void appendNumber(std::string& out, T v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+// Without trailing fraction zeros: 12.3400 and 12.34 are one value.
+void appendDecimal(std::string& out, Decimal d) {
+    while (d.scale > 0 && d.magnitude % 10 == 0) {
+        d.magnitude /= 10;
+        --d.scale;
+    }
+    if (d.magnitude == 0) {
+        d.negative = false;
+    }
+    out += d.toString();
+}
+
+bool isUtf8(const std::string& charset) {
+    return charset.empty() || charset == "utf8mb4" || charset == "utf8mb3" || charset == "utf8" ||
+           charset == "ascii";
+}
+
+}  // namespace
+
+ValueClass valueClassOf(jet::ColumnType type) {
+    using jet::ColumnType;
+    switch (type) {
+        case ColumnType::Boolean:
+        case ColumnType::Byte:
+        case ColumnType::Integer:
+        case ColumnType::Long:
+        case ColumnType::Currency:
+        case ColumnType::Numeric:
+            return ValueClass::Number;
+        case ColumnType::Single:
+        case ColumnType::Double:
+            return ValueClass::Floating;
+        case ColumnType::DateTime:
+            return ValueClass::DateTime;
+        case ColumnType::Binary:
+        case ColumnType::Ole:
+            return ValueClass::Bytes;
+        case ColumnType::Text:
+        case ColumnType::Memo:
+        case ColumnType::Guid:
+            return ValueClass::Text;
+    }
+    return ValueClass::Bytes;
+}
+
+std::string canonicalSql(ValueClass c, const ServerColumn& column) {
+    const std::string q = mysql::quoteIdentifier(column.name);
+    const std::string& t = column.dataType;
+    switch (c) {
+        case ValueClass::Text:
+            return isUtf8(column.charset) ? q : "CONVERT(" + q + " USING utf8mb4)";
+        case ValueClass::Bytes:
+            return q;
+        case ValueClass::Number:
+            if (t == "decimal" && column.scale > 0) {
+                return "TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM " + q + "))";
+            }
+            if (t == "bit") {
+                return "CAST(" + q + " AS UNSIGNED)";
+            }
+            return q;
+        case ValueClass::DateTime:
+            // Fractions of a second round to the nearest second, as the export writes them.
+            if (t == "datetime" || t == "timestamp") {
+                return column.fractionDigits == 0
+                           ? q
+                           : "DATE_FORMAT(" + q +
+                                 " + INTERVAL 500000 MICROSECOND, '%Y-%m-%d %H:%i:%s')";
+            }
+            if (t == "date") {
+                return "CONCAT(" + q + ", ' 00:00:00')";
+            }
+            if (t == "time") {
+                return column.fractionDigits == 0 ? "CONCAT('1899-12-30 ', " + q + ")"
+                                                  : "CONCAT('1899-12-30 ', TIME_FORMAT(ADDTIME(" +
+                                                        q + ", '00:00:00.5'), '%H:%i:%s'))";
+            }
+            return q;
+        case ValueClass::Floating:
+            return "CAST(" + q + " AS DOUBLE)";
+    }
+    return q;
+}
+
+void appendFloating(std::string& out, double value) {
+    if (value == 0) {
+        out += '0';  // also -0, which the server prints as 0
+        return;
+    }
+    appendNumber(out, value);
+}
+
+bool appendCanonical(std::string& out, const jet::Value& value) {
+    return std::visit(
+        [&](const auto& v) -> bool {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, jet::Null>) {
+                return false;
+            } else if constexpr (std::is_same_v<T, bool>) {
+                out += v ? '1' : '0';
+            } else if constexpr (std::is_floating_point_v<T>) {
+                appendFloating(out, static_cast<double>(v));
+            } else if constexpr (std::is_integral_v<T>) {
+                appendNumber(out, static_cast<int>(v));
+            } else if constexpr (std::is_same_v<T, jet::Currency>) {
+                appendDecimal(out, Decimal::fromInt64(v.scaled, 4));
+            } else if constexpr (std::is_same_v<T, jet::Decimal>) {
+                appendDecimal(out, adox::toDecimal(v));
+            } else if constexpr (std::is_same_v<T, jet::DateTime>) {
+                if (auto civil = fromOleDate(v.days)) {
+                    out += formatDateTime(*civil);
+                } else {
+                    // Outside the calendar: no server value can equal it.
+                    out += "days ";
+                    appendNumber(out, v.days);
+                }
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                out += v;
+            } else if constexpr (std::is_same_v<T, jet::Guid>) {
+                out += adox::guidText(v);
+            } else {
+                static_assert(std::is_same_v<T, jet::Bytes>);
+                out.append(reinterpret_cast<const char*>(v.data()), v.size());
+            }
+            return true;
+        },
+        value);
+}
+
+}  // namespace velunder::verify
