@@ -27,5 +27,6 @@ Command registerExportCommand(CLI::App& app);
 Command registerCheckCommand(CLI::App& app);
 Command registerCopyMdbCommand(CLI::App& app);
 Command registerToMySqlCommand(CLI::App& app);
+Command registerQueriesCommand(CLI::App& app);
 
 }  // namespace velunder::cli

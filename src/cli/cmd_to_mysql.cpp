@@ -24,6 +24,7 @@ struct ToMySqlOptions {
     bool structureOnly = false;
     bool scriptOnly = false;
     bool review = false;
+    bool noViews = false;
 };
 
 // Messages of the module are errors: each is printed on stderr and counted for the exit status.
@@ -78,11 +79,14 @@ Command registerToMySqlCommand(CLI::App& app) {
     c.sub->add_flag("--script-only", o->scriptOnly, "Print the script and run nothing");
     c.sub->add_flag("--review", o->review,
                     "Edit the script in $VISUAL or $EDITOR first; what is saved runs");
+    c.sub->add_flag("--no-views", o->noViews,
+                    "Create no views for the file's saved select and union queries");
     options->addTo(*c.sub);
     c.run = [options, o] {
         ExportProgress progress;
         ErrorSink sink(progress);
         auto module = CreateDataModAcMySql(sink);
+        module->ExportViews = !o->noViews;
         module->OnNotice = [&progress](const std::string& text) {
             progress.interrupt();
             fmt::print(stderr, "{}\n", text);
