@@ -288,6 +288,9 @@ class Translator {
             case FromItem::Kind::Join: {
                 std::string l = fromItem(*f.left, scope);
                 std::string r = fromItem(*f.right, scope);
+                if (f.left->kind == FromItem::Kind::Join) {
+                    l = "(" + l + ")";
+                }
                 if (f.right->kind == FromItem::Kind::Join) {
                     r = "(" + r + ")";
                 }
@@ -338,7 +341,9 @@ class Translator {
             }
             OutItem o;
             aggregateSeen_ = false;
+            selectList_ = true;
             o.sql = expr(e);
+            selectList_ = false;
             o.aggregate = aggregateSeen_;
             if (!item.alias.empty()) {
                 o.name = item.alias;
@@ -553,7 +558,7 @@ class Translator {
                         }
                         column = *it;
                     }
-                    if (scope == scopes_.rbegin()) {
+                    if (scope == scopes_.rbegin() && selectList_) {
                         src.referenced = true;
                     }
                     lastResolvedColumn_ = column;
@@ -575,7 +580,7 @@ class Translator {
                 auto it = std::find_if(src.columns->begin(), src.columns->end(),
                                        [&](const auto& c) { return sameName(c, column); });
                 if (it != src.columns->end()) {
-                    if (scope == scopes_.rbegin()) {
+                    if (scope == scopes_.rbegin() && selectList_) {
                         src.referenced = true;
                     }
                     lastResolvedColumn_ = *it;
@@ -667,8 +672,11 @@ class Translator {
     std::string subquery(const SelectStmt& s) {
         std::vector<std::string> names;
         bool saved = aggregateSeen_;
+        bool inList = selectList_;
+        selectList_ = false;
         std::string sql = select(s, names);
         aggregateSeen_ = saved;  // an aggregate inside a subquery does not group the outer rows
+        selectList_ = inList;
         return sql;
     }
 
@@ -930,6 +938,7 @@ class Translator {
     std::string lastResolvedSource_;
     bool aggregateSeen_ = false;
     bool inOrderBy_ = false;
+    bool selectList_ = false;  // while an item of the select list is written
     bool orderUsesAlias_ = false;
 };
 

@@ -42,7 +42,7 @@ std::vector<std::string> TDataModAcMySql::appendViewSql(const std::vector<std::s
             why += (why.empty() ? "" : ", ") + p;
         }
         SqlScript += comment("Not created as a view: " + v.name + ": " + why);
-        leftOut.push_back(v.name + " (" + why + ")");
+        leftOut.push_back(v.name + ": " + why);
     }
     return leftOut;
 }
