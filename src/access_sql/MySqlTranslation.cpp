@@ -129,39 +129,35 @@ std::optional<std::string> dateLiteral(const std::string& text) {
     return std::string(buf);
 }
 
-// An Access Format pattern of dates in MySQL DATE_FORMAT terms, when every part has one.
+// An Access Format pattern of dates in MySQL DATE_FORMAT terms, when every part has one. Parts
+// are runs of one letter; names of months and days (mmm, dddd) depend on the language and are
+// not taken.
 std::optional<std::string> dateFormat(const std::string& f) {
-    static const std::pair<const char*, const char*> parts[] = {
-        {"yyyy", "%Y"}, {"yy", "%y"}, {"mm", "%m"}, {"dd", "%d"}, {"hh", "%H"},
-        {"nn", "%i"},   {"ss", "%s"}, {"m", "%c"},  {"d", "%e"},  {"h", "%k"}};
+    static const std::map<std::string, const char*> parts = {
+        {"yyyy", "%Y"}, {"yy", "%y"}, {"mm", "%m"}, {"m", "%c"},  {"dd", "%d"},
+        {"d", "%e"},    {"hh", "%H"}, {"h", "%k"},  {"nn", "%i"}, {"ss", "%s"}};
     std::string out;
+    bool afterHour = false;
     size_t i = 0;
     while (i < f.size()) {
-        bool matched = false;
-        for (const auto& [access, mysql] : parts) {
-            size_t n = std::string(access).size();
-            if (f.compare(i, n, access) == 0) {
-                // "mm" right after an hour means minutes in Access: not handled.
-                if (access[0] == 'm' && !out.empty() &&
-                    (out.ends_with("%H:") || out.ends_with("%k:"))) {
-                    return std::nullopt;
-                }
-                out += mysql;
-                i += n;
-                matched = true;
-                break;
-            }
-        }
-        if (matched) {
-            continue;
-        }
         char c = f[i];
         if (c == '-' || c == ' ' || c == ':' || c == '.' || c == ',') {
             out += c;
             ++i;
             continue;
         }
-        return std::nullopt;
+        size_t j = i;
+        while (j < f.size() && f[j] == c) {
+            ++j;
+        }
+        auto it = parts.find(f.substr(i, j - i));
+        // "m" right after an hour means minutes in Access.
+        if (it == parts.end() || (c == 'm' && afterHour)) {
+            return std::nullopt;
+        }
+        out += it->second;
+        afterHour = c == 'h';
+        i = j;
     }
     return out;
 }
@@ -328,6 +324,13 @@ class Translator {
 
         // The select list: stars expanded where the columns are known, each item named as
         // Access names it (a column by its name, an expression Expr1000, Expr1001, ...).
+        // The aliases of the list are known before its items are read, so that an item using
+        // another's alias is recognised.
+        for (const SelectItem& item : s.items) {
+            if (!item.alias.empty()) {
+                scopes_.back().aliases.push_back(item.alias);
+            }
+        }
         std::vector<OutItem> items;
         bool namesKnown = true;
         int unnamed = 0;
