@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "jet/IndexPage.h"
-#include "jet/SortKey.h"
-#include "jet/SortKeyBuffer.h"
+#include "jet/index/IndexPage.h"
+#include "jet/index/SortKey.h"
+#include "jet/index/SortKeyBuffer.h"
 
 using namespace velunder::jet;
 using Clock = std::chrono::steady_clock;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "jet/Database.h"
-#include "jet/DatabaseWriter.h"
+#include "jet/database/Database.h"
+#include "jet/write/DatabaseWriter.h"
 
 using namespace velunder::jet;
 

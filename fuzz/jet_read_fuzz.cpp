@@ -9,9 +9,9 @@
 #include <string>
 
 #include "cli/JsonValue.h"
-#include "jet/Check.h"
-#include "jet/Database.h"
-#include "jet/JetError.h"
+#include "jet/check/Check.h"
+#include "jet/database/Database.h"
+#include "jet/format/JetError.h"
 
 using namespace velunder;
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Re-encode the per-character sort codes of the Access "General" sort orders into the compact
-tables of src/jet/CollationGeneralData.cpp (Access 2000, collation 1033 version 0) and
-src/jet/CollationGeneral97Data.cpp (Access 97).
+tables of src/jet/text/CollationGeneralData.cpp (Access 2000, collation 1033 version 0) and
+src/jet/text/CollationGeneral97Data.cpp (Access 97).
 
 Input: the code lists that Jackcess publishes (Apache-2.0, see NOTICE) as resources:
   index_codes_genleg.txt, index_codes_ext_genleg.txt, index_codes_gen_97.txt

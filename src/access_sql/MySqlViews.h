@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "access_sql/MySqlTranslation.h"
-#include "jet/SavedQuery.h"
+#include "jet/database/SavedQuery.h"
 
 namespace velunder::access_sql {
 

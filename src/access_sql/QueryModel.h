@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/SavedQuery.h"
+#include "jet/database/SavedQuery.h"
 
 namespace velunder::access_sql {
 

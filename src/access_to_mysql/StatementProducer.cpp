@@ -4,7 +4,7 @@
 
 #include "access_to_mysql/ValueLiteral.h"
 #include "adox/AdoError.h"
-#include "jet/JetError.h"
+#include "jet/format/JetError.h"
 
 namespace velunder {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "jet/Database.h"
+#include "jet/database/Database.h"
 
 namespace velunder {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "jet/Value.h"
+#include "jet/format/Value.h"
 
 namespace velunder {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "adox/Variant.h"
-#include "jet/Value.h"
+#include "jet/format/Value.h"
 
 namespace velunder::adox {
 

@@ -5,8 +5,8 @@
 
 #include "adox/Catalog.h"
 #include "adox/FieldConversion.h"
-#include "jet/TableDef.h"
-#include "jet/TableSpec.h"
+#include "jet/table/TableDef.h"
+#include "jet/write/TableSpec.h"
 
 namespace velunder::adox {
 

@@ -5,7 +5,7 @@
 #include "adox/AdoError.h"
 #include "adox/JetSchema.h"
 #include "adox/Properties.h"
-#include "jet/JetError.h"
+#include "jet/format/JetError.h"
 
 namespace velunder::adox {
 

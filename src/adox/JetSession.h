@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "adox/FieldConversion.h"
-#include "jet/Database.h"
-#include "jet/DatabaseWriter.h"
-#include "jet/SavedQuery.h"
+#include "jet/database/Database.h"
+#include "jet/database/SavedQuery.h"
+#include "jet/write/DatabaseWriter.h"
 
 namespace velunder::adox {
 

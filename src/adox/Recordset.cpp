@@ -3,7 +3,7 @@
 #include "adox/AdoError.h"
 #include "adox/JetSchema.h"
 #include "adox/JetSession.h"
-#include "jet/JetError.h"
+#include "jet/format/JetError.h"
 
 namespace velunder::adox {
 

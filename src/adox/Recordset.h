@@ -12,7 +12,7 @@
 #include "adox/DataType.h"
 #include "adox/FieldConversion.h"
 #include "adox/Variant.h"
-#include "jet/Database.h"
+#include "jet/database/Database.h"
 
 namespace velunder::adox {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "jet/Database.h"
+#include "jet/database/Database.h"
 
 namespace velunder::cli {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "jet/JetError.h"
+#include "jet/format/JetError.h"
 
 namespace velunder::cli {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "jet/Value.h"
+#include "jet/format/Value.h"
 
 namespace velunder::cli {
 

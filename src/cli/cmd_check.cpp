@@ -2,7 +2,7 @@
 
 #include "cli/AccessFile.h"
 #include "cli/Command.h"
-#include "jet/Check.h"
+#include "jet/check/Check.h"
 
 namespace velunder::cli {
 

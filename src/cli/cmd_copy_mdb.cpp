@@ -4,7 +4,7 @@
 
 #include "cli/AccessFile.h"
 #include "cli/Command.h"
-#include "jet/DatabaseCopy.h"
+#include "jet/write/DatabaseCopy.h"
 
 namespace velunder::cli {
 

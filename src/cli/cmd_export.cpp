@@ -3,7 +3,7 @@
 #include "cli/AccessFile.h"
 #include "cli/Command.h"
 #include "cli/JsonValue.h"
-#include "jet/JetError.h"
+#include "jet/format/JetError.h"
 
 namespace velunder::cli {
 

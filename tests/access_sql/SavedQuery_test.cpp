@@ -14,7 +14,7 @@
 #include "access_sql/AccessSqlText.h"
 #include "access_sql/QueryError.h"
 #include "access_sql/QueryModel.h"
-#include "jet/SavedQuery.h"
+#include "jet/database/SavedQuery.h"
 
 namespace velunder::access_sql {
 namespace {

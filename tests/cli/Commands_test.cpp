@@ -9,7 +9,7 @@
 
 #include "CliRun.h"
 #include "TestEnv.h"
-#include "jet/Header.h"
+#include "jet/page/Header.h"
 
 using namespace velunder::test;
 

@@ -11,10 +11,10 @@
 
 #include "OracleReaders.h"
 #include "TestEnv.h"
-#include "jet/Check.h"
-#include "jet/Database.h"
-#include "jet/DatabaseWriter.h"
-#include "jet/JetError.h"
+#include "jet/check/Check.h"
+#include "jet/database/Database.h"
+#include "jet/format/JetError.h"
+#include "jet/write/DatabaseWriter.h"
 
 using namespace velunder::jet;
 using nlohmann::json;

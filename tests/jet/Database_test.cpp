@@ -9,10 +9,10 @@
 #include <iterator>
 
 #include "TestEnv.h"
-#include "jet/Check.h"
-#include "jet/Database.h"
-#include "jet/Header.h"
-#include "jet/JetError.h"
+#include "jet/check/Check.h"
+#include "jet/database/Database.h"
+#include "jet/format/JetError.h"
+#include "jet/page/Header.h"
 
 using namespace velunder::jet;
 

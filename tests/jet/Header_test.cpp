@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "TestEnv.h"
-#include "jet/Header.h"
-#include "jet/JetError.h"
+#include "jet/format/JetError.h"
+#include "jet/page/Header.h"
 
 using namespace velunder::jet;
 

@@ -6,16 +6,16 @@
 #include <functional>
 #include <vector>
 
-#include "jet/ByteReader.h"
-#include "jet/CodePage.h"
-#include "jet/DataPage.h"
-#include "jet/Format.h"
-#include "jet/IndexPage.h"
-#include "jet/LongValue.h"
-#include "jet/PageFile.h"
-#include "jet/RowCodec.h"
-#include "jet/TableDef.h"
-#include "jet/UsageMap.h"
+#include "jet/format/ByteReader.h"
+#include "jet/format/Format.h"
+#include "jet/index/IndexPage.h"
+#include "jet/page/DataPage.h"
+#include "jet/page/PageFile.h"
+#include "jet/page/UsageMap.h"
+#include "jet/table/LongValue.h"
+#include "jet/table/RowCodec.h"
+#include "jet/table/TableDef.h"
+#include "jet/text/CodePage.h"
 
 namespace velunder::jet::test {
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "jet/DataPage.h"
-#include "jet/JetError.h"
-#include "jet/LongValue.h"
+#include "jet/format/JetError.h"
+#include "jet/page/DataPage.h"
+#include "jet/table/LongValue.h"
 
 using namespace velunder::jet;
 

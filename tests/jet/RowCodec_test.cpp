@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "jet/CodePage.h"
-#include "jet/JetError.h"
-#include "jet/PageFile.h"
-#include "jet/RowCodec.h"
+#include "jet/format/JetError.h"
+#include "jet/page/PageFile.h"
+#include "jet/table/RowCodec.h"
+#include "jet/text/CodePage.h"
 
 using namespace velunder::jet;
 

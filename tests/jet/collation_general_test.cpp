@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "jet/Collation.h"
-#include "jet/JetError.h"
-#include "jet/SortKey.h"
+#include "jet/format/JetError.h"
+#include "jet/index/SortKey.h"
+#include "jet/text/Collation.h"
 
 namespace velunder::jet {
 namespace {
@@ -87,11 +87,11 @@ TEST(CollationGeneral, RefusesCharactersWithoutAKnownKey) {
         const char* named;
     };
     const Case cases[] = {
-        {"x\xF0\x9F\x98\x80", "U+1F600"},  // beyond U+FFFF
-        {"\xEF\xBF\xBE", "U+FFFE"},         // published code not observed
+        {"x\xF0\x9F\x98\x80", "U+1F600"},    // beyond U+FFFF
+        {"\xEF\xBF\xBE", "U+FFFE"},          // published code not observed
         {std::string("a\0b", 3), "U+0000"},  // published as ignored, doubtful
-        {"\xC5\x93\xC3\xA9", "U+0153"},    // œ then é: ligature before an accent
-        {"\xEF\xAC\x81'", "U+FB01"},        // ﬁ then an apostrophe (unprintable)
+        {"\xC5\x93\xC3\xA9", "U+0153"},      // œ then é: ligature before an accent
+        {"\xEF\xAC\x81'", "U+FB01"},         // ﬁ then an apostrophe (unprintable)
     };
     for (const auto& c : cases) {
         try {

@@ -6,8 +6,8 @@
 
 #include <map>
 
-#include "jet/IndexPage.h"
-#include "jet/JetError.h"
+#include "jet/format/JetError.h"
+#include "jet/index/IndexPage.h"
 
 namespace velunder::jet {
 namespace {

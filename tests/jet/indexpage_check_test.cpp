@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "jet/IndexCheck.h"
-#include "jet/SortKeyBuffer.h"
+#include "jet/check/IndexCheck.h"
+#include "jet/index/SortKeyBuffer.h"
 
 namespace velunder::jet {
 namespace {

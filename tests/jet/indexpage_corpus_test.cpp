@@ -9,9 +9,9 @@
 #include <map>
 
 #include "TestEnv.h"
-#include "jet/Check.h"
-#include "jet/Database.h"
-#include "jet/IndexPage.h"
+#include "jet/check/Check.h"
+#include "jet/database/Database.h"
+#include "jet/index/IndexPage.h"
 
 namespace velunder::jet {
 namespace {

@@ -7,8 +7,8 @@
 #include <random>
 #include <set>
 
-#include "jet/JetError.h"
-#include "jet/SortKeyBuffer.h"
+#include "jet/format/JetError.h"
+#include "jet/index/SortKeyBuffer.h"
 
 namespace velunder::jet {
 namespace {

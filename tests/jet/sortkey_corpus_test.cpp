@@ -10,9 +10,9 @@
 
 #include "IndexCorpusRows.h"
 #include "TestEnv.h"
-#include "jet/Header.h"
-#include "jet/IndexCheck.h"
-#include "jet/JetError.h"
+#include "jet/check/IndexCheck.h"
+#include "jet/format/JetError.h"
+#include "jet/page/Header.h"
 
 namespace velunder::jet {
 namespace {

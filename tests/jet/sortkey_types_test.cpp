@@ -8,8 +8,8 @@
 #include <limits>
 #include <random>
 
-#include "jet/JetError.h"
-#include "jet/SortKey.h"
+#include "jet/format/JetError.h"
+#include "jet/index/SortKey.h"
 
 namespace velunder::jet {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "jet/Check.h"
-#include "jet/Database.h"
-#include "jet/DatabaseWriter.h"
-#include "jet/JetError.h"
+#include "jet/check/Check.h"
+#include "jet/database/Database.h"
+#include "jet/format/JetError.h"
+#include "jet/write/DatabaseWriter.h"
 
 using namespace velunder::jet;
 

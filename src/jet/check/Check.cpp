@@ -1,0 +1,227 @@
+#include "jet/check/Check.h"
+
+#include <set>
+#include <unordered_set>
+
+#include "jet/check/IndexCheck.h"
+#include "jet/format/JetError.h"
+#include "jet/page/DataPage.h"
+#include "jet/page/UsageMap.h"
+#include "jet/table/LongValue.h"
+#include "jet/table/RowCodec.h"
+
+namespace velunder::jet {
+
+namespace {
+
+constexpr size_t kMaxProblems = 200;
+
+class Checker {
+  public:
+    explicit Checker(const Database& db) : db_(db), file_(db.file()), f_(db.format()) {}
+
+    CheckReport run() {
+        report_.pages = file_.pageCount();
+        checkPageTypes();
+        for (const auto& e : db_.catalog()) {
+            if (e.kind != ObjectKind::Table && e.kind != ObjectKind::SystemTable) {
+                continue;
+            }
+            ++report_.tables;
+            try {
+                checkTable(e);
+            } catch (const JetError& err) {
+                problem(std::string(err.what()));
+            }
+        }
+        return std::move(report_);
+    }
+
+  private:
+    void problem(std::string text) {
+        if (report_.problems.size() < kMaxProblems) {
+            report_.problems.push_back(std::move(text));
+        } else if (report_.problems.size() == kMaxProblems) {
+            report_.problems.push_back("... further problems not listed");
+        }
+    }
+
+    void checkPageTypes() {
+        std::vector<uint8_t> page;
+        for (uint32_t p = 1; p < file_.pageCount(); ++p) {
+            file_.readPage(p, page);
+            // Access leaves types 8 and 9 on pages it no longer uses (a retired definition or
+            // LVAL page); anything else is unknown.
+            if (page[0] > kPageTypeUsageBitmap && page[0] != 0x08 && page[0] != 0x09) {
+                problem("page " + std::to_string(p) + " has unknown page type " +
+                        std::to_string(page[0]));
+            }
+        }
+    }
+
+    // Pages a map names must exist and have the expected type (and owner, for data pages).
+    UsageMap checkedMap(const std::string& what, uint32_t raw) {
+        UsageMap m;
+        try {
+            m = readUsageMap(file_, f_, raw);
+        } catch (const JetError& err) {
+            problem(what + ": " + err.what());
+            return m;
+        }
+        if (m.pagesBeyondEnd) {
+            problem(what + ": names " + std::to_string(m.pagesBeyondEnd) +
+                    " pages past the end of the file");
+        }
+        return m;
+    }
+
+    void checkTable(const CatalogEntry& e) {
+        TableDef t = db_.tableDef(e);
+        const std::string name = "table '" + t.name + "'";
+        UsageMap owned = checkedMap(name + ", owned-pages map", t.ownedMap);
+        std::set<uint32_t> ownedPages(owned.pages.begin(), owned.pages.end());
+        std::vector<uint8_t> page;
+        for (uint32_t p : owned.pages) {
+            file_.readPage(p, page);
+            if (page[0] != kPageTypeData || dataPageOwner(page) != t.tdefPage) {
+                problem(name + ": owned-pages map claims page " + std::to_string(p) +
+                        ", which is " +
+                        (page[0] != kPageTypeData
+                             ? "not a data page (type " + std::to_string(page[0]) + ")"
+                             : "a data page of table page " + std::to_string(dataPageOwner(page))));
+            }
+        }
+
+        // Long-value columns: their LVAL pages, by column.
+        std::vector<std::pair<const ColumnDef*, std::set<uint32_t>>> lvPages;
+        for (const auto& c : t.columns) {
+            if (!c.isLongValue() || c.lvOwnedMap == 0) {
+                continue;
+            }
+            UsageMap m =
+                checkedMap(name + ", column '" + c.name + "' long-value map", c.lvOwnedMap);
+            lvPages.emplace_back(&c, std::set<uint32_t>(m.pages.begin(), m.pages.end()));
+        }
+        for (size_t i = 0; i < t.realIndexes.size(); ++i) {
+            const RealIndex& ri = t.realIndexes[i];
+            std::string what = name + ", index " + std::to_string(i);
+            UsageMap m = checkedMap(what + " map", ri.usageMap);
+            for (uint32_t p : m.pages) {
+                file_.readPage(p, page);
+                if (page[0] != kPageTypeIndexNode && page[0] != kPageTypeIndexLeaf) {
+                    problem(what + ": its map claims page " + std::to_string(p) + " of type " +
+                            std::to_string(page[0]));
+                }
+            }
+            if (ri.rootPage >= file_.pageCount()) {
+                problem(what + ": root page " + std::to_string(ri.rootPage) +
+                        " is past the end of the file");
+            } else {
+                file_.readPage(ri.rootPage, page);
+                if (page[0] != kPageTypeIndexNode && page[0] != kPageTypeIndexLeaf) {
+                    problem(what + ": root page " + std::to_string(ri.rootPage) + " has type " +
+                            std::to_string(page[0]));
+                }
+            }
+        }
+
+        RowDecoder decoder(t, f_, db_.text());
+        // Indexes against the rows: entries point at a row's own slot (not where an overflow
+        // pointer leads).
+        TableIndexChecker indexes(file_, t, db_.header());
+        LongValueReader lv(file_, f_);
+        LongValueReader walker(file_, f_);
+        std::vector<Value> values;
+        std::vector<RowPointer> lvRows;
+        std::vector<uint8_t> other;
+        uint64_t live = 0;
+        for (uint32_t p : owned.pages) {
+            file_.readPage(p, page);
+            if (page[0] != kPageTypeData || dataPageOwner(page) != t.tdefPage) {
+                continue;
+            }
+            unsigned count = dataPageRowCount(f_, page);
+            if (count > Format::kMaxRowsPerPage || f_.dataFirstRow + 2 * count > page.size()) {
+                problem(name + ", page " + std::to_string(p) + ": " + std::to_string(count) +
+                        " rows cannot fit");
+                continue;
+            }
+            for (unsigned r = 0; r < count; ++r) {
+                std::string where =
+                    name + ", page " + std::to_string(p) + " row " + std::to_string(r);
+                try {
+                    RowSlot s = dataPageRow(f_, page, p, r);
+                    if (s.deleted) {
+                        continue;
+                    }
+                    std::span<const uint8_t> bytes(page.data() + s.start, s.length());
+                    if (s.overflow) {
+                        if (bytes.size() < 4) {
+                            throw JetError("overflow row shorter than its pointer");
+                        }
+                        RowPointer to = RowPointer::fromRaw(le32(bytes.data()));
+                        file_.readPage(to.page, other);
+                        if (other[0] != kPageTypeData || dataPageOwner(other) != t.tdefPage) {
+                            throw JetError("overflow pointer leads to page " +
+                                           std::to_string(to.page) +
+                                           ", not a data page of this table");
+                        }
+                        if (!ownedPages.count(to.page)) {
+                            problem(where + ": overflow row on page " + std::to_string(to.page) +
+                                    ", which the owned-pages map does not list");
+                        }
+                        RowSlot o = dataPageRow(f_, other, to.page, to.row);
+                        if (o.overflow) {
+                            throw JetError("overflow pointer leads to another overflow pointer");
+                        }
+                        bytes = std::span<const uint8_t>(other.data() + o.start, o.length());
+                    }
+                    decoder.decode(bytes, lv, values);
+                    ++live;
+                    indexes.addRow({p, static_cast<uint8_t>(r)}, values);
+                    RowFields fields = decoder.crack(bytes);
+                    for (auto& [col, pages] : lvPages) {
+                        auto field = decoder.longValueField(bytes, fields, *col);
+                        if (field.empty()) {
+                            continue;
+                        }
+                        lvRows.clear();
+                        walker.walk(field, &lvRows);
+                        ++report_.longValues;
+                        for (RowPointer lp : lvRows) {
+                            if (!pages.count(lp.page)) {
+                                problem(where + ", column '" + col->name +
+                                        "': long value piece on page " + std::to_string(lp.page) +
+                                        ", which the column's map does not list");
+                            }
+                        }
+                    }
+                } catch (const JetError& err) {
+                    problem(where + ": " + err.what());
+                }
+            }
+        }
+        for (auto& text : indexes.finish().problems) {
+            problem(std::move(text));
+        }
+        report_.rows += live;
+        // Access does not keep the count of its own system tables exact; user tables must match.
+        if (e.kind == ObjectKind::Table && live != t.rowCount) {
+            problem(name + ": the definition counts " + std::to_string(t.rowCount) +
+                    " rows, the pages hold " + std::to_string(live));
+        }
+    }
+
+    const Database& db_;
+    const PageFile& file_;
+    const Format& f_;
+    CheckReport report_;
+};
+
+}  // namespace
+
+CheckReport checkDatabase(const Database& db) {
+    return Checker(db).run();
+}
+
+}  // namespace velunder::jet

@@ -1,0 +1,64 @@
+#pragma once
+
+// Checks a table's indexes against its rows: every index holds exactly one entry per row (rows
+// whose index columns are all null are left out when the index ignores nulls), in key order,
+// with the key our encoder computes for that row's values and pointing at that row; unique and
+// primary-key indexes hold no repeated key; the B-tree is well formed (page types, owning table,
+// node entries equal to their child's last entry, leaf chain, no cycles).
+//
+//   TableIndexChecker c(file, table, header);
+//   for each live row: c.addRow(where, values);     // values in TableDef::columns order
+//   IndexCheckResult r = c.finish();                // r.problems empty when consistent
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "jet/format/Value.h"
+#include "jet/index/IndexPage.h"
+#include "jet/index/SortKey.h"
+#include "jet/page/Header.h"
+#include "jet/page/PageFile.h"
+#include "jet/table/TableDef.h"
+
+namespace velunder::jet {
+
+struct IndexCheckResult {
+    std::vector<std::string> problems;  // each names the table, the index and the place
+    size_t indexesChecked = 0;
+    size_t entriesChecked = 0;       // leaf entries read
+    size_t keysMatched = 0;          // entries whose key equals the computed one, byte for byte
+    size_t keysUnverified = 0;       // rows whose key we cannot compute (checked by row only)
+    std::vector<std::string> notes;  // why some keys could not be verified
+};
+
+class TableIndexChecker {
+  public:
+    // `header` gives the version, the code page and the sort order. Text keys are computed for
+    // the General order over code page 1252 (Jet 3) or UTF-16 (Jet 4); text columns under any
+    // other sort order or code page are checked by row only.
+    TableIndexChecker(const PageFile& file, const TableDef& table, const Header& header);
+    ~TableIndexChecker();
+    TableIndexChecker(const TableIndexChecker&) = delete;
+    TableIndexChecker& operator=(const TableIndexChecker&) = delete;
+
+    // One live row of the table, at `where` (the slot index entries point at), with its values
+    // in the order of TableDef::columns.
+    void addRow(IndexRowRef where, std::span<const Value> values);
+
+    // Reads every real index and compares. Call once, after the last row.
+    IndexCheckResult finish();
+
+  private:
+    struct IndexState;
+    const PageFile& file_;
+    const TableDef& table_;
+    bool jet4_;
+    TextSortOrder order_;
+    std::vector<std::unique_ptr<IndexState>> indexes_;
+    std::vector<int> columnPos_;  // column number -> position in TableDef::columns, -1 if none
+};
+
+}  // namespace velunder::jet

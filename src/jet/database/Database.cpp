@@ -1,0 +1,366 @@
+#include "jet/database/Database.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "jet/format/JetError.h"
+#include "jet/page/DataPage.h"
+#include "jet/page/UsageMap.h"
+#include "jet/table/LongValue.h"
+#include "jet/table/RowCodec.h"
+
+namespace velunder::jet {
+
+namespace {
+
+constexpr unsigned kMaxOverflowHops = 8;
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+template <typename T>
+T valueOr(const Value& v, T fallback) {
+    if (auto* p = std::get_if<T>(&v)) {
+        return *p;
+    }
+    return fallback;
+}
+
+}  // namespace
+
+// ----- RowCursor -----
+
+struct RowCursor::Impl {
+    Impl(std::shared_ptr<const TableDef> t, const PageFile& f, const Format& fmt,
+         const TextDecoder& text)
+        : table(std::move(t)), file(f), format(fmt), decoder(*table, fmt, text), lv(f, fmt) {}
+
+    std::shared_ptr<const TableDef> table;
+    const PageFile& file;
+    const Format& format;
+    RowDecoder decoder;
+    LongValueReader lv;
+    std::vector<uint32_t> pages;
+    size_t nextPage = 0;
+    uint32_t pageNo = 0;
+    std::vector<uint8_t> page;
+    std::vector<uint8_t> other;
+    unsigned row = 0;
+    unsigned rowCount = 0;
+    RowPointer located;
+
+    std::string where(uint32_t p, unsigned r) const {
+        return "table '" + table->name + "', page " + std::to_string(p) + " row " +
+               std::to_string(r);
+    }
+
+    bool loadNextPage() {
+        while (nextPage < pages.size()) {
+            pageNo = pages[nextPage++];
+            file.readPage(pageNo, page);
+            // A map can name pages the table gave back; only its own data pages hold its rows.
+            if (page[0] != kPageTypeData || dataPageOwner(page) != table->tdefPage) {
+                continue;
+            }
+            rowCount = dataPageRowCount(format, page);
+            if (rowCount > Format::kMaxRowsPerPage ||
+                format.dataFirstRow + 2 * rowCount > page.size()) {
+                throw JetError("table '" + table->name + "', page " + std::to_string(pageNo) +
+                               ": " + std::to_string(rowCount) + " rows cannot fit a page");
+            }
+            row = 0;
+            return true;
+        }
+        return false;
+    }
+
+    // The bytes of the live row at (pageNo, r) of `page`, following overflow pointers.
+    std::span<const uint8_t> rowBytes(unsigned r, const RowSlot& first) {
+        std::span<const uint8_t> bytes(page.data() + first.start, first.length());
+        uint32_t p = pageNo;
+        unsigned rr = r;
+        RowSlot s = first;
+        for (unsigned hop = 0; s.overflow; ++hop) {
+            if (hop == kMaxOverflowHops) {
+                throw JetError(where(pageNo, r) + ": overflow pointers go on for more than " +
+                               std::to_string(kMaxOverflowHops) + " hops");
+            }
+            if (bytes.size() < 4) {
+                throw JetError(where(p, rr) + ": overflow row is shorter than its 4-byte pointer");
+            }
+            RowPointer to = RowPointer::fromRaw(le32(bytes.data()));
+            file.readPage(to.page, other);
+            if (other[0] != kPageTypeData) {
+                throw JetError(where(p, rr) + ": overflow pointer leads to page " +
+                               std::to_string(to.page) + ", which is not a data page");
+            }
+            s = dataPageRow(format, other, to.page, to.row);
+            if (s.start == s.end && s.deleted) {
+                throw JetError(where(p, rr) + ": overflow pointer leads to an empty slot");
+            }
+            p = to.page;
+            rr = to.row;
+            bytes = std::span<const uint8_t>(other.data() + s.start, s.length());
+        }
+        located = RowPointer{p, static_cast<uint8_t>(rr)};
+        return bytes;
+    }
+
+    bool next(std::vector<Value>& out) {
+        for (;;) {
+            if (row >= rowCount) {
+                if (!loadNextPage()) {
+                    return false;
+                }
+                continue;
+            }
+            unsigned r = row++;
+            try {
+                RowSlot s = dataPageRow(format, page, pageNo, r);
+                if (s.deleted) {
+                    continue;
+                }
+                decoder.decode(rowBytes(r, s), lv, out);
+            } catch (const JetError& e) {
+                std::string msg = e.what();
+                if (msg.rfind("table '", 0) == 0) {
+                    throw;
+                }
+                throw JetError(where(pageNo, r) + ": " + msg);
+            }
+            return true;
+        }
+    }
+};
+
+RowCursor::RowCursor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+RowCursor::RowCursor(RowCursor&&) noexcept = default;
+RowCursor& RowCursor::operator=(RowCursor&&) noexcept = default;
+RowCursor::~RowCursor() = default;
+
+bool RowCursor::next(std::vector<Value>& row) {
+    return impl_->next(row);
+}
+
+const TableDef& RowCursor::table() const {
+    return *impl_->table;
+}
+
+RowPointer RowCursor::location() const {
+    return impl_->located;
+}
+
+// ----- Database -----
+
+struct Database::Impl {
+    Impl(PageFile f, Header h)
+        : file(std::move(f)),
+          header(std::move(h)),
+          text(header.version == JetVersion::Jet4, header.codePage) {}
+    PageFile file;
+    Header header;
+    TextDecoder text;
+    std::vector<CatalogEntry> catalog;
+};
+
+Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Database::Database(Database&&) noexcept = default;
+Database& Database::operator=(Database&&) noexcept = default;
+Database::~Database() = default;
+
+Database Database::open(const std::string& path, const OpenOptions& options) {
+    return openFile(PageFile::openFile(path), options);
+}
+
+Database Database::openBytes(std::span<const uint8_t> bytes, const OpenOptions& options) {
+    return openFile(PageFile::fromBytes(bytes), options);
+}
+
+Database Database::openFile(PageFile file, const OpenOptions& options) {
+    const std::string name = file.name();
+    try {
+        std::vector<uint8_t> first(std::min<uint64_t>(file.sizeBytes(), 0x100));
+        file.readAt(0, first.data(), first.size());
+        Header h = parseHeader(first);
+        if (h.encryptionKey != 0) {
+            throw JetError(
+                "the database is page-encrypted (\"Encrypt database\"), which is not supported; "
+                "decrypt it in Access first");
+        }
+        if (h.hasPassword) {
+            if (!options.password) {
+                throw JetError(
+                    "the database is protected by a password; set VELUNDER_ACCESS_PASSWORD");
+            }
+            if (*options.password != h.password) {
+                throw JetError("the database password given in VELUNDER_ACCESS_PASSWORD is wrong");
+            }
+        }
+        file.setPageSize(h.format().pageSize);
+        if (file.pageCount() <= kCatalogTdefPage) {
+            throw JetError("the file has " + std::to_string(file.pageCount()) +
+                           " pages, too few for a catalogue");
+        }
+        if (h.version == JetVersion::Jet3) {
+            uint8_t mark[4];
+            file.readAt(static_cast<uint64_t>(kCatalogTdefPage) * h.format().pageSize, mark, 4);
+            if (mark[0] != kPageTypeTableDef || mark[2] != 'V' || mark[3] != 'C') {
+                throw JetError(
+                    "page 2 is not a Jet 3 table definition; Jet 1.x/2.x files (Access 1.x/2.0) "
+                    "are "
+                    "not supported");
+            }
+        }
+        auto impl = std::make_unique<Impl>(std::move(file), std::move(h));
+        Database db(std::move(impl));
+
+        // The catalogue is itself a table whose definition sits on page 2.
+        CatalogEntry self;
+        self.id = kCatalogTdefPage;
+        self.name = "MSysObjects";
+        self.type = kObjTable;
+        self.kind = ObjectKind::SystemTable;
+        TableDef sys = db.tableDef(self);
+        std::vector<int> at;
+        for (const char* col : {"Id", "ParentId", "Name", "Type", "Flags", "LvProp"}) {
+            auto it = std::find_if(sys.columns.begin(), sys.columns.end(),
+                                   [&](const ColumnDef& c) { return c.name == col; });
+            if (it == sys.columns.end()) {
+                throw JetError(std::string("the catalogue MSysObjects has no column ") + col);
+            }
+            at.push_back(static_cast<int>(it - sys.columns.begin()));
+        }
+        RowCursor cur = db.rows(sys);
+        std::vector<Value> row;
+        std::vector<std::pair<uint32_t, CatalogEntry>> placed;
+        while (cur.next(row)) {
+            CatalogEntry e;
+            e.id = valueOr<int32_t>(row[at[0]], 0);
+            e.parentId = valueOr<int32_t>(row[at[1]], 0);
+            e.name = valueOr<std::string>(row[at[2]], "");
+            e.type = valueOr<int16_t>(row[at[3]], 0);
+            e.flags = static_cast<uint32_t>(valueOr<int32_t>(row[at[4]], 0));
+            e.lvProp = valueOr<Bytes>(row[at[5]], {});
+            e.kind = classifyObject(e.type, e.flags);
+            RowPointer at = cur.location();
+            placed.emplace_back((at.page << 8) | at.row, std::move(e));
+        }
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [key, e] : placed) {
+            db.impl_->catalog.push_back(std::move(e));
+        }
+        return db;
+    } catch (const JetError& e) {
+        throw JetError(name + ": " + e.what());
+    }
+}
+
+const Header& Database::header() const {
+    return impl_->header;
+}
+
+std::string Database::formatName() const {
+    return version() == JetVersion::Jet3 ? "Jet 3 (Access 97)" : "Jet 4 (Access 2000-2003)";
+}
+
+const PageFile& Database::file() const {
+    return impl_->file;
+}
+
+const TextDecoder& Database::text() const {
+    return impl_->text;
+}
+
+const std::vector<CatalogEntry>& Database::catalog() const {
+    return impl_->catalog;
+}
+
+std::vector<std::string> Database::tableNames() const {
+    std::vector<std::string> out;
+    for (const auto& e : impl_->catalog) {
+        if (e.kind == ObjectKind::Table) {
+            out.push_back(e.name);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> Database::queryNames() const {
+    std::vector<std::string> out;
+    for (const auto& e : impl_->catalog) {
+        if (e.kind == ObjectKind::Query) {
+            out.push_back(e.name);
+        }
+    }
+    return out;
+}
+
+const CatalogEntry* Database::findTable(const std::string& name) const {
+    const CatalogEntry* loose = nullptr;
+    for (const auto& e : impl_->catalog) {
+        if (e.kind != ObjectKind::Table && e.kind != ObjectKind::SystemTable) {
+            continue;
+        }
+        if (e.name == name) {
+            return &e;
+        }
+        if (!loose && sameIgnoringCase(e.name, name)) {
+            loose = &e;
+        }
+    }
+    return loose;
+}
+
+TableDef Database::tableDef(const std::string& name) const {
+    const CatalogEntry* e = findTable(name);
+    if (!e) {
+        throw JetError(impl_->file.name() + ": no table named '" + name + "'");
+    }
+    return tableDef(*e);
+}
+
+TableDef Database::tableDef(const CatalogEntry& e) const {
+    if (e.id <= 0 || static_cast<uint32_t>(e.id) >= impl_->file.pageCount()) {
+        throw JetError("table '" + e.name + "': its definition page " + std::to_string(e.id) +
+                       " is outside the file");
+    }
+    try {
+        TableDef t = readTableDef(impl_->file, format(), impl_->text, static_cast<uint32_t>(e.id));
+        t.name = e.name;
+        if (!e.lvProp.empty()) {
+            ObjectProperties props = parseProperties(e.lvProp, impl_->text);
+            t.properties = std::move(props.object);
+            for (auto& c : t.columns) {
+                auto it = props.columns.find(c.name);
+                if (it != props.columns.end()) {
+                    c.properties = it->second;
+                }
+            }
+        }
+        return t;
+    } catch (const JetError& err) {
+        throw JetError("table '" + e.name + "': " + err.what());
+    }
+}
+
+RowCursor Database::rows(const std::string& name) const {
+    return rows(tableDef(name));
+}
+
+RowCursor Database::rows(const TableDef& table) const {
+    auto shared = std::make_shared<const TableDef>(table);
+    auto impl = std::make_unique<RowCursor::Impl>(shared, impl_->file, format(), impl_->text);
+    try {
+        impl->pages = readUsageMap(impl_->file, format(), table.ownedMap).pages;
+    } catch (const JetError& err) {
+        throw JetError("table '" + table.name + "': owned pages: " + err.what());
+    }
+    return RowCursor(std::move(impl));
+}
+
+}  // namespace velunder::jet

@@ -1,0 +1,57 @@
+#pragma once
+
+// Index keys: the bytes an index entry holds for the values of its columns, compared as
+// unsigned byte strings. Each column contributes a flag byte (value or null, ascending or
+// descending) and, unless null, its value encoded so that byte order equals value order.
+
+#include <span>
+#include <string>
+
+#include "jet/format/Value.h"
+
+namespace velunder::jet {
+
+// The sort order of text columns: the one Access 97 files use, or the one of Access 2000/XP.
+enum class TextSortOrder : uint8_t { General97, General };
+
+inline TextSortOrder textSortOrderFor(bool jet4) {
+    return jet4 ? TextSortOrder::General : TextSortOrder::General97;
+}
+
+// One column of an index as the key needs it. `name` only serves error messages.
+struct KeyColumn {
+    ColumnType type = ColumnType::Long;
+    bool ascending = true;
+    std::string name;
+};
+
+// Column flag bytes of a key.
+inline constexpr uint8_t kKeyAscendingValue = 0x7F;
+inline constexpr uint8_t kKeyDescendingValue = 0x80;
+inline constexpr uint8_t kKeyAscendingNull = 0x00;
+inline constexpr uint8_t kKeyDescendingNull = 0xFF;
+
+// True for the column types an index may hold.
+bool isIndexableType(ColumnType type);
+
+// Appends one column's part of a key. Text is UTF-8; in Access 97 order it is first brought to
+// code page 1252 (a character that page lacks is refused). Booleans are never null (a null reads
+// as No). Throws JetError naming the column when the value does not fit the column type, or when
+// a text holds a character whose key is not known.
+void appendKeyColumn(Bytes& key, const KeyColumn& column, const Value& value, TextSortOrder order);
+
+// The whole key of one row: the columns' parts in index order. `values` follow `columns`.
+Bytes makeIndexKey(std::span<const KeyColumn> columns, std::span<const Value> values,
+                   TextSortOrder order);
+
+// Text helpers the key encoder needs; other code may use them too.
+std::u16string utf8ToUtf16(std::string_view utf8);
+// The first `out.size()` UTF-16 units of a UTF-8 text (a pair may be cut); returns the count.
+size_t utf8ToUtf16Prefix(std::string_view utf8, std::span<char16_t> out);
+// Likewise for code page 1252 bytes.
+size_t utf8ToCp1252Prefix(std::string_view utf8, std::span<uint8_t> out);
+// Code page 1252 bytes of a UTF-8 text; bytes 0x81, 0x8D, 0x8F, 0x90, 0x9D stand for
+// U+0081... (as Windows maps them). Throws JetError naming the first character it cannot hold.
+std::string utf8ToCp1252(std::string_view utf8);
+
+}  // namespace velunder::jet

@@ -1,0 +1,75 @@
+#pragma once
+
+// Layout of a data page (type 1): table rows, long-value (LVAL) rows and usage-map rows all
+// live on pages of this shape. Rows are packed from the page end downwards; the offset table
+// after the header gives each row's start and its deleted/overflow flags.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "jet/format/Format.h"
+#include "jet/format/JetError.h"
+
+namespace velunder::jet {
+
+constexpr uint8_t kPageTypeData = 0x01;
+constexpr uint8_t kPageTypeTableDef = 0x02;
+constexpr uint8_t kPageTypeIndexNode = 0x03;
+constexpr uint8_t kPageTypeIndexLeaf = 0x04;
+constexpr uint8_t kPageTypeUsageBitmap = 0x05;
+constexpr uint32_t kLvalOwner = 0x4C41564C;  // "LVAL" as stored in the owner field
+
+constexpr uint16_t kRowDeleted = 0x8000;
+constexpr uint16_t kRowOverflow = 0x4000;
+constexpr uint16_t kRowOffsetMask = 0x1FFF;
+
+struct RowSlot {
+    uint16_t start = 0;
+    uint16_t end = 0;  // one past the last byte
+    bool deleted = false;
+    bool overflow = false;
+    size_t length() const { return end - start; }
+};
+
+inline uint32_t dataPageOwner(std::span<const uint8_t> page) {
+    return le32(page.data() + 4);
+}
+
+inline unsigned dataPageRowCount(const Format& f, std::span<const uint8_t> page) {
+    return le16(page.data() + f.dataRowCount);
+}
+
+// Row `row` of a data page. Throws JetError naming the page when the offsets of a live row do
+// not describe a span inside the page's row area.
+inline RowSlot dataPageRow(const Format& f, std::span<const uint8_t> page, uint32_t pageNo,
+                           unsigned row) {
+    unsigned count = dataPageRowCount(f, page);
+    size_t tableEnd = f.dataFirstRow + 2 * static_cast<size_t>(count);
+    if (row >= count || tableEnd > page.size()) {
+        throw JetError("page " + std::to_string(pageNo) + " has no row " + std::to_string(row) +
+                       " (it holds " + std::to_string(count) + ")");
+    }
+    uint16_t raw = le16(page.data() + f.dataFirstRow + 2 * row);
+    RowSlot s;
+    s.deleted = raw & kRowDeleted;
+    s.overflow = raw & kRowOverflow;
+    s.start = raw & kRowOffsetMask;
+    if (row == 0) {
+        s.end = static_cast<uint16_t>(page.size());
+    } else {
+        s.end = le16(page.data() + f.dataFirstRow + 2 * (row - 1)) & kRowOffsetMask;
+    }
+    if (s.start < tableEnd || s.end > page.size() || s.start > s.end) {
+        if (s.deleted) {
+            s.start = s.end = 0;  // a deleted slot's offsets may be stale; its bytes are never read
+            return s;
+        }
+        throw JetError("page " + std::to_string(pageNo) + ", row " + std::to_string(row) +
+                       ": offsets " + std::to_string(s.start) + ".." + std::to_string(s.end) +
+                       " lie outside the row area");
+    }
+    return s;
+}
+
+}  // namespace velunder::jet

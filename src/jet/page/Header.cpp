@@ -1,0 +1,129 @@
+#include "jet/page/Header.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "jet/format/JetError.h"
+#include "jet/page/Rc4.h"
+#include "jet/text/CodePage.h"
+
+namespace velunder::jet {
+
+namespace {
+
+constexpr uint8_t kMaskKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
+constexpr size_t kVersionOffset = 0x14;
+constexpr size_t kSortOrderJet3 = 0x3A;
+constexpr size_t kSortOrderJet4 = 0x6E;
+constexpr size_t kCodePage = 0x3C;
+constexpr size_t kEncryptionKey = 0x3E;
+constexpr size_t kPassword = 0x42;
+constexpr size_t kCreationDate = 0x72;
+constexpr size_t kMinimumHeader = 0x100;
+
+std::string versionName(uint8_t v) {
+    switch (v) {
+        case 2:
+            return "Access 2007 (.accdb, ACE 12)";
+        case 3:
+            return "Access 2010 (.accdb, ACE 14)";
+        case 4:
+            return "Access 2013 (.accdb, ACE 15)";
+        case 5:
+            return "Access 2016 (.accdb, ACE 16)";
+        case 6:
+            return "Access 2019 (.accdb, ACE 17)";
+        default:
+            return "unknown Jet/ACE version " + std::to_string(v);
+    }
+}
+
+}  // namespace
+
+void applyHeaderMask(std::span<uint8_t> page0, JetVersion version) {
+    size_t len = Format::of(version).headerMaskLength;
+    if (page0.size() < kHeaderMaskOffset + len) {
+        throw JetError("header page too short to unmask");
+    }
+    Rc4 rc4(kMaskKey);
+    rc4.apply(page0.subspan(kHeaderMaskOffset, len));
+}
+
+Header parseHeader(std::span<const uint8_t> firstBytes) {
+    if (firstBytes.size() < kMinimumHeader) {
+        throw JetError("not an Access database: the file is only " +
+                       std::to_string(firstBytes.size()) + " bytes long");
+    }
+    const uint8_t* p = firstBytes.data();
+    const char* sig = reinterpret_cast<const char*>(p + 4);
+    if (std::memcmp(sig, "Standard ACE DB", 15) == 0) {
+        throw JetError("format not supported: " + versionName(p[kVersionOffset]) +
+                       "; only Jet 3 (Access 97) and Jet 4 (Access 2000-2003) .mdb files are read");
+    }
+    if (std::memcmp(sig, "MSISAM Database", 15) == 0) {
+        throw JetError("format not supported: MSISAM (Microsoft Money/Works) database");
+    }
+    if (p[0] != 0x00 || p[1] != 0x01 || std::memcmp(sig, "Standard Jet DB", 15) != 0) {
+        throw JetError("not an Access database: the 'Standard Jet DB' signature is missing");
+    }
+    Header h;
+    uint8_t v = p[kVersionOffset];
+    if (v == 0) {
+        h.version = JetVersion::Jet3;
+    } else if (v == 1) {
+        h.version = JetVersion::Jet4;
+    } else {
+        throw JetError("format not supported: " + versionName(v) +
+                       "; only Jet 3 (Access 97) and Jet 4 (Access 2000-2003) .mdb files are read");
+    }
+    std::vector<uint8_t> clear(firstBytes.begin(), firstBytes.begin() + kMinimumHeader);
+    applyHeaderMask(clear, h.version);
+    const uint8_t* c = clear.data();
+    h.codePage = le16(c + kCodePage);
+    h.encryptionKey = le32(c + kEncryptionKey);
+    const Format& f = h.format();
+    if (h.version == JetVersion::Jet3) {
+        h.sortOrder = le16(c + kSortOrderJet3);
+        size_t n = 0;
+        while (n < f.passwordLength && c[kPassword + n] != 0) {
+            ++n;
+        }
+        if (n > 0) {
+            h.hasPassword = true;
+            std::span<const uint8_t> raw(c + kPassword, n);
+            if (CodePage::isKnown(h.codePage)) {
+                h.password = CodePage::forId(h.codePage).toUtf8(raw);
+            } else {
+                h.password.assign(raw.begin(), raw.end());
+            }
+        }
+    } else {
+        h.sortOrder = le16(c + kSortOrderJet4);
+        uint64_t bits = le64(c + kCreationDate);
+        std::memcpy(&h.creationDate, &bits, sizeof bits);
+        // The password area is further XOR-ed with the integer part of the creation date.
+        uint8_t mask[4] = {0, 0, 0, 0};
+        if (std::isfinite(h.creationDate) && std::fabs(h.creationDate) < 2147483647.0) {
+            auto m = static_cast<uint32_t>(static_cast<int32_t>(h.creationDate));
+            for (int i = 0; i < 4; ++i) {
+                mask[i] = static_cast<uint8_t>(m >> (8 * i));
+            }
+        }
+        std::vector<uint8_t> pwd(f.passwordLength);
+        for (size_t i = 0; i < pwd.size(); ++i) {
+            pwd[i] = c[kPassword + i] ^ mask[i % 4];
+        }
+        size_t units = 0;
+        while (units * 2 + 1 < pwd.size() && (pwd[units * 2] | pwd[units * 2 + 1]) != 0) {
+            ++units;
+        }
+        if (units > 0) {
+            h.hasPassword = true;
+            appendUcs2(std::span<const uint8_t>(pwd.data(), units * 2), h.password);
+        }
+    }
+    return h;
+}
+
+}  // namespace velunder::jet

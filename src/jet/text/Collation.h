@@ -1,0 +1,34 @@
+#pragma once
+
+// Text index keys under the two General sort orders Access writes:
+//  - Access 2000/XP (Jet 4): "General", collation 1033, version 0, over UTF-16 text;
+//  - Access 97 (Jet 3): "General" 97, over the code-page bytes of the text.
+// Each function appends the value part of one key column (everything after the column's flag
+// byte). Only the first 255 characters are indexed, and trailing spaces are not.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "jet/format/Value.h"
+
+namespace velunder::jet {
+
+// Characters of an indexed text value that take part in its key.
+inline constexpr size_t kMaxIndexedTextChars = 255;
+
+// Appends the General (Access 2000) key of `text`. Throws JetError naming the character
+// (U+XXXX) when the text holds one whose key is not known with confidence: surrogates (and so
+// every character beyond U+FFFF), U+0000, U+FFFE, and a ligature such as Œ, Ĳ or ﬁ followed by
+// an accented or unprintable character.
+void appendGeneralTextKey(Bytes& out, std::u16string_view text, bool ascending);
+
+// True when appendGeneralTextKey accepts this code point.
+bool generalSortKnows(char32_t codePoint);
+
+// Appends the General 97 (Access 97) key of `text`, given as code-page bytes as stored in the
+// row. Throws JetError naming the character for the few keys not known with confidence: Ctrl-Z,
+// and the ligatures Æ æ Œ œ followed by an accented letter.
+void appendGeneral97TextKey(Bytes& out, std::span<const uint8_t> text, bool ascending);
+
+}  // namespace velunder::jet

@@ -1,0 +1,226 @@
+// Text keys under the Access 2000 General order (collation 1033, version 0).
+//
+// A key has up to four parts after the inline codes of the characters:
+//  - accent codes, one position per character with an inline code (0x02 = no accent);
+//  - kana flags (2 bits each) for the "international extended" characters;
+//  - a trailer recording each unprintable character with its position.
+// The parts are separated by 0x01 bytes; a descending key is the inverted ascending one.
+
+#include <fmt/format.h>
+
+#include <cstdint>
+
+#include "jet/format/JetError.h"
+#include "jet/text/Collation.h"
+#include "jet/text/CollationTable.h"
+
+namespace velunder::jet {
+namespace {
+
+using collation::CharClass;
+using collation::CharCode;
+
+constexpr uint8_t kEndOfText = 0x01;
+constexpr uint8_t kEndOfValue = 0x00;
+constexpr uint8_t kNoAccent = 0x02;
+constexpr uint8_t kUnprintableMark = 0x06;
+constexpr uint8_t kKanaFlagDefault = 3;
+constexpr uint8_t kKanaByteStart = 0x80;
+constexpr uint8_t kKanaSuffix[] = {0xFF, 0x02, 0x80, 0xFF, 0x80};
+constexpr uint8_t kKanaBeforeUnprintable = 0xFF;
+
+std::string describeUnit(std::u16string_view text, size_t i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+        const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        return fmt::format("U+{:04X}", static_cast<uint32_t>(cp));
+    }
+    if (i > 0 && c >= 0xDC00 && c <= 0xDFFF && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF) {
+        return describeUnit(text, i - 1);
+    }
+    return fmt::format("U+{:04X}", static_cast<uint32_t>(c));
+}
+
+// The accent part, with the bookkeeping the unprintable positions depend on.
+struct AccentCodes {
+    Bytes bytes;
+    size_t chars = 0;              // characters whose position the part already covers
+    size_t modifierPrefixLen = 0;  // 1 when the part was started by a modifier alone
+    bool started = false;
+};
+
+void addAccent(AccentCodes& acc, size_t charPos, const CharCode& code) {
+    acc.started = true;
+    if (acc.chars < charPos) {
+        acc.bytes.insert(acc.bytes.end(), charPos - acc.chars, kNoAccent);
+        acc.chars = charPos;
+    }
+    if (code.cls != CharClass::UnprintableExt) {
+        acc.bytes.insert(acc.bytes.end(), code.extraBytes.begin(),
+                         code.extraBytes.begin() + code.extraLen);
+        ++acc.chars;
+        return;
+    }
+    // A modifier changes the accent code before it and takes no position of its own.
+    const uint8_t modifier = code.extraBytes[0];
+    if (!acc.bytes.empty()) {
+        acc.bytes.back() = static_cast<uint8_t>(acc.bytes.back() + modifier);
+    } else {
+        acc.bytes.push_back(modifier);
+        acc.modifierPrefixLen = 1;
+    }
+}
+
+void addUnprintable(Bytes& trailer, const AccentCodes& acc, size_t charPos, const CharCode& code) {
+    // The position counts bytes of the accent part as it would stand at this character.
+    size_t pos = charPos;
+    if (acc.started) {
+        pos = acc.bytes.size() + (charPos - acc.chars) - acc.modifierPrefixLen;
+    }
+    const unsigned tag = static_cast<unsigned>((7 + 4 * pos) | 0x8000);
+    trailer.push_back(static_cast<uint8_t>((tag >> 8) & 0xFF));
+    trailer.push_back(static_cast<uint8_t>(tag & 0xFF));
+    trailer.push_back(kUnprintableMark);
+    trailer.insert(trailer.end(), code.inlineBytes.begin(),
+                   code.inlineBytes.begin() + code.inlineLen);
+}
+
+void appendKanaFlags(Bytes& out, Bytes flags) {
+    while (!flags.empty() && flags.back() == kKanaFlagDefault) {
+        flags.pop_back();
+    }
+    uint8_t cur = kKanaByteStart;
+    int inByte = 0;
+    for (uint8_t f : flags) {
+        cur = static_cast<uint8_t>(cur | (f << ((2 - inByte) * 2)));
+        if (++inByte == 3) {
+            out.push_back(cur);
+            cur = kKanaByteStart;
+            inByte = 0;
+        }
+    }
+    if (inByte > 0) {
+        out.push_back(cur);
+    }
+    out.insert(out.end(), std::begin(kKanaSuffix), std::end(kKanaSuffix));
+}
+
+}  // namespace
+
+bool generalSortKnows(char32_t cp) {
+    if (cp > 0xFFFF) {
+        return false;
+    }
+    return collation::generalCode(static_cast<char16_t>(cp)).cls != CharClass::Unknown;
+}
+
+void appendGeneralTextKey(Bytes& out, std::u16string_view text, bool ascending) {
+    if (text.size() > kMaxIndexedTextChars) {
+        text = text.substr(0, kMaxIndexedTextChars);
+    }
+    while (!text.empty() && text.back() == u' ') {
+        text.remove_suffix(1);
+    }
+
+    const size_t start = out.size();
+    AccentCodes accents;
+    Bytes trailer;
+    bool haveUnprintable = false;
+    Bytes kana;
+    bool haveKana = false;
+    size_t charPos = 0;             // counts only characters with an inline code
+    size_t expansionAt = SIZE_MAX;  // first ligature seen, see below
+
+    const CharCode* table = collation::generalTable();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const CharCode& code = table[text[i]];
+        if (code.cls == CharClass::Unknown) {
+            out.resize(start);
+            throw JetError(fmt::format(
+                "character {} has no known sort key in the General order of Access 2000; it "
+                "cannot be placed in a text index",
+                describeUnit(text, i)));
+        }
+        // Positions of accent and unprintable codes count characters. After a ligature (one
+        // character spelling several letters) nobody has observed whether Access counts it once
+        // or per letter, so such a key is not known.
+        const bool positional =
+            code.cls == CharClass::International || code.cls == CharClass::InternationalExt ||
+            code.cls == CharClass::UnprintableExt || code.cls == CharClass::Unprintable;
+        if (positional && expansionAt != SIZE_MAX &&
+            (code.extraLen > 0 || code.cls == CharClass::Unprintable)) {
+            out.resize(start);
+            throw JetError(fmt::format(
+                "character {} followed by the accented or unprintable character {} has no known "
+                "sort key in the General order of Access 2000; it cannot be placed in a text index",
+                describeUnit(text, expansionAt), describeUnit(text, i)));
+        }
+        if (code.expansion && expansionAt == SIZE_MAX) {
+            expansionAt = i;
+        }
+        const size_t pos = charPos;
+        if (code.cls != CharClass::Unprintable && code.inlineLen > 0) {
+            for (unsigned k = 0; k < code.inlineLen; ++k) {
+                out.push_back(code.inlineBytes[k]);
+            }
+            ++charPos;
+        }
+        if (code.cls == CharClass::Simple) {
+            continue;  // the common case: nothing more to record
+        }
+        switch (code.cls) {
+            case CharClass::International:
+            case CharClass::InternationalExt:
+                if (code.extraLen > 0) {
+                    addAccent(accents, pos, code);
+                }
+                if (code.cls == CharClass::InternationalExt) {
+                    kana.push_back(code.kanaFlag);
+                    haveKana = true;
+                }
+                break;
+            case CharClass::UnprintableExt:
+                if (code.extraBytes[0] != 0) {
+                    addAccent(accents, pos, code);
+                }
+                break;
+            case CharClass::Unprintable:
+                addUnprintable(trailer, accents, pos, code);
+                haveUnprintable = true;
+                break;
+            default:
+                break;
+        }
+    }
+
+    out.push_back(kEndOfText);
+    Bytes& acc = accents.bytes;
+    while (!acc.empty() && acc.back() <= kNoAccent) {
+        acc.pop_back();
+    }
+    out.insert(out.end(), acc.begin(), acc.end());
+    if (haveKana || haveUnprintable) {
+        out.push_back(kEndOfText);
+        out.push_back(kEndOfText);
+        if (haveKana) {
+            appendKanaFlags(out, std::move(kana));
+            if (haveUnprintable) {
+                out.push_back(kKanaBeforeUnprintable);
+            }
+        }
+        if (haveUnprintable) {
+            out.push_back(kEndOfText);
+            out.insert(out.end(), trailer.begin(), trailer.end());
+        }
+    }
+    if (!ascending) {
+        out.push_back(kEndOfValue);
+        for (size_t i = start; i < out.size(); ++i) {
+            out[i] = static_cast<uint8_t>(~out[i]);
+        }
+    }
+    out.push_back(kEndOfValue);
+}
+
+}  // namespace velunder::jet

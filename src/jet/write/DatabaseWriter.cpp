@@ -1,0 +1,389 @@
+#include "jet/write/DatabaseWriter.h"
+
+#include <fmt/core.h>
+
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <ctime>
+#include <set>
+
+#include "jet/format/JetError.h"
+#include "jet/page/DataPageBuilder.h"
+#include "jet/page/HeaderWriter.h"
+#include "jet/page/PageSink.h"
+#include "jet/page/UsageMapWriter.h"
+#include "jet/text/TextEncoder.h"
+#include "jet/write/PropertyWriter.h"
+#include "jet/write/SystemCatalog.h"
+#include "jet/write/TableAppender.h"
+
+namespace velunder::jet {
+
+namespace {
+
+// Pages of a fresh file, as ADOX lays them out: the header, the global map, the four system
+// table definitions, the page of usage-map rows, the roots of the seven catalogue indexes and
+// the first data pages of MSysObjects and MSysACEs.
+constexpr uint32_t kHeaderPage = 0;
+constexpr uint32_t kGlobalMapPage = 1;
+constexpr uint32_t kFirstSystemTdef = 2;
+constexpr uint32_t kUsageMapRowsPage = 6;
+constexpr std::array<uint32_t, 7> kCatalogueIndexRoots{7, 8, 9, 10, 11, 12, 13};
+constexpr uint32_t kObjectsDataPage = 14;
+constexpr uint32_t kAcesDataPage = 15;
+constexpr uint32_t kFreshPages = 16;
+
+// Owner field of the global map's page.
+constexpr uint32_t kGlobalMapPageOwner = 1;
+// Pages kept for the catalogue work of close() besides what each table needs.
+constexpr uint32_t kBaseReserve = 64;
+
+std::string lowered(const std::string& s) {
+    std::string r;
+    for (char c : s) {
+        r += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return r;
+}
+
+double oleNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    // Days since 1899-12-30 of the local date and time, as Access stores them.
+    int64_t days = 0;
+    {
+        // Civil-from-days arithmetic on the local calendar date.
+        int y = local.tm_year + 1900;
+        int m = local.tm_mon + 1;
+        int d = local.tm_mday;
+        y -= m <= 2;
+        int era = (y >= 0 ? y : y - 399) / 400;
+        int yoe = y - era * 400;
+        int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        days = int64_t(era) * 146097 + doe - 719468;  // days since 1970-01-01
+    }
+    double frac = (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
+    return double(days + 25569) + frac;
+}
+
+}  // namespace
+
+class DatabaseWriter::Impl {
+  public:
+    Impl(const std::filesystem::path& path, JetVersion version, WriterOptions options)
+        : final_(path),
+          temp_(path.string() + ".tmp"),
+          format_(WriteFormat::of(version)),
+          sink_(temp_, format_) {
+        if (options.maxPages != 0) {
+            sink_.setMaxPages(std::min(options.maxPages, format_.maxPages));
+        }
+        for (uint32_t p = 0; p < kFreshPages; ++p) {
+            sink_.allocate();
+        }
+        size_t root = 0;
+        for (int t = 0; t < kSystemTableCount; ++t) {
+            SystemTableDef def = systemTableDef(SystemTable(t), format_);
+            auto app = std::make_unique<TableAppender>(sink_, std::move(def.layout),
+                                                       kFirstSystemTdef + uint32_t(t));
+            for (auto& ix : def.indexes) {
+                app->addIndex(std::move(ix), kCatalogueIndexRoots[root++]);
+            }
+            system_.push_back(std::move(app));
+        }
+        system_[int(SystemTable::Objects)]->useFirstPage(kObjectsDataPage);
+        system_[int(SystemTable::Aces)]->useFirstPage(kAcesDataPage);
+        updateReserve();
+    }
+
+    ~Impl() {
+        if (!closed_) {
+            try {
+                close();
+            } catch (...) {
+                std::error_code ec;
+                std::filesystem::remove(temp_, ec);
+            }
+        }
+    }
+
+    JetVersion version() const { return format_.version; }
+
+    size_t createTable(const TableSpec& tableSpec) {
+        checkOpen();
+        if (isSystemTableName(tableSpec.name)) {
+            throw JetError("table name '" + tableSpec.name + "' belongs to the system catalogue");
+        }
+        if (!names_.insert(lowered(tableSpec.name)).second) {
+            throw JetError("the database already has a table named '" + tableSpec.name + "'");
+        }
+        try {
+            return addTable(tableSpec);
+        } catch (...) {
+            names_.erase(lowered(tableSpec.name));
+            throw;
+        }
+    }
+
+    void appendRow(size_t table, std::span<const Value> values) {
+        checkOpen();
+        if (table >= tables_.size()) {
+            throw JetError(fmt::format("no table with handle {}", table));
+        }
+        TableAppender& t = *tables_[table].appender;
+        t.append(values);
+        if (tables_[table].hasIndexes && (t.rowCount() & 0xFF) == 0) {
+            updateReserve();
+        }
+    }
+
+    void close() {
+        if (closed_) {
+            return;
+        }
+        closed_ = true;
+        try {
+            finish();
+        } catch (...) {
+            // A file that could not be finished (a full disk, say) is not left behind half
+            // written: the unfinished temporary file goes, and the error goes on to the caller.
+            std::error_code ec;
+            std::filesystem::remove(temp_, ec);
+            throw;
+        }
+    }
+
+  private:
+    void finish() {
+        sink_.finishing();
+        for (auto& t : tables_) {
+            t.appender->flush();
+        }
+        writeCatalogueRows();
+        for (auto& s : system_) {
+            s->flush();
+        }
+        for (auto& s : system_) {
+            s->buildIndexes();
+        }
+        for (auto& t : tables_) {
+            t.appender->buildIndexes();
+        }
+        writeMapsAndDefinitions();
+        writeGlobalMap();
+        auto header = buildHeaderPage(format_);
+        sink_.write(kHeaderPage, header.data());
+        sink_.close();
+        std::filesystem::rename(temp_, final_);
+    }
+
+    struct UserTable {
+        std::unique_ptr<TableAppender> appender;
+        TableSpec tableSpec;
+        double created = 0;
+        bool hasIndexes = false;
+    };
+
+    void checkOpen() const {
+        if (closed_) {
+            throw JetError("the database " + final_.string() + " is already closed");
+        }
+    }
+
+    size_t addTable(const TableSpec& tableSpec) {
+        TableLayout layout = TableLayout::build(tableSpec, format_);
+        // The name must have a catalogue key and, in Access 97 files, code-page characters.
+        std::vector<Value> keyValues{int32_t(kTablesContainerId), tableSpec.name};
+        makeIndexKey(std::array<KeyColumn, 2>{KeyColumn{ColumnType::Long, true, "ParentId"},
+                                              KeyColumn{ColumnType::Text, true, "Name"}},
+                     keyValues, textSortOrderFor(format_.jet4));
+        if (!format_.jet4) {
+            std::vector<uint8_t> scratch;
+            utf8ToCp1252(tableSpec.name, scratch, "table name '" + tableSpec.name + "'");
+            for (const auto& c : tableSpec.columns) {
+                utf8ToCp1252(c.name, scratch, "column name '" + c.name + "'");
+            }
+        }
+        std::vector<IndexBuild> indexes = indexBuilds(tableSpec, layout);
+        if (!sink_.canAllocate(1)) {
+            throw JetError("the file would pass its size limit; table '" + tableSpec.name +
+                           "' was not created");
+        }
+        uint32_t tdef = sink_.allocate();
+        UserTable t;
+        t.appender = std::make_unique<TableAppender>(sink_, std::move(layout), tdef);
+        t.hasIndexes = !indexes.empty();
+        for (auto& ix : indexes) {
+            t.appender->addIndex(std::move(ix));
+        }
+        t.tableSpec = tableSpec;
+        t.created = oleNow();
+        tables_.push_back(std::move(t));
+        updateReserve();
+        return tables_.size() - 1;
+    }
+
+    std::vector<IndexBuild> indexBuilds(const TableSpec& tableSpec,
+                                        const TableLayout& layout) const {
+        std::vector<IndexBuild> out;
+        if (tableSpec.indexes.size() > 32) {
+            throw JetError("table '" + tableSpec.name + "' has more than 32 indexes");
+        }
+        std::set<std::string> names;
+        bool primary = false;
+        for (const auto& is : tableSpec.indexes) {
+            std::string where = "index '" + is.name + "' of table '" + tableSpec.name + "'";
+            if (is.name.empty() || !names.insert(lowered(is.name)).second) {
+                throw JetError(where + ": index names must be present and distinct");
+            }
+            if (is.columns.empty() || is.columns.size() > 10) {
+                throw JetError(where + ": an index has 1 to 10 columns");
+            }
+            if (is.primaryKey && primary) {
+                throw JetError(where + ": the table already has a primary key");
+            }
+            primary = primary || is.primaryKey;
+            IndexBuild ix;
+            ix.name = is.name;
+            ix.logicalType = is.primaryKey ? kLogicalIndexPrimaryKey : kLogicalIndexNormal;
+            uint8_t flags = 0;
+            if (is.unique || is.primaryKey) {
+                flags |= kIndexUnique;
+            }
+            if (is.required || is.primaryKey) {
+                flags |= kIndexRequired;
+            }
+            if (is.ignoreNulls) {
+                flags |= kIndexIgnoreNulls;
+            }
+            ix.def.flags = flags;
+            for (const auto& ic : is.columns) {
+                const ColumnLayout* c = layout.find(ic.column);
+                if (!c) {
+                    throw JetError(where + " names the unknown column '" + ic.column + "'");
+                }
+                if (!isIndexableType(c->tableSpec.type)) {
+                    throw JetError(where + ": column '" + ic.column + "' (" +
+                                   columnTypeName(c->tableSpec.type) + ") cannot be indexed");
+                }
+                ix.def.columns.push_back(c->number);
+                ix.def.ascending.push_back(ic.ascending);
+                ix.keyColumns.push_back(
+                    KeyColumn{c->tableSpec.type, ic.ascending, c->tableSpec.name});
+            }
+            out.push_back(std::move(ix));
+        }
+        return out;
+    }
+
+    TableAppender& systemObjects() { return *system_[int(SystemTable::Objects)]; }
+    TableAppender& systemAces() { return *system_[int(SystemTable::Aces)]; }
+
+    void updateReserve() {
+        uint64_t pages = kBaseReserve;
+        for (const auto& s : system_) {
+            pages += s->closePagesEstimate();
+        }
+        for (const auto& t : tables_) {
+            // Catalogue row, properties, ACEs and index entries of the table, and its own maps.
+            pages += 4 + t.tableSpec.columns.size() / 16 + t.appender->closePagesEstimate();
+        }
+        sink_.setReserve(uint32_t(std::min<uint64_t>(pages, sink_.maxPages())));
+    }
+
+    void writeCatalogueRows() {
+        for (const auto& row : catalogueObjectRows(format_)) {
+            systemObjects().append(row);
+        }
+        for (const auto& t : tables_) {
+            ColumnPropertyLists columns;
+            for (const auto& c : t.tableSpec.columns) {
+                PropertyList list = columnProperties(c, format_);
+                if (!list.empty()) {
+                    columns.emplace_back(c.name, std::move(list));
+                }
+            }
+            Bytes props = encodeProperties(t.tableSpec.name, {}, columns, format_);
+            systemObjects().append(tableObjectRow(int32_t(t.appender->tdefPage()), t.tableSpec.name,
+                                                  t.created, std::move(props), format_));
+        }
+        for (const auto& row : catalogueAceRows(format_)) {
+            systemAces().append(row);
+        }
+        for (const auto& t : tables_) {
+            for (const auto& row : tableAceRows(int32_t(t.appender->tdefPage()), format_)) {
+                systemAces().append(row);
+            }
+        }
+    }
+
+    void writeMapsAndDefinitions() {
+        UsageMapWriter maps(sink_);
+        DataPageBuilder page(format_, 0);
+        page.reset(kUsageMapRowsPage);
+        auto placeRow = [&](const std::vector<uint8_t>& row) {
+            if (!page.fits(row.size())) {
+                sink_.write(page.page(), page.data());
+                page.reset(sink_.allocate());
+            }
+            std::memcpy(page.add(row.size()), row.data(), row.size());
+            return MapRef{uint8_t(page.rows() - 1), page.page()};
+        };
+        for (auto& s : system_) {
+            s->finish(maps, placeRow);
+        }
+        for (auto& t : tables_) {
+            t.appender->finish(maps, placeRow);
+        }
+        sink_.write(page.page(), page.data());
+    }
+
+    void writeGlobalMap() {
+        UsageMapWriter maps(sink_);
+        DataPageBuilder page(format_, kGlobalMapPageOwner);
+        page.reset(kGlobalMapPage);
+        // Row 1 (purpose unknown) is an empty inline map in fresh files.
+        std::vector<uint8_t> second(1 + 4 + format_.inlineMapBytes, 0);
+        size_t room = page.room() - 2 - second.size() - 5;
+        std::vector<uint8_t> global = maps.globalMapRow(room);
+        std::memcpy(page.add(global.size()), global.data(), global.size());
+        std::memcpy(page.add(second.size()), second.data(), second.size());
+        sink_.write(page.page(), page.data());
+    }
+
+    std::filesystem::path final_;
+    std::filesystem::path temp_;
+    const WriteFormat& format_;
+    PageSink sink_;
+    std::vector<std::unique_ptr<TableAppender>> system_;
+    std::vector<UserTable> tables_;
+    std::set<std::string> names_;
+    bool closed_ = false;
+};
+
+DatabaseWriter::DatabaseWriter(const std::filesystem::path& path, JetVersion version,
+                               WriterOptions options)
+    : impl_(std::make_unique<Impl>(path, version, options)) {}
+
+DatabaseWriter::~DatabaseWriter() = default;
+
+JetVersion DatabaseWriter::version() const {
+    return impl_->version();
+}
+
+size_t DatabaseWriter::createTable(const TableSpec& tableSpec) {
+    return impl_->createTable(tableSpec);
+}
+
+void DatabaseWriter::appendRow(size_t table, std::span<const Value> values) {
+    impl_->appendRow(table, values);
+}
+
+void DatabaseWriter::close() {
+    impl_->close();
+}
+
+}  // namespace velunder::jet

@@ -1,0 +1,55 @@
+#pragma once
+
+// Writing a new Access database: create the file (Jet 4 "Access 2000" or Jet 3 "Access 97"),
+// create tables, append rows, close. The file is built under a temporary name and given its
+// name by close(); after an error in createTable or appendRow the writer stays usable and close()
+// still produces a consistent file holding every row appended before.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "jet/format/Format.h"
+#include "jet/format/Value.h"
+#include "jet/write/TableSpec.h"
+
+namespace velunder::jet {
+
+struct WriterOptions {
+    // Largest file in pages; 0 = the format's limit (2 GB Jet 4, 1 GB Jet 3). Smaller values let
+    // tests reach the limit quickly.
+    uint32_t maxPages = 0;
+};
+
+class DatabaseWriter {
+  public:
+    DatabaseWriter(const std::filesystem::path& path, JetVersion version,
+                   WriterOptions options = {});
+    // Finishes the file if close() was not called (errors are swallowed; call close() to see them).
+    ~DatabaseWriter();
+    DatabaseWriter(const DatabaseWriter&) = delete;
+    DatabaseWriter& operator=(const DatabaseWriter&) = delete;
+
+    JetVersion version() const;
+
+    // Adds a table; returns its handle for appendRow. Throws JetError for a definition the format
+    // cannot hold (names, sizes, types, duplicate names, autonumber increment other than 1).
+    size_t createTable(const TableSpec& tableSpec);
+
+    // Appends a row: one value per column, in column order. Null in an autonumber column gets
+    // the next number (Long) or a new replication ID (GUID). Throws JetError naming column and
+    // value when a value does not fit, or when the file would pass its size limit; the row is
+    // then not added.
+    void appendRow(size_t table, std::span<const Value> values);
+
+    // Writes the catalogue, indexes, table definitions and maps; then the file gets its name.
+    void close();
+
+  private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace velunder::jet

@@ -1,0 +1,27 @@
+#pragma once
+
+// The encoding side of MSysObjects.LvProp: the property blob of a table and its columns (name
+// list, then one block per object that has properties).
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "jet/format/WriteFormat.h"
+#include "jet/table/Properties.h"
+#include "jet/write/TableSpec.h"
+
+namespace velunder::jet {
+
+// Properties of one column, in column order; columns without any are left out.
+using ColumnPropertyLists = std::vector<std::pair<std::string, PropertyList>>;
+
+// The blob; empty when there is nothing to store.
+Bytes encodeProperties(const std::string& objectName, const PropertyList& object,
+                       const ColumnPropertyLists& columns, const WriteFormat& format);
+
+// The data-definition properties of a column as Access keeps them: Required, AllowZeroLength,
+// UnicodeCompression (Jet 4 text), DefaultValue, Description.
+PropertyList columnProperties(const ColumnSpec& column, const WriteFormat& format);
+
+}  // namespace velunder::jet

@@ -1,0 +1,537 @@
+#include "jet/write/RowEncoder.h"
+
+#include <fmt/core.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "jet/format/ByteWriter.h"
+#include "jet/format/JetError.h"
+#include "jet/text/TextEncoder.h"
+
+namespace velunder::jet {
+
+namespace {
+
+__extension__ typedef unsigned __int128 U128;
+
+constexpr uint32_t kMaxLongValue = 0x3FFFFFFF;
+
+std::optional<int64_t> integerOf(const Value& v) {
+    if (auto* b = std::get_if<bool>(&v)) {
+        return *b ? 1 : 0;
+    }
+    if (auto* x = std::get_if<uint8_t>(&v)) {
+        return *x;
+    }
+    if (auto* x = std::get_if<int16_t>(&v)) {
+        return *x;
+    }
+    if (auto* x = std::get_if<int32_t>(&v)) {
+        return *x;
+    }
+    double d;
+    if (auto* x = std::get_if<double>(&v)) {
+        d = *x;
+    } else if (auto* f = std::get_if<float>(&v)) {
+        d = *f;
+    } else {
+        return std::nullopt;
+    }
+    if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.2e18) {
+        return int64_t(d);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> doubleOf(const Value& v) {
+    if (auto* x = std::get_if<double>(&v)) {
+        return *x;
+    }
+    if (auto* f = std::get_if<float>(&v)) {
+        return double(*f);
+    }
+    if (auto i = integerOf(v)) {
+        return double(*i);
+    }
+    return std::nullopt;
+}
+
+U128 magnitudeOf(const Decimal& d) {
+    return (U128(d.magnitude[3]) << 96) | (U128(d.magnitude[2]) << 64) |
+           (U128(d.magnitude[1]) << 32) | U128(d.magnitude[0]);
+}
+
+U128 pow10(int n) {
+    U128 r = 1;
+    while (n-- > 0) {
+        r *= 10;
+    }
+    return r;
+}
+
+std::string u128Text(U128 v) {
+    if (v == 0) {
+        return "0";
+    }
+    std::string s;
+    while (v > 0) {
+        s.insert(s.begin(), char('0' + int(v % 10)));
+        v /= 10;
+    }
+    return s;
+}
+
+std::string decimalText(const Decimal& d) {
+    std::string digits = u128Text(magnitudeOf(d));
+    if (d.scale > 0) {
+        while (digits.size() <= d.scale) {
+            digits.insert(digits.begin(), '0');
+        }
+        digits.insert(digits.end() - d.scale, '.');
+    }
+    return (d.negative ? "-" : "") + digits;
+}
+
+}  // namespace
+
+std::string describeValue(const Value& v) {
+    struct Visitor {
+        std::string operator()(const Null&) const { return "NULL"; }
+        std::string operator()(bool b) const { return b ? "true" : "false"; }
+        std::string operator()(uint8_t x) const { return std::to_string(x); }
+        std::string operator()(int16_t x) const { return std::to_string(x); }
+        std::string operator()(int32_t x) const { return std::to_string(x); }
+        std::string operator()(const Currency& c) const {
+            int64_t s = c.scaled;
+            uint64_t a = s < 0 ? uint64_t(0) - uint64_t(s) : uint64_t(s);
+            return fmt::format("{}{}.{:04}", s < 0 ? "-" : "", a / 10000, a % 10000);
+        }
+        std::string operator()(float x) const { return fmt::format("{}", x); }
+        std::string operator()(double x) const { return fmt::format("{}", x); }
+        std::string operator()(const DateTime& d) const { return fmt::format("date {}", d.days); }
+        std::string operator()(const std::string& s) const {
+            if (s.size() <= 40) {
+                return fmt::format("'{}'", s);
+            }
+            size_t cut = 40;
+            while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) {
+                --cut;
+            }
+            return fmt::format("'{}...' ({} bytes)", std::string_view(s).substr(0, cut), s.size());
+        }
+        std::string operator()(const Bytes& b) const {
+            return std::to_string(b.size()) + " bytes of binary data";
+        }
+        std::string operator()(const Guid& g) const {
+            std::string s = "{";
+            for (size_t i = 0; i < 16; ++i) {
+                if (i == 4 || i == 6 || i == 8 || i == 10) {
+                    s += '-';
+                }
+                s += fmt::format("{:02X}", g.bytes[i]);
+            }
+            return s + "}";
+        }
+        std::string operator()(const Decimal& d) const { return decimalText(d); }
+    };
+    return std::visit(Visitor{}, v);
+}
+
+RowEncoder::RowEncoder(const TableLayout& layout, const WriteFormat& format)
+    : layout_(layout),
+      format_(format),
+      maskBytes_((layout.columns.size() + 7) / 8),
+      rng_(std::random_device{}()) {
+    for (const ColumnLayout& c : layout.columns) {
+        where_.push_back("column '" + c.tableSpec.name + "' of table '" + layout.name + "'");
+    }
+}
+
+// Text conversions take this description on every value, so it is not rebuilt for each.
+const std::string& RowEncoder::where(const ColumnLayout& c) const {
+    return where_.at(static_cast<size_t>(&c - layout_.columns.data()));
+}
+
+void RowEncoder::refuse(const ColumnLayout& c, const Value& v, const std::string& why) const {
+    throw JetError(where(c) + " (" + columnTypeName(c.tableSpec.type) + ") cannot hold the value " +
+                   describeValue(v) + ": " + why);
+}
+
+void RowEncoder::prepare(std::span<const Value> values, int64_t nextAuto, PreparedRow& row) {
+    const auto& cols = layout_.columns;
+    if (values.size() != cols.size()) {
+        throw JetError(fmt::format("table '{}' has {} columns but the row has {} values",
+                                   layout_.name, cols.size(), values.size()));
+    }
+    row.fixed.assign(layout_.fixedAreaSize, 0);
+    row.present.assign(cols.size(), 0);
+    row.var.resize(layout_.varCount);
+    row.lvInline.assign(layout_.varCount, 0);
+    row.usedAutoLong = false;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const ColumnLayout& c = cols[i];
+        const Value& v = values[i];
+        if (isNull(v)) {
+            if (c.tableSpec.type == ColumnType::Boolean) {
+                continue;  // a yes/no column is never null: No
+            }
+            if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Long) {
+                if (nextAuto > std::numeric_limits<int32_t>::max()) {
+                    throw JetError(where(c) + ": the autonumber passed 2147483647");
+                }
+                put32(row.fixed.data() + c.fixedOffset, uint32_t(int32_t(nextAuto)));
+                row.present[i] = 1;
+                row.usedAutoLong = true;
+                row.autoLong = nextAuto;
+                continue;
+            }
+            if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Guid) {
+                // A new random replication ID (version 4 layout).
+                uint8_t* at = row.fixed.data() + c.fixedOffset;
+                for (int k = 0; k < 16; k += 8) {
+                    put64(at + k, rng_());
+                }
+                at[7] = uint8_t((at[7] & 0x0F) | 0x40);
+                at[8] = uint8_t((at[8] & 0x3F) | 0x80);
+                row.present[i] = 1;
+                continue;
+            }
+            if (c.tableSpec.required) {
+                throw JetError(where(c) + " is required and cannot be NULL");
+            }
+            if (!c.fixed) {
+                row.var[c.varIndex].clear();
+            }
+            continue;
+        }
+        row.present[i] = 1;
+        if (c.fixed) {
+            prepareFixed(c, v, row.fixed.data() + c.fixedOffset, row);
+            if (c.tableSpec.type == ColumnType::Boolean) {
+                row.present[i] = std::get_if<bool>(&v) ? (*std::get_if<bool>(&v) ? 1 : 0)
+                                                       : (integerOf(v).value_or(0) != 0 ? 1 : 0);
+            }
+        } else {
+            prepareVar(c, v, row.var[c.varIndex]);
+        }
+    }
+}
+
+void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at,
+                              PreparedRow& row) {
+    switch (c.tableSpec.type) {
+        case ColumnType::Boolean:
+            if (!std::holds_alternative<bool>(v) && !integerOf(v)) {
+                refuse(c, v, "a yes/no column takes true or false");
+            }
+            return;
+        case ColumnType::Byte: {
+            auto i = integerOf(v);
+            if (!i || *i < 0 || *i > 255) {
+                refuse(c, v, "Byte holds whole numbers 0..255");
+            }
+            at[0] = uint8_t(*i);
+            return;
+        }
+        case ColumnType::Integer: {
+            auto i = integerOf(v);
+            if (!i || *i < -32768 || *i > 32767) {
+                refuse(c, v, "Integer holds whole numbers -32768..32767");
+            }
+            put16(at, uint16_t(int16_t(*i)));
+            return;
+        }
+        case ColumnType::Long: {
+            auto i = integerOf(v);
+            if (!i || *i < std::numeric_limits<int32_t>::min() ||
+                *i > std::numeric_limits<int32_t>::max()) {
+                refuse(c, v, "Long Integer holds whole numbers -2147483648..2147483647");
+            }
+            put32(at, uint32_t(int32_t(*i)));
+            if (c.tableSpec.autoIncrement) {
+                row.usedAutoLong = true;
+                row.autoLong = std::max<int64_t>(row.autoLong, *i);
+            }
+            return;
+        }
+        case ColumnType::Currency: {
+            int64_t scaled;
+            if (auto* cur = std::get_if<Currency>(&v)) {
+                scaled = cur->scaled;
+            } else if (auto i = integerOf(v);
+                       i && *i >= -922337203685477LL && *i <= 922337203685477LL) {
+                scaled = *i * 10000;
+            } else if (auto d = doubleOf(v); d && std::isfinite(*d) && std::fabs(*d) < 9.2e14) {
+                double s = std::round(*d * 10000.0);
+                if (std::fabs(s / 10000.0 - *d) > 1e-9 * std::max(1.0, std::fabs(*d))) {
+                    refuse(c, v, "Currency keeps 4 decimals");
+                }
+                scaled = int64_t(s);
+            } else {
+                refuse(c, v, "Currency holds -922337203685477.5808..922337203685477.5807");
+            }
+            put64(at, uint64_t(scaled));
+            return;
+        }
+        case ColumnType::Single: {
+            float f;
+            if (auto* x = std::get_if<float>(&v)) {
+                f = *x;
+            } else if (auto d = doubleOf(v)) {
+                f = float(*d);
+                if (std::isfinite(*d) && double(f) != *d) {
+                    refuse(c, v, "the number has more precision than a Single keeps");
+                }
+            } else {
+                refuse(c, v, "Single takes a number");
+            }
+            putFloat(at, f);
+            return;
+        }
+        case ColumnType::Double: {
+            auto d = doubleOf(v);
+            if (!d) {
+                refuse(c, v, "Double takes a number");
+            }
+            putDouble(at, *d);
+            return;
+        }
+        case ColumnType::DateTime: {
+            double days;
+            if (auto* dt = std::get_if<DateTime>(&v)) {
+                days = dt->days;
+            } else if (auto* d = std::get_if<double>(&v)) {
+                days = *d;
+            } else {
+                refuse(c, v, "Date/Time takes a date");
+            }
+            if (!std::isfinite(days) || days < -657434.0 || days >= 2958466.0) {
+                refuse(c, v, "dates run from the year 100 to 9999");
+            }
+            putDouble(at, days);
+            return;
+        }
+        case ColumnType::Guid: {
+            auto* g = std::get_if<Guid>(&v);
+            if (!g) {
+                refuse(c, v, "Replication ID takes a GUID");
+            }
+            // Stored in Windows memory order: the first three groups little-endian.
+            const auto& b = g->bytes;
+            const uint8_t order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+            for (int k = 0; k < 16; ++k) {
+                at[k] = b[order[k]];
+            }
+            return;
+        }
+        case ColumnType::Numeric: {
+            Decimal d;
+            if (auto* x = std::get_if<Decimal>(&v)) {
+                d = *x;
+            } else if (auto* cur = std::get_if<Currency>(&v)) {
+                d.negative = cur->scaled < 0;
+                uint64_t a =
+                    d.negative ? uint64_t(0) - uint64_t(cur->scaled) : uint64_t(cur->scaled);
+                d.magnitude = {uint32_t(a), uint32_t(a >> 32), 0, 0};
+                d.scale = 4;
+            } else if (auto i = integerOf(v); i && !std::holds_alternative<double>(v) &&
+                                              !std::holds_alternative<float>(v)) {
+                d.negative = *i < 0;
+                uint64_t a = d.negative ? uint64_t(0) - uint64_t(*i) : uint64_t(*i);
+                d.magnitude = {uint32_t(a), uint32_t(a >> 32), 0, 0};
+            } else {
+                refuse(c, v, "Decimal takes an exact number");
+            }
+            U128 m = magnitudeOf(d);
+            if (d.scale > 28) {
+                refuse(c, v, "scale above 28");
+            }
+            if (d.scale < c.tableSpec.scale) {
+                U128 f = pow10(c.tableSpec.scale - d.scale);
+                if (m > (~U128(0)) / f) {
+                    refuse(c, v, fmt::format("more than {} digits", c.tableSpec.precision));
+                }
+                m *= f;
+            } else if (d.scale > c.tableSpec.scale) {
+                U128 f = pow10(d.scale - c.tableSpec.scale);
+                if (m % f != 0) {
+                    refuse(c, v, fmt::format("more than {} decimals", c.tableSpec.scale));
+                }
+                m /= f;
+            }
+            if (m >= pow10(c.tableSpec.precision)) {
+                refuse(
+                    c, v,
+                    fmt::format("more than {} digits (precision {}, scale {})",
+                                c.tableSpec.precision, c.tableSpec.precision, c.tableSpec.scale));
+            }
+            at[0] = d.negative && m != 0 ? 0x80 : 0x00;
+            // The 128-bit magnitude as four little-endian words, most significant word first.
+            for (int w = 0; w < 4; ++w) {
+                put32(at + 1 + 4 * w, uint32_t(m >> (32 * (3 - w))));
+            }
+            return;
+        }
+        default:
+            refuse(c, v, "internal: not a fixed-size type");
+    }
+}
+
+void RowEncoder::prepareVar(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out) {
+    ColumnType t = c.tableSpec.type;
+    if (t == ColumnType::Text || t == ColumnType::Memo) {
+        auto* s = std::get_if<std::string>(&v);
+        if (!s) {
+            refuse(c, v, "a text column takes text");
+        }
+        if (s->empty() && !c.tableSpec.allowZeroLength) {
+            throw JetError(where(c) + " does not allow zero-length text");
+        }
+        if (format_.jet4) {
+            utf8ToUtf16(*s, units_, where(c));
+            if (t == ColumnType::Text && units_.size() > c.tableSpec.length) {
+                refuse(c, v,
+                       fmt::format("the text has {} characters, the column holds {}", units_.size(),
+                                   c.tableSpec.length));
+            }
+            encodeJet4Text(units_, (c.extFlags & kColumnExtCompressed) != 0, out);
+        } else {
+            utf8ToCp1252(*s, out, where(c));
+            if (t == ColumnType::Text && out.size() > c.tableSpec.length) {
+                refuse(c, v,
+                       fmt::format("the text has {} characters, the column holds {}", out.size(),
+                                   c.tableSpec.length));
+            }
+        }
+    } else {
+        const Bytes* b = std::get_if<Bytes>(&v);
+        if (b) {
+            out.assign(b->begin(), b->end());
+        } else if (auto* s = std::get_if<std::string>(&v)) {
+            out.assign(s->begin(), s->end());
+        } else {
+            refuse(c, v, "a binary column takes bytes");
+        }
+        if (t == ColumnType::Binary && out.size() > c.tableSpec.length) {
+            refuse(c, v, fmt::format("the column holds {} bytes", c.tableSpec.length));
+        }
+    }
+    if (out.size() > kMaxLongValue) {
+        refuse(c, v, "values are limited to 1 GB");
+    }
+}
+
+size_t RowEncoder::jet3Jumps(size_t varEnd) const {
+    // The jump table's length depends on the row length, which includes the table itself.
+    size_t tail = 1 + layout_.varCount + 1 + maskBytes_;  // EOD, offsets, count, mask
+    size_t jumps = 0;
+    for (;;) {
+        size_t len = varEnd + tail + jumps;
+        size_t need = (len - 1) / 256;
+        if (need == jumps) {
+            return jumps;
+        }
+        jumps = need;
+    }
+}
+
+size_t RowEncoder::encodedSize(const PreparedRow& row) const {
+    size_t varBytes = 0;
+    for (const auto& v : row.var) {
+        varBytes += v.size();
+    }
+    if (format_.jet4) {
+        size_t n = 2 + layout_.fixedAreaSize + maskBytes_;
+        if (layout_.varCount > 0) {
+            n += varBytes + 2 + 2 * size_t(layout_.varCount) + 2;
+        }
+        return n;
+    }
+    size_t n = 1 + layout_.fixedAreaSize + maskBytes_;
+    if (layout_.varCount > 0) {
+        size_t varEnd = 1 + layout_.fixedAreaSize + varBytes;
+        n = varEnd + jet3Jumps(varEnd) + 1 + layout_.varCount + 1 + maskBytes_;
+    }
+    return n;
+}
+
+void RowEncoder::encode(const PreparedRow& row, std::vector<uint8_t>& out) const {
+    size_t size = encodedSize(row);
+    out.assign(size, 0);
+    uint8_t* p = out.data();
+    const size_t ncols = layout_.columns.size();
+    const size_t nvar = layout_.varCount;
+    size_t pos;
+    if (format_.jet4) {
+        put16(p, uint16_t(ncols));
+        pos = 2;
+    } else {
+        p[0] = uint8_t(ncols);
+        pos = 1;
+    }
+    if (layout_.fixedAreaSize > 0) {
+        std::memcpy(p + pos, row.fixed.data(), layout_.fixedAreaSize);
+    }
+    pos += layout_.fixedAreaSize;
+    uint8_t* mask = p + size - maskBytes_;
+    for (size_t i = 0; i < ncols; ++i) {
+        if (row.present[i]) {
+            mask[i / 8] = uint8_t(mask[i / 8] | (1u << (i % 8)));
+        }
+    }
+    if (nvar == 0) {
+        return;
+    }
+    // Start of every variable column, then the end of the data (EOD) at index nvar.
+    size_t starts[256];
+    for (size_t s = 0; s < nvar; ++s) {
+        starts[s] = pos;
+        const auto& v = row.var[s];
+        if (!v.empty()) {
+            std::memcpy(p + pos, v.data(), v.size());
+        }
+        pos += v.size();
+    }
+    starts[nvar] = pos;
+    if (format_.jet4) {
+        // EOD, then the offsets from the last column down to the first, then their count.
+        for (size_t k = 0; k <= nvar; ++k) {
+            put16(p + pos + 2 * k, uint16_t(starts[nvar - k]));
+        }
+        put16(p + pos + 2 * (nvar + 1), uint16_t(nvar));
+        return;
+    }
+    // Jet 3: one byte per offset, the 256s being counted by the jump table that sits between
+    // the offsets and the column count. Jump j names the first offset (nvar = EOD) at or past
+    // 256 * (j + 1); only the last jump may be a placeholder, when EOD itself is below it.
+    size_t jumps = jet3Jumps(pos);
+    for (size_t k = 0; k <= nvar; ++k) {
+        p[pos + k] = uint8_t(starts[nvar - k] & 0xFF);
+    }
+    uint8_t* countAt = p + size - maskBytes_ - 1;
+    *countAt = uint8_t(nvar);
+    for (size_t j = 0; j < jumps; ++j) {
+        size_t limit = 256 * (j + 1);
+        size_t first = nvar + 1;
+        for (size_t k = 0; k <= nvar; ++k) {
+            if (starts[k] >= limit) {
+                first = k;
+                break;
+            }
+        }
+        if (first > nvar) {
+            if (j + 1 != jumps) {
+                throw JetError("a row of table '" + layout_.name +
+                               "' cannot be laid out in the Access 97 format (too many variable "
+                               "columns after a short data part)");
+            }
+            first = 0xFF;
+        }
+        countAt[-1 - int(j)] = uint8_t(first);
+    }
+}
+
+}  // namespace velunder::jet

@@ -1,0 +1,66 @@
+#pragma once
+
+// The encoding side of the row codec: turns a row of cell values into the bytes of a Jet 3 or
+// Jet 4 data row (fixed area, variable data, offset table, null mask), refusing values a column
+// cannot hold with an error that names the column and the value.
+
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "jet/format/Value.h"
+#include "jet/format/WriteFormat.h"
+#include "jet/write/TableLayout.h"
+
+namespace velunder::jet {
+
+// A row whose values are converted to their stored bytes but not yet laid out; long values are
+// still whole, waiting for the caller to decide where they go. Reused from row to row.
+struct PreparedRow {
+    std::vector<uint8_t> fixed;             // the fixed area
+    std::vector<uint8_t> present;           // per column: 1 = not null (Boolean: the value)
+    std::vector<std::vector<uint8_t>> var;  // per variable slot: stored bytes
+    // Long values: the stored value (text already encoded) per variable slot, and whether it
+    // is kept in the row. After placement `var` holds the 12-byte header (+ data when inline).
+    std::vector<uint8_t> lvInline;
+    bool usedAutoLong = false;
+    int64_t autoLong = 0;
+};
+
+class RowEncoder {
+  public:
+    RowEncoder(const TableLayout& layout, const WriteFormat& format);
+
+    // Converts `values` (one per column, in column order). `nextAuto` is the value a Null in a
+    // Long autonumber column receives. Throws JetError naming column and value.
+    void prepare(std::span<const Value> values, int64_t nextAuto, PreparedRow& row);
+
+    // Size of the row `row` encodes to, given its current variable data.
+    size_t encodedSize(const PreparedRow& row) const;
+
+    // Lays the row out into `out` (resized to the row's length).
+    void encode(const PreparedRow& row, std::vector<uint8_t>& out) const;
+
+    const TableLayout& layout() const { return layout_; }
+
+  private:
+    [[noreturn]] void refuse(const ColumnLayout& c, const Value& v, const std::string& why) const;
+    void prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at, PreparedRow& row);
+    void prepareVar(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out);
+    const std::string& where(const ColumnLayout& c) const;
+    size_t jet3Jumps(size_t varEnd) const;
+
+    const TableLayout& layout_;
+    std::vector<std::string> where_;  // "column 'C' of table 'T'", made once per column
+    const WriteFormat& format_;
+    size_t maskBytes_;
+    std::vector<uint16_t> units_;  // scratch for text conversion
+    std::mt19937_64 rng_;          // replication IDs generated for autonumber columns
+};
+
+// Short human-readable form of a value for error messages.
+std::string describeValue(const Value& v);
+
+}  // namespace velunder::jet

@@ -1,0 +1,283 @@
+#include "jet/write/SystemCatalog.h"
+
+#include <cctype>
+
+#include "jet/page/HeaderWriter.h"
+
+namespace velunder::jet {
+
+namespace {
+
+// Security IDs of a fresh database. Jet 3 stores them as they are; Jet 4 XORs every SID with a
+// two-byte mask that belongs to the file and goes with its creation date (how Jet derives it is
+// unknown). The Jet 4 bytes are those of ADOX's file, whose creation date every new Jet 4 header
+// carries (kJet4HeaderCreationDate); its mask is 67 8A.
+struct SidBytes {
+    uint8_t jet3[2];
+    uint8_t jet4[2];
+};
+constexpr SidBytes kEngineSid{{0x02, 0x03}, {0x65, 0x89}};   // owner of system objects
+constexpr SidBytes kAdminSid{{0x03, 0x01}, {0x64, 0x8B}};    // the Admin user
+constexpr SidBytes kUsersSid{{0x02, 0x01}, {0x65, 0x8B}};    // the Users group
+constexpr SidBytes kCreatorSid{{0x02, 0x04}, {0x65, 0x8E}};  // template for new objects' owners
+
+// Access rights (ACM) of the fresh catalogue, as ADOX grants them.
+constexpr int32_t kAcmSystemTableAdmin = 0x00060000;
+constexpr int32_t kAcmRelationshipsTableAdmin = 0x000E0000;
+constexpr int32_t kAcmSystemTableUsers = 0x14;
+constexpr int32_t kAcmContainerCreator = 0x000F00FE;
+constexpr int32_t kAcmContainerAdmin = 0x00060001;
+constexpr int32_t kAcmTablesUsers = 0x000FFEFF;
+constexpr int32_t kAcmRelationshipsUsers = 0x000FFFFF;
+constexpr int32_t kAcmDatabasesAdmin = 0x00060000;
+constexpr int32_t kAcmDatabaseAdmin = 0x0006000E;
+constexpr int32_t kAcmDatabaseUsers = 0x0E;
+// What Access gives Users on a new table (inherited from the Tables container).
+constexpr int32_t kAcmUserTable = 0x000FFEFF;
+
+constexpr int32_t kSystemObjectFlags = int32_t(0x80000000);
+
+ColumnSpec col(const char* name, ColumnType type, uint16_t length = 0) {
+    ColumnSpec c;
+    c.name = name;
+    c.type = type;
+    c.length = length;
+    c.compressedUnicode = false;
+    c.allowZeroLength = true;
+    return c;
+}
+
+KeyColumn key(ColumnType type, const char* name) {
+    KeyColumn k;
+    k.type = type;
+    k.ascending = true;
+    k.name = name;
+    return k;
+}
+
+IndexBuild index(const char* name, std::vector<uint16_t> columns, std::vector<KeyColumn> keys,
+                 uint8_t flags, uint8_t logicalType) {
+    IndexBuild ix;
+    ix.name = name;
+    ix.def.columns = std::move(columns);
+    ix.def.ascending.assign(ix.def.columns.size(), true);
+    ix.def.flags = flags;
+    ix.logicalType = logicalType;
+    ix.keyColumns = std::move(keys);
+    return ix;
+}
+
+Bytes sidBytes(const SidBytes& s, const WriteFormat& format) {
+    const uint8_t* b = format.jet4 ? s.jet4 : s.jet3;
+    return Bytes(b, b + 2);
+}
+
+double catalogueDate() {
+    return kJet4HeaderCreationDate;
+}
+
+}  // namespace
+
+const char* systemTableName(SystemTable t) {
+    switch (t) {
+        case SystemTable::Objects:
+            return "MSysObjects";
+        case SystemTable::Aces:
+            return "MSysACEs";
+        case SystemTable::Queries:
+            return "MSysQueries";
+        case SystemTable::Relationships:
+            return "MSysRelationships";
+    }
+    return "";
+}
+
+SystemTableDef systemTableDef(SystemTable t, const WriteFormat& format) {
+    // Text sizes in characters and binary sizes in bytes; Jet 4 doubles both for names and SIDs.
+    const uint16_t text = 255;
+    const uint16_t binary = format.jet4 ? 510 : 255;
+    TableSpec tableSpec;
+    tableSpec.name = systemTableName(t);
+    std::vector<IndexBuild> indexes;
+    std::vector<uint16_t> sidColumns;
+    switch (t) {
+        case SystemTable::Objects:
+            tableSpec.columns = {col("Id", ColumnType::Long),
+                                 col("ParentId", ColumnType::Long),
+                                 col("Name", ColumnType::Text, text),
+                                 col("Type", ColumnType::Integer),
+                                 col("DateCreate", ColumnType::DateTime),
+                                 col("DateUpdate", ColumnType::DateTime),
+                                 col("Owner", ColumnType::Binary, binary),
+                                 col("Flags", ColumnType::Long),
+                                 col("Database", ColumnType::Memo),
+                                 col("Connect", ColumnType::Memo),
+                                 col("ForeignName", ColumnType::Text, text),
+                                 col("RmtInfoShort", ColumnType::Binary, binary),
+                                 col("RmtInfoLong", ColumnType::Ole),
+                                 col("Lv", ColumnType::Ole),
+                                 col("LvProp", ColumnType::Ole),
+                                 col("LvModule", ColumnType::Ole),
+                                 col("LvExtra", ColumnType::Ole)};
+            sidColumns = {6};
+            indexes.push_back(
+                index("ParentIdName", {1, 2},
+                      {key(ColumnType::Long, "ParentId"), key(ColumnType::Text, "Name")},
+                      kIndexUnique, kLogicalIndexNormal));
+            indexes.push_back(index("Id", {0}, {key(ColumnType::Long, "Id")}, kIndexUnique,
+                                    kLogicalIndexPrimaryKey));
+            break;
+        case SystemTable::Aces:
+            tableSpec.columns = {
+                col("ObjectId", ColumnType::Long), col("SID", ColumnType::Binary, binary),
+                col("ACM", ColumnType::Long), col("FInheritable", ColumnType::Boolean)};
+            sidColumns = {1};
+            indexes.push_back(index("ObjectId", {0}, {key(ColumnType::Long, "ObjectId")},
+                                    kIndexRequired, kLogicalIndexNormal));
+            break;
+        case SystemTable::Queries:
+            tableSpec.columns = {
+                col("ObjectId", ColumnType::Long),        col("Attribute", ColumnType::Byte),
+                col("Order", ColumnType::Binary, binary), col("Name1", ColumnType::Text, text),
+                col("Name2", ColumnType::Text, text),     col("Expression", ColumnType::Memo),
+                col("Flag", ColumnType::Integer)};
+            if (format.jet4) {
+                tableSpec.columns.push_back(col("LvExtra", ColumnType::Long));
+            }
+            indexes.push_back(
+                index("ObjectIdAttribute", {0, 1, 2},
+                      {key(ColumnType::Long, "ObjectId"), key(ColumnType::Byte, "Attribute"),
+                       key(ColumnType::Binary, "Order")},
+                      kIndexUnique, kLogicalIndexPrimaryKey));
+            break;
+        case SystemTable::Relationships:
+            tableSpec.columns = {col("szRelationship", ColumnType::Text, text),
+                                 col("grbit", ColumnType::Long),
+                                 col("ccolumn", ColumnType::Long),
+                                 col("icolumn", ColumnType::Long),
+                                 col("szObject", ColumnType::Text, text),
+                                 col("szColumn", ColumnType::Text, text),
+                                 col("szReferencedObject", ColumnType::Text, text),
+                                 col("szReferencedColumn", ColumnType::Text, text)};
+            indexes.push_back(index("szRelationship", {0},
+                                    {key(ColumnType::Text, "szRelationship")}, kIndexIgnoreNulls,
+                                    kLogicalIndexNormal));
+            indexes.push_back(index("szObject", {4}, {key(ColumnType::Text, "szObject")},
+                                    kIndexIgnoreNulls, kLogicalIndexNormal));
+            indexes.push_back(index("szReferencedObject", {6},
+                                    {key(ColumnType::Text, "szReferencedObject")},
+                                    kIndexIgnoreNulls, kLogicalIndexNormal));
+            break;
+    }
+    SystemTableDef def{TableLayout::build(tableSpec, format, true), std::move(indexes)};
+    for (uint16_t c : sidColumns) {
+        def.layout.columns[c].flags |= kColumnSystemSid;
+    }
+    return def;
+}
+
+Bytes storedSid(SidRole role, const WriteFormat& format) {
+    switch (role) {
+        case SidRole::Engine:
+            return sidBytes(kEngineSid, format);
+        case SidRole::Admin:
+            return sidBytes(kAdminSid, format);
+        case SidRole::Users:
+            return sidBytes(kUsersSid, format);
+        case SidRole::Creator:
+            return sidBytes(kCreatorSid, format);
+    }
+    return {};
+}
+
+namespace {
+
+std::vector<Value> objectRow(int32_t id, int32_t parent, const std::string& name, int16_t type,
+                             double created, Bytes owner, int32_t flags, Value properties) {
+    std::vector<Value> row(17, Null{});
+    row[0] = id;
+    row[1] = parent;
+    row[2] = name;
+    row[3] = type;
+    row[4] = DateTime{created};
+    row[5] = DateTime{created};
+    row[6] = std::move(owner);
+    row[7] = flags;
+    row[14] = std::move(properties);
+    return row;
+}
+
+std::vector<Value> aceRow(int32_t object, Bytes sid, int32_t acm, bool inheritable) {
+    return {object, std::move(sid), acm, inheritable};
+}
+
+}  // namespace
+
+std::vector<std::vector<Value>> catalogueObjectRows(const WriteFormat& format) {
+    const double d = catalogueDate();
+    const Bytes engine = storedSid(SidRole::Engine, format);
+    const Bytes admin = storedSid(SidRole::Admin, format);
+    const int32_t sys = kSystemObjectFlags;
+    return {
+        objectRow(kTablesContainerId, kRootObjectId, "Tables", kObjectTypeContainer, d, engine, sys,
+                  Null{}),
+        objectRow(kDatabasesContainerId, kRootObjectId, "Databases", kObjectTypeContainer, d,
+                  engine, sys, Null{}),
+        objectRow(kRelationshipsContainerId, kRootObjectId, "Relationships", kObjectTypeContainer,
+                  d, engine, sys, Null{}),
+        objectRow(kDatabaseObjectId, kDatabasesContainerId, "MSysDb", kObjectTypeDatabase, d, admin,
+                  sys, Null{}),
+        objectRow(2, kTablesContainerId, "MSysObjects", kObjectTypeTable, d, engine, sys, Null{}),
+        objectRow(3, kTablesContainerId, "MSysACEs", kObjectTypeTable, d, engine, sys, Null{}),
+        objectRow(4, kTablesContainerId, "MSysQueries", kObjectTypeTable, d, engine, sys, Null{}),
+        objectRow(5, kTablesContainerId, "MSysRelationships", kObjectTypeTable, d, engine, sys,
+                  Null{}),
+    };
+}
+
+std::vector<Value> tableObjectRow(int32_t id, const std::string& name, double created,
+                                  Bytes properties, const WriteFormat& format) {
+    Value props = properties.empty() ? Value(Null{}) : Value(std::move(properties));
+    return objectRow(id, kTablesContainerId, name, kObjectTypeTable, created,
+                     storedSid(SidRole::Admin, format), 0, std::move(props));
+}
+
+std::vector<std::vector<Value>> catalogueAceRows(const WriteFormat& format) {
+    const Bytes admin = storedSid(SidRole::Admin, format);
+    const Bytes users = storedSid(SidRole::Users, format);
+    const Bytes creator = storedSid(SidRole::Creator, format);
+    return {
+        aceRow(2, admin, kAcmSystemTableAdmin, false),
+        aceRow(3, admin, kAcmSystemTableAdmin, false),
+        aceRow(4, admin, kAcmSystemTableAdmin, false),
+        aceRow(5, admin, kAcmRelationshipsTableAdmin, false),
+        aceRow(kTablesContainerId, creator, kAcmContainerCreator, true),
+        aceRow(kTablesContainerId, admin, kAcmContainerAdmin, false),
+        aceRow(kRelationshipsContainerId, creator, kAcmContainerCreator, true),
+        aceRow(kRelationshipsContainerId, admin, kAcmContainerAdmin, false),
+        aceRow(kDatabasesContainerId, admin, kAcmDatabasesAdmin, false),
+        aceRow(kDatabaseObjectId, admin, kAcmDatabaseAdmin, false),
+        aceRow(kDatabaseObjectId, users, kAcmDatabaseUsers, false),
+        aceRow(4, users, kAcmSystemTableUsers, false),
+        aceRow(5, users, kAcmSystemTableUsers, false),
+        aceRow(2, users, kAcmSystemTableUsers, false),
+        aceRow(kTablesContainerId, users, kAcmTablesUsers, true),
+        aceRow(kRelationshipsContainerId, users, kAcmRelationshipsUsers, true),
+    };
+}
+
+std::vector<std::vector<Value>> tableAceRows(int32_t id, const WriteFormat& format) {
+    return {aceRow(id, storedSid(SidRole::Admin, format), kAcmUserTable, false),
+            aceRow(id, storedSid(SidRole::Users, format), kAcmUserTable, false)};
+}
+
+bool isSystemTableName(const std::string& name) {
+    std::string lower;
+    for (char c : name) {
+        lower += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return lower == "msysobjects" || lower == "msysaces" || lower == "msysqueries" ||
+           lower == "msysrelationships";
+}
+
+}  // namespace velunder::jet

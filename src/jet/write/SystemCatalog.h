@@ -1,0 +1,59 @@
+#pragma once
+
+// The system catalogue of a new database as ADOX creates it: the tables MSysObjects, MSysACEs,
+// MSysQueries and MSysRelationships with their indexes, the container and database rows, and the
+// security rows (owners and access-control entries) of every object.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "jet/format/Value.h"
+#include "jet/format/WriteFormat.h"
+#include "jet/write/TableAppender.h"
+#include "jet/write/TableLayout.h"
+
+namespace velunder::jet {
+
+// Object ids of the catalogue: the root, the containers and the database object.
+inline constexpr int32_t kRootObjectId = 0x0F000000;
+inline constexpr int32_t kTablesContainerId = 0x0F000001;
+inline constexpr int32_t kDatabasesContainerId = 0x0F000002;
+inline constexpr int32_t kRelationshipsContainerId = 0x0F000003;
+inline constexpr int32_t kDatabaseObjectId = 0x10000000;
+
+// MSysObjects.Type values.
+inline constexpr int16_t kObjectTypeTable = 1;
+inline constexpr int16_t kObjectTypeDatabase = 2;
+inline constexpr int16_t kObjectTypeContainer = 3;
+
+// The four system tables, in the order of their TDEF pages (2..5).
+enum class SystemTable { Objects, Aces, Queries, Relationships };
+inline constexpr int kSystemTableCount = 4;
+const char* systemTableName(SystemTable t);
+
+struct SystemTableDef {
+    TableLayout layout;
+    std::vector<IndexBuild> indexes;
+};
+
+SystemTableDef systemTableDef(SystemTable t, const WriteFormat& format);
+
+// Security IDs, as stored in the file.
+enum class SidRole { Engine, Admin, Users, Creator };
+Bytes storedSid(SidRole role, const WriteFormat& format);
+
+// MSysObjects rows of the fixed objects (containers, database, system tables), in ADOX's order.
+std::vector<std::vector<Value>> catalogueObjectRows(const WriteFormat& format);
+// The MSysObjects row of a user table.
+std::vector<Value> tableObjectRow(int32_t id, const std::string& name, double created,
+                                  Bytes properties, const WriteFormat& format);
+// MSysACEs rows of the fixed objects, in ADOX's order.
+std::vector<std::vector<Value>> catalogueAceRows(const WriteFormat& format);
+// MSysACEs rows of a user table: full rights for the Admin user and the Users group.
+std::vector<std::vector<Value>> tableAceRows(int32_t id, const WriteFormat& format);
+
+// Whether `name` is taken by the catalogue (compared case-insensitively, as Jet does).
+bool isSystemTableName(const std::string& name);
+
+}  // namespace velunder::jet

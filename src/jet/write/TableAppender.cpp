@@ -1,0 +1,329 @@
+#include "jet/write/TableAppender.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cstring>
+#include <future>
+
+#include "jet/format/ByteWriter.h"
+#include "jet/format/JetError.h"
+#include "jet/index/IndexPage.h"
+
+namespace velunder::jet {
+
+TableAppender::TableAppender(PageSink& sink, TableLayout layout, uint32_t tdefPage)
+    : sink_(sink),
+      format_(sink.format()),
+      layout_(std::move(layout)),
+      tdefPage_(tdefPage),
+      encoder_(layout_, format_),
+      page_(format_, tdefPage) {
+    for (const auto& c : layout_.columns) {
+        if (c.longValue) {
+            longColumns_.push_back({c.number, c.varIndex, std::make_unique<LongValueWriter>(sink)});
+        }
+        if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Long) {
+            lastAuto_ = int64_t(c.tableSpec.seed) - 1;
+        }
+    }
+}
+
+void TableAppender::addIndex(IndexBuild index, uint32_t rootPage) {
+    index.entries = SortKeyBuffer((index.def.flags & kIndexUnique) != 0);
+    if (index.keyColumns.size() != index.def.columns.size()) {
+        throw JetError("index '" + index.name + "': its key columns do not match its columns");
+    }
+    generatedKeyValues_.resize(std::max(generatedKeyValues_.size(), index.def.columns.size()));
+    indexes_.push_back(std::move(index));
+    rootPages_.push_back(rootPage);
+}
+
+// The values of the index's columns in the row being added (keyValues_), for an error message.
+std::string TableAppender::describeKey(const IndexBuild& ix) const {
+    if (keyValues_.size() == 1) {
+        return describeValue(*keyValues_[0]) + " (column '" + ix.keyColumns[0].name + "')";
+    }
+    std::string out = "(";
+    for (size_t k = 0; k < keyValues_.size(); ++k) {
+        out += (k ? ", " : "") + ix.keyColumns[k].name + " = " + describeValue(*keyValues_[k]);
+    }
+    return out + ")";
+}
+
+void TableAppender::placeLongValues(PreparedRow& row) {
+    if (longColumns_.empty()) {
+        return;
+    }
+    // Short values stay in the row unless the row would grow past its limit; then the longest
+    // of them move out first.
+    std::vector<uint8_t>& keep = row.lvInline;
+    size_t size = encoder_.encodedSize(row);  // with every long value whole in the row
+    std::vector<LongColumn*> inlined;
+    for (auto& lc : longColumns_) {
+        if (!row.present[lc.column]) {
+            keep[lc.varIndex] = 1;  // null: nothing to store
+            continue;
+        }
+        size_t n = row.var[lc.varIndex].size();
+        bool fits = n <= kInlineLongValueLimit;
+        keep[lc.varIndex] = fits ? 1 : 0;
+        size = size - n + kLongValueHeaderSize + (fits ? n : 0);
+        if (fits) {
+            inlined.push_back(&lc);
+        }
+    }
+    std::sort(inlined.begin(), inlined.end(), [&](LongColumn* a, LongColumn* b) {
+        return row.var[a->varIndex].size() > row.var[b->varIndex].size();
+    });
+    for (LongColumn* lc : inlined) {
+        if (size <= format_.maxRowSize) {
+            break;
+        }
+        keep[lc->varIndex] = 0;
+        size -= row.var[lc->varIndex].size();
+    }
+    if (size > format_.maxRowSize) {
+        throw JetError(fmt::format("a row of table '{}' takes {} bytes; a row can hold at most {}",
+                                   layout_.name, size, format_.maxRowSize));
+    }
+    // Everything the row needs must fit in the file before anything is written.
+    uint32_t pagesNeeded = 1;
+    for (auto& lc : longColumns_) {
+        if (row.present[lc.column] && !keep[lc.varIndex]) {
+            pagesNeeded += lc.writer->pagesNeeded(row.var[lc.varIndex].size());
+        }
+    }
+    if (!sink_.canAllocate(pagesNeeded)) {
+        throw JetError(fmt::format(
+            "a row of table '{}' would make the file pass the {} limit of an {} file; the row "
+            "was not added",
+            layout_.name, format_.jet4 ? "2 GB" : "1 GB",
+            format_.jet4 ? "Access 2000" : "Access 97"));
+    }
+    for (auto& lc : longColumns_) {
+        if (!row.present[lc.column]) {
+            continue;
+        }
+        auto& data = row.var[lc.varIndex];
+        if (keep[lc.varIndex]) {
+            encodeInlineLongValue(data, lvScratch_);
+        } else {
+            lc.writer->store(data, lvScratch_);
+        }
+        data.swap(lvScratch_);
+    }
+}
+
+// Points keyValues_ at the values of the index's columns in this row (generated autonumbers
+// included); returns whether all of them, and whether any, are null. Refuses a null where the
+// index requires a value.
+std::pair<bool, bool> TableAppender::gatherKeyValues(const IndexBuild& ix, const PreparedRow& row,
+                                                     std::span<const Value> values) {
+    keyValues_.clear();
+    bool allNull = true;
+    bool anyNull = false;
+    for (size_t k = 0; k < ix.def.columns.size(); ++k) {
+        const uint16_t col = ix.def.columns[k];
+        const ColumnLayout& c = layout_.columns[col];
+        // Generated values are not among the caller's: they live in generatedKeyValues_.
+        Value& generated = generatedKeyValues_[k];
+        if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Long &&
+            isNull(values[col])) {
+            generated = int32_t(row.autoLong);
+            keyValues_.push_back(&generated);
+        } else if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Guid &&
+                   isNull(values[col])) {
+            // The generated ID, back from its stored (Windows) byte order.
+            static constexpr uint8_t kOrder[16] = {3, 2, 1,  0,  5,  4,  7,  6,
+                                                   8, 9, 10, 11, 12, 13, 14, 15};
+            Guid g;
+            for (size_t b = 0; b < 16; ++b) {
+                g.bytes[b] = row.fixed[c.fixedOffset + kOrder[b]];
+            }
+            generated = g;
+            keyValues_.push_back(&generated);
+        } else {
+            keyValues_.push_back(&values[col]);
+        }
+        const bool null = isNull(*keyValues_.back()) && c.tableSpec.type != ColumnType::Boolean;
+        if (null && (ix.def.flags & kIndexRequired)) {
+            throw JetError("column '" + c.tableSpec.name + "' of table '" + layout_.name +
+                           "' cannot be NULL: index '" + ix.name + "' requires a value");
+        }
+        allNull = allNull && null;
+        anyNull = anyNull || null;
+    }
+    return {allNull, anyNull};
+}
+
+void TableAppender::append(std::span<const Value> values) {
+    encoder_.prepare(values, lastAuto_ + 1, prepared_);
+    PreparedRow& row = prepared_;
+
+    // Keys first: a value an index cannot take must stop the row before anything is written.
+    // An index that ignores nulls has no entry for a row whose index columns are all null (an
+    // empty key marks that); a required index refuses any null.
+    std::vector<Bytes>& keys = keys_;
+    keys.resize(indexes_.size());
+    keyHasNull_.assign(indexes_.size(), 0);
+    const TextSortOrder order = textSortOrderFor(format_.jet4);
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        IndexBuild& ix = indexes_[i];
+        const auto [allNull, anyNull] = gatherKeyValues(ix, row, values);
+        keys[i].clear();
+        if (allNull && (ix.def.flags & kIndexIgnoreNulls)) {
+            continue;
+        }
+        for (size_t k = 0; k < keyValues_.size(); ++k) {
+            appendKeyColumn(keys[i], ix.keyColumns[k], *keyValues_[k], order);
+        }
+        keyHasNull_[i] = anyNull ? 1 : 0;
+        ix.entries.prefetch(keys[i], anyNull);
+    }
+    // Encoding a row without long values writes nothing to the file, so it may come before the
+    // uniqueness checks, giving the memory those read time to arrive.
+    const bool encoded = longColumns_.empty();
+    if (encoded) {
+        size_t size = encoder_.encodedSize(row);
+        if (size > format_.maxRowSize) {
+            throw JetError(
+                fmt::format("a row of table '{}' takes {} bytes; a row can hold at most {}",
+                            layout_.name, size, format_.maxRowSize));
+        }
+        if ((!pageOpen_ || !page_.fits(size)) && firstPage_ == 0 && !sink_.canAllocate(1)) {
+            throw JetError(fmt::format(
+                "a row of table '{}' would make the file pass the {} limit of an {} file; the row "
+                "was not added",
+                layout_.name, format_.jet4 ? "2 GB" : "1 GB",
+                format_.jet4 ? "Access 2000" : "Access 97"));
+        }
+        encoder_.encode(row, rowBytes_);
+    }
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        IndexBuild& ix = indexes_[i];
+        // A key with a null in it may repeat, as in Access.
+        if (!keys[i].empty() && !ix.entries.accepts(keys[i], keyHasNull_[i] != 0)) {
+            gatherKeyValues(ix, row, values);
+            throw JetError(fmt::format(
+                "index '{}' of table '{}' already holds the value {}; the row was not added",
+                ix.name, layout_.name, describeKey(ix)));
+        }
+    }
+    if (!encoded) {
+        placeLongValues(row);
+        encoder_.encode(row, rowBytes_);
+    }
+    if (rowBytes_.size() > format_.maxRowSize) {
+        throw JetError(fmt::format("a row of table '{}' takes {} bytes; a row can hold at most {}",
+                                   layout_.name, rowBytes_.size(), format_.maxRowSize));
+    }
+
+    if (!pageOpen_ || !page_.fits(rowBytes_.size())) {
+        flushDataPage();
+        uint32_t p = firstPage_ != 0 ? firstPage_ : sink_.allocate();
+        firstPage_ = 0;
+        page_.reset(p);
+        pageOpen_ = true;
+        pages_.push_back(p);
+    }
+    std::memcpy(page_.add(rowBytes_.size()), rowBytes_.data(), rowBytes_.size());
+    uint32_t pointer = (page_.page() << 8) | (page_.rows() - 1);
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        if (keys[i].empty()) {
+            continue;  // ignored null
+        }
+        keyBytes_ += keys[i].size() + 4;
+        if (!indexes_[i].entries.add(keys[i], IndexRowRef::fromPointer(pointer),
+                                     keyHasNull_[i] != 0)) {
+            // accepts() said yes a moment ago; a refusal here would be a bug, not bad input.
+            throw JetError("index '" + indexes_[i].name + "' of table '" + layout_.name +
+                           "' refused a key it had accepted");
+        }
+    }
+    ++rowCount_;
+    if (row.usedAutoLong) {
+        lastAuto_ = std::max(lastAuto_, row.autoLong);
+    }
+}
+
+void TableAppender::flushDataPage() {
+    if (pageOpen_) {
+        sink_.write(page_.page(), page_.data());
+        lastPageRoom_ = page_.room();
+        pageOpen_ = false;
+    }
+}
+
+void TableAppender::flush() {
+    flushDataPage();
+    for (auto& lc : longColumns_) {
+        lc.writer->finish();
+    }
+}
+
+uint32_t TableAppender::closePagesEstimate() const {
+    const uint32_t bitmapPagesPerMap = sink_.maxPages() / format_.pagesPerMapPage + 1;
+    uint32_t maps = uint32_t(2 + 2 * longColumns_.size() + indexes_.size());
+    size_t defBytes = format_.tdefHeaderSize + 16;
+    for (const auto& c : layout_.columns) {
+        defBytes += format_.tdefColumnSize + 2 + 2 * c.tableSpec.name.size() + 10;
+    }
+    uint32_t pages = maps * bitmapPagesPerMap +
+                     tableDefinitionExtraPages(defBytes + indexes_.size() * 250, format_) + 1;
+    const size_t capacity = IndexPageLayout::forVersion(format_.jet4).entryCapacity();
+    pages += uint32_t(keyBytes_ / (capacity / 2) + 4 * indexes_.size());
+    return pages;
+}
+
+void TableAppender::buildIndexes() {
+    const IndexPageLayout& layout = IndexPageLayout::forVersion(format_.jet4);
+    // Sorting touches only an index's own entries: the next index sorts on another thread while
+    // this one's tree is written.
+    if (!indexes_.empty()) {
+        indexes_[0].entries.sort();
+    }
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        IndexBuild& ix = indexes_[i];
+        std::future<void> nextSorted;
+        if (i + 1 < indexes_.size()) {
+            nextSorted =
+                std::async(std::launch::async, [&next = indexes_[i + 1].entries] { next.sort(); });
+        }
+        ix.def.uniqueKeys = uint32_t(ix.entries.distinctKeys());
+        uint32_t root = rootPages_[i] != 0 ? rootPages_[i] : sink_.allocate();
+        ix.def.rootPage = root;
+        ix.pages = {root};
+        IndexTreeBuilder builder(
+            layout, tdefPage_, root,
+            [&]() {
+                uint32_t p = sink_.allocate();
+                ix.pages.push_back(p);
+                return p;
+            },
+            [&](uint32_t page, std::span<const uint8_t> image) {
+                sink_.write(page, image.data());
+            });
+        ix.entries.feed(builder);
+        builder.finish();
+        std::sort(ix.pages.begin(), ix.pages.end());
+        ix.entries = SortKeyBuffer();
+        if (nextSorted.valid()) {
+            nextSorted.get();
+        }
+    }
+}
+
+void TableAppender::finishDefinition(TableDefinition& def) {
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        LogicalIndexDef li;
+        li.name = indexes_[i].name;
+        li.number = uint32_t(i);
+        li.realIndex = uint32_t(i);
+        li.type = indexes_[i].logicalType;
+        def.logicalIndexes.push_back(li);
+    }
+    writeTableDefinition(encodeTableDefinition(def, format_), tdefPage_, sink_);
+}
+
+}  // namespace velunder::jet

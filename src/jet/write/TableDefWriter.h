@@ -1,0 +1,69 @@
+#pragma once
+
+// The encoding side of table definitions (TDEF): the fixed header with counts and usage-map
+// references, column descriptors and names, real and logical index blocks, the long-value column
+// maps; split over as many TDEF pages as it needs.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "jet/page/PageSink.h"
+#include "jet/page/UsageMapWriter.h"
+#include "jet/write/TableLayout.h"
+
+namespace velunder::jet {
+
+// Real index flag bits.
+inline constexpr uint8_t kIndexUnique = 0x01;
+inline constexpr uint8_t kIndexIgnoreNulls = 0x02;
+inline constexpr uint8_t kIndexRequired = 0x08;
+inline constexpr uint8_t kIndexJet4Marker = 0x80;  // set on every Jet 4 index
+
+// Logical index types.
+inline constexpr uint8_t kLogicalIndexNormal = 0;
+inline constexpr uint8_t kLogicalIndexPrimaryKey = 1;
+
+struct RealIndexDef {
+    std::vector<uint16_t> columns;  // column numbers
+    std::vector<bool> ascending;
+    MapRef map;
+    uint32_t rootPage = 0;
+    uint8_t flags = 0;
+    uint32_t uniqueKeys = 0;
+};
+
+struct LogicalIndexDef {
+    std::string name;
+    uint32_t number = 0;
+    uint32_t realIndex = 0;
+    uint8_t type = kLogicalIndexNormal;
+};
+
+struct LongValueMapsDef {
+    uint16_t column = 0;
+    MapRef owned;
+    MapRef free;
+};
+
+struct TableDefinition {
+    const TableLayout* layout = nullptr;
+    uint32_t rowCount = 0;
+    uint32_t lastAutoNumber = 0;
+    MapRef owned;
+    MapRef free;
+    std::vector<RealIndexDef> realIndexes;
+    std::vector<LogicalIndexDef> logicalIndexes;
+    std::vector<LongValueMapsDef> longValueMaps;
+};
+
+// The definition as one byte string, page header of the first page included.
+std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const WriteFormat& format);
+
+// Writes an encoded definition at `firstPage`, allocating continuation pages as needed.
+void writeTableDefinition(const std::vector<uint8_t>& bytes, uint32_t firstPage, PageSink& sink);
+
+// Continuation pages a definition of `bytes` bytes needs.
+uint32_t tableDefinitionExtraPages(size_t bytes, const WriteFormat& format);
+
+}  // namespace velunder::jet

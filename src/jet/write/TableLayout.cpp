@@ -1,0 +1,176 @@
+#include "jet/write/TableLayout.h"
+
+#include <set>
+
+#include "jet/format/JetError.h"
+
+namespace velunder::jet {
+
+namespace {
+
+bool isVariable(ColumnType t) {
+    return t == ColumnType::Binary || t == ColumnType::Text || t == ColumnType::Ole ||
+           t == ColumnType::Memo;
+}
+
+bool isKnownType(ColumnType t) {
+    switch (t) {
+        case ColumnType::Boolean:
+        case ColumnType::Byte:
+        case ColumnType::Integer:
+        case ColumnType::Long:
+        case ColumnType::Currency:
+        case ColumnType::Single:
+        case ColumnType::Double:
+        case ColumnType::DateTime:
+        case ColumnType::Binary:
+        case ColumnType::Text:
+        case ColumnType::Ole:
+        case ColumnType::Memo:
+        case ColumnType::Guid:
+        case ColumnType::Numeric:
+            return true;
+    }
+    return false;
+}
+
+// Object names: 1..64 characters, none of the characters Access forbids in names.
+void checkName(const std::string& what, const std::string& name) {
+    if (name.empty()) {
+        throw JetError(what + " has an empty name");
+    }
+    size_t chars = 0;
+    for (unsigned char c : name) {
+        if ((c & 0xC0) != 0x80) {
+            ++chars;
+        }
+        if (c < 0x20 || c == '.' || c == '!' || c == '`' || c == '[' || c == ']') {
+            throw JetError(what + " '" + name +
+                           "': names cannot hold control characters or . ! ` [ ]");
+        }
+    }
+    if (chars > 64) {
+        throw JetError(what + " '" + name + "' is longer than 64 characters");
+    }
+    if (name.front() == ' ') {
+        throw JetError(what + " '" + name + "' begins with a space");
+    }
+}
+
+void checkColumn(const std::string& table, const ColumnSpec& c, const WriteFormat& format) {
+    std::string where = "column '" + c.name + "' of table '" + table + "'";
+    if (!isKnownType(c.type)) {
+        throw JetError(where + " has an unknown type code " + std::to_string(int(c.type)));
+    }
+    if ((c.type == ColumnType::Text || c.type == ColumnType::Binary) &&
+        (c.length < 1 || c.length > 255)) {
+        throw JetError(where + ": size " + std::to_string(c.length) + " is outside 1..255");
+    }
+    if (c.type == ColumnType::Numeric) {
+        if (!format.jet4) {
+            throw JetError(where + ": Access 97 files have no Decimal type");
+        }
+        if (c.precision < 1 || c.precision > 28 || c.scale > c.precision) {
+            throw JetError(where + ": Decimal precision " + std::to_string(c.precision) +
+                           " and scale " + std::to_string(c.scale) +
+                           " are outside precision 1..28, scale 0..precision");
+        }
+    }
+    if (c.autoIncrement) {
+        if (c.type != ColumnType::Long && c.type != ColumnType::Guid) {
+            throw JetError(where +
+                           ": only Long Integer and Replication ID columns can be "
+                           "autonumbers");
+        }
+        if (c.increment != 1) {
+            throw JetError(where + ": autonumber increment " + std::to_string(c.increment) +
+                           " is not supported (Jet files here can only count up by 1)");
+        }
+        if (c.seed < 1) {
+            throw JetError(where + ": autonumber seed " + std::to_string(c.seed) +
+                           " must be 1 or more");
+        }
+    }
+}
+
+}  // namespace
+
+TableLayout TableLayout::build(const TableSpec& tableSpec, const WriteFormat& format, bool system) {
+    TableLayout t;
+    t.name = tableSpec.name;
+    t.system = system;
+    if (!system) {
+        checkName("table", tableSpec.name);
+        if (tableSpec.columns.empty()) {
+            throw JetError("table '" + tableSpec.name + "' has no columns");
+        }
+        if (tableSpec.columns.size() > format.maxColumns) {
+            throw JetError("table '" + tableSpec.name + "' has " +
+                           std::to_string(tableSpec.columns.size()) +
+                           " columns; at most 255 are allowed");
+        }
+        std::set<std::string> seen;
+        for (const auto& c : tableSpec.columns) {
+            checkName("column of table '" + tableSpec.name + "'", c.name);
+            checkColumn(tableSpec.name, c, format);
+            std::string folded;
+            for (char ch : c.name) {
+                folded += char(std::tolower(static_cast<unsigned char>(ch)));
+            }
+            if (!seen.insert(folded).second) {
+                throw JetError("table '" + tableSpec.name + "' has two columns named '" + c.name +
+                               "'");
+            }
+        }
+    }
+    uint16_t fixedOffset = 0;
+    uint16_t varIndex = 0;
+    for (size_t i = 0; i < tableSpec.columns.size(); ++i) {
+        ColumnLayout c;
+        c.tableSpec = tableSpec.columns[i];
+        c.number = uint16_t(i);
+        ColumnType type = c.tableSpec.type;
+        c.fixed = !isVariable(type);
+        c.longValue = type == ColumnType::Memo || type == ColumnType::Ole;
+        if (c.fixed) {
+            c.varIndex = varIndex;
+            c.storedLength = type == ColumnType::Boolean ? 1 : fixedSizeOf(type);
+            c.fixedOffset = type == ColumnType::Boolean ? 0 : fixedOffset;
+            fixedOffset = uint16_t(fixedOffset + fixedSizeOf(type));
+            c.flags = kColumnFixed | kColumnUpdatable;
+        } else {
+            c.varIndex = varIndex++;
+            if (type == ColumnType::Text) {
+                c.storedLength = uint16_t(c.tableSpec.length * format.textBytesPerChar);
+            } else if (type == ColumnType::Binary) {
+                c.storedLength = c.tableSpec.length;
+            }
+            c.flags = kColumnUpdatable;
+        }
+        if (c.tableSpec.autoIncrement) {
+            c.flags |= type == ColumnType::Long ? kColumnAutoLong : kColumnAutoGuid;
+        }
+        if (system) {
+            c.flags |= kColumnSystem;
+        }
+        if (format.jet4 && c.tableSpec.compressedUnicode &&
+            (type == ColumnType::Text || type == ColumnType::Memo)) {
+            c.extFlags |= kColumnExtCompressed;
+        }
+        t.columns.push_back(std::move(c));
+    }
+    t.fixedAreaSize = fixedOffset;
+    t.varCount = varIndex;
+    return t;
+}
+
+const ColumnLayout* TableLayout::find(const std::string& column) const {
+    for (const auto& c : columns) {
+        if (c.tableSpec.name == column) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace velunder::jet

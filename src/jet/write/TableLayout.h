@@ -1,0 +1,52 @@
+#pragma once
+
+// Where each column of a table being written lives: its number, its place in the fixed area or
+// the variable-column table, and the bytes its descriptor carries. Computed once when the table
+// is created and shared by the definition writer and the row encoder.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "jet/format/WriteFormat.h"
+#include "jet/write/TableSpec.h"
+
+namespace velunder::jet {
+
+// Column flag bits of a descriptor.
+inline constexpr uint8_t kColumnFixed = 0x01;
+inline constexpr uint8_t kColumnUpdatable = 0x02;  // set by Access on every column
+inline constexpr uint8_t kColumnAutoLong = 0x04;
+inline constexpr uint8_t kColumnSystem = 0x10;
+inline constexpr uint8_t kColumnSystemSid = 0x20;  // only the SID columns of system tables
+inline constexpr uint8_t kColumnAutoGuid = 0x40;
+inline constexpr uint8_t kColumnExtCompressed = 0x01;  // Jet 4 extended flags
+
+struct ColumnLayout {
+    ColumnSpec tableSpec;
+    uint16_t number = 0;
+    uint16_t varIndex = 0;      // variable columns: slot; fixed: variable columns before it
+    uint16_t fixedOffset = 0;   // fixed columns only
+    uint16_t storedLength = 0;  // descriptor length in bytes (0 for Memo/OLE)
+    bool fixed = false;
+    bool longValue = false;
+    uint8_t flags = 0;
+    uint8_t extFlags = 0;
+};
+
+struct TableLayout {
+    std::string name;
+    std::vector<ColumnLayout> columns;  // in column-number order
+    uint16_t fixedAreaSize = 0;
+    uint16_t varCount = 0;
+    bool system = false;
+
+    // Lays out the columns of `tableSpec`. User tables are checked against the format's limits
+    // (names, lengths, counts, types the version lacks) with errors naming table and column.
+    static TableLayout build(const TableSpec& tableSpec, const WriteFormat& format,
+                             bool system = false);
+
+    const ColumnLayout* find(const std::string& column) const;
+};
+
+}  // namespace velunder::jet
