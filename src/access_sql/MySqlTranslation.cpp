@@ -188,6 +188,7 @@ struct ScopeSource {
     std::string access;  // the name the query uses for it: alias or table name
     std::string mysql;   // the name to write
     std::optional<std::vector<std::string>> columns;
+    std::vector<ValueKind> kinds;  // parallel to columns, or empty
     bool referenced = false;
 };
 
@@ -211,9 +212,11 @@ class Translator {
         std::vector<std::string> parts;
         for (size_t i = 0; i < st.parts.size(); ++i) {
             std::vector<std::string> names;
-            parts.push_back(select(st.parts[i], names));
+            std::vector<ValueKind> kinds;
+            parts.push_back(select(st.parts[i], names, &kinds));
             if (i == 0) {
                 out.columns = names;
+                out.kinds = kinds;
             } else if (names.size() != out.columns.size() && !out.columns.empty() &&
                        !names.empty()) {
                 problem("union parts with different numbers of columns");
@@ -259,6 +262,7 @@ class Translator {
                 } else {
                     s.mysql = found->name;
                     s.columns = found->columns;
+                    s.kinds = found->kinds;
                 }
                 std::string text = ident(s.mysql);
                 s.access = f.alias.empty() ? f.name : f.alias;
@@ -271,12 +275,14 @@ class Translator {
             }
             case FromItem::Kind::Derived: {
                 std::vector<std::string> names;
-                std::string inner = select(*f.derived, names);
+                std::vector<ValueKind> kinds;
+                std::string inner = select(*f.derived, names, &kinds);
                 ScopeSource s;
                 s.access = f.alias;
                 s.mysql = f.alias;
                 if (!names.empty()) {
                     s.columns = names;
+                    s.kinds = kinds;
                 }
                 scope.sources.push_back(std::move(s));
                 return "(" + inner + ") AS " + ident(f.alias);
@@ -306,12 +312,14 @@ class Translator {
     struct OutItem {
         std::string sql;
         std::string name;
+        ValueKind kind = ValueKind::Unknown;
         bool columnRef = false;
         std::string qualifier;  // for a column: its source, to tell duplicates apart
         bool aggregate = false;
     };
 
-    std::string select(const SelectStmt& s, std::vector<std::string>& names) {
+    std::string select(const SelectStmt& s, std::vector<std::string>& names,
+                       std::vector<ValueKind>* kinds = nullptr) {
         Scope scope;
         std::vector<std::string> from;
         for (const FromPtr& f : s.from) {
@@ -344,6 +352,7 @@ class Translator {
             }
             OutItem o;
             aggregateSeen_ = false;
+            o.kind = kindOf(e);
             selectList_ = true;
             o.sql = expr(e);
             selectList_ = false;
@@ -382,6 +391,9 @@ class Translator {
         if (namesKnown) {
             for (const OutItem& o : items) {
                 names.push_back(o.name);
+                if (kinds) {
+                    kinds->push_back(o.kind);
+                }
             }
         }
         scopes_.back().aliases = names;
@@ -500,10 +512,12 @@ class Translator {
                 known = false;
                 continue;
             }
-            for (const std::string& c : *src.columns) {
+            for (size_t i = 0; i < src.columns->size(); ++i) {
+                const std::string& c = (*src.columns)[i];
                 OutItem o;
                 o.sql = ident(src.mysql) + "." + ident(c);
                 o.name = c;
+                o.kind = i < src.kinds.size() ? src.kinds[i] : ValueKind::Unknown;
                 o.columnRef = true;
                 o.qualifier = src.access;
                 items.push_back(o);
@@ -608,6 +622,88 @@ class Translator {
         return "NULL";
     }
 
+    // What a column reference holds, found as name() finds the column; Unknown when not found.
+    ValueKind columnKind(const Expr& e) const {
+        if (e.bang || e.parts.empty() || e.parts.size() > 2) {
+            return ValueKind::Unknown;
+        }
+        const std::string& column = e.parts.back();
+        for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
+            for (const ScopeSource& src : scope->sources) {
+                if (!src.columns || (e.parts.size() == 2 && !sameName(src.access, e.parts[0]))) {
+                    continue;
+                }
+                for (size_t i = 0; i < src.columns->size(); ++i) {
+                    if (sameName((*src.columns)[i], column)) {
+                        return i < src.kinds.size() ? src.kinds[i] : ValueKind::Unknown;
+                    }
+                }
+            }
+        }
+        return ValueKind::Unknown;
+    }
+
+    // What an expression yields, where that is plain from its form.
+    ValueKind kindOf(const Expr& e) const {
+        switch (e.kind) {
+            case Expr::Kind::String:
+                return ValueKind::Text;
+            case Expr::Kind::Number:
+                return e.text.find_first_not_of("0123456789") == std::string::npos
+                           ? ValueKind::Integer
+                           : ValueKind::Float;
+            case Expr::Kind::Date:
+                return ValueKind::DateTime;
+            case Expr::Kind::Bool:
+                return ValueKind::YesNo;
+            case Expr::Kind::Name:
+                return columnKind(e);
+            case Expr::Kind::Paren:
+                return kindOf(*e.args[0]);
+            case Expr::Kind::Binary:
+                if (e.text == "&") {
+                    return ValueKind::Text;
+                }
+                if (e.text == "+" || e.text == "-" || e.text == "*") {
+                    ValueKind l = kindOf(*e.args[0]);
+                    ValueKind r = kindOf(*e.args[1]);
+                    if (l == ValueKind::Integer && r == ValueKind::Integer) {
+                        return ValueKind::Integer;
+                    }
+                    if (e.text == "+" && (l == ValueKind::Text || r == ValueKind::Text)) {
+                        return ValueKind::Text;
+                    }
+                }
+                return ValueKind::Unknown;
+            case Expr::Kind::Call: {
+                std::string u = upper(e.text);
+                if (u.size() > 1 && u.back() == '$') {
+                    u.pop_back();
+                }
+                static const std::set<std::string> text = {
+                    "LEFT", "RIGHT", "MID", "UCASE", "LCASE", "TRIM", "LTRIM", "RTRIM", "FORMAT"};
+                static const std::set<std::string> whole = {
+                    "LEN", "INSTR", "YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND", "DATEDIFF"};
+                static const std::set<std::string> dates = {"NOW", "DATE", "DATEADD"};
+                if (text.count(u)) {
+                    return ValueKind::Text;
+                }
+                if (whole.count(u)) {
+                    return ValueKind::Integer;
+                }
+                if (dates.count(u)) {
+                    return ValueKind::DateTime;
+                }
+                if (u == "CCUR") {
+                    return ValueKind::Money;
+                }
+                return ValueKind::Unknown;
+            }
+            default:
+                return ValueKind::Unknown;
+        }
+    }
+
     // ---- expressions ----
 
     std::string expr(const Expr& e) {
@@ -695,6 +791,27 @@ class Translator {
             }
         };
         flatten(e);
+        for (const Expr* x : operands) {
+            // A number written in the query reads the same in both.
+            switch (x->kind == Expr::Kind::Number ? ValueKind::Integer : kindOf(*x)) {
+                case ValueKind::DateTime:
+                    problem("& with a date/time, which Access writes in the system's date format");
+                    break;
+                case ValueKind::YesNo:
+                    problem("& with a yes/no value, which MySQL writes as 1 or 0");
+                    break;
+                case ValueKind::Money:
+                    problem(
+                        "& with a currency or decimal value, which MySQL writes with all its "
+                        "decimals");
+                    break;
+                case ValueKind::Float:
+                    problem("& with a floating-point value, which MySQL writes with other digits");
+                    break;
+                default:
+                    break;
+            }
+        }
         bool literal = false;
         std::string parts, all;
         for (const Expr* x : operands) {
@@ -749,7 +866,7 @@ class Translator {
         if (op == "^") {
             return "POW(" + expr(l) + ", " + expr(r) + ")";
         }
-        if (op == "+" && (textLiteral(l) || textLiteral(r))) {
+        if (op == "+" && (kindOf(l) == ValueKind::Text || kindOf(r) == ValueKind::Text)) {
             return "CONCAT(" + expr(l) + ", " + expr(r) + ")";
         }
         if (op == "/") {
@@ -758,9 +875,14 @@ class Translator {
         }
         // Access compares texts without MySQL's padding of trailing blanks: LIKE with the text
         // as its pattern compares exactly, ignoring case as both do.
-        if ((op == "=" || op == "<>") && (textLiteral(l) || textLiteral(r))) {
-            const Expr& column = textLiteral(r) ? l : r;
-            const Expr& text = textLiteral(r) ? r : l;
+        // A numeric-looking text compared with a text column is a text comparison too.
+        auto textTo = [&](const Expr& literal, const Expr& other) {
+            return literal.kind == Expr::Kind::String &&
+                   (textLiteral(literal) || kindOf(other) == ValueKind::Text);
+        };
+        if ((op == "=" || op == "<>") && (textTo(r, l) || textTo(l, r))) {
+            const Expr& column = textTo(r, l) ? l : r;
+            const Expr& text = textTo(r, l) ? r : l;
             bool escaped = false;
             std::string pattern = literalPattern(text.text, escaped);
             return expr(column) + (op == "=" ? " LIKE " : " NOT LIKE ") + stringLiteral(pattern) +

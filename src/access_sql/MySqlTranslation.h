@@ -13,10 +13,15 @@
 
 namespace velunder::access_sql {
 
-// A table or view that a query reads: its name as MySQL has it, and its columns in order.
+// What a column holds, as far as the text MySQL makes of it differs from Access's.
+enum class ValueKind { Unknown, Text, Integer, Float, Money, DateTime, YesNo };
+
+// A table or view that a query reads: its name as MySQL has it, and its columns in order with
+// what each holds (`kinds` may be empty when that is not known).
 struct SourceColumns {
     std::string name;
     std::vector<std::string> columns;
+    std::vector<ValueKind> kinds;
 };
 // Looks a source up by the name a query uses (Access names ignore case); nothing when unknown.
 using SourceLookup = std::function<std::optional<SourceColumns>(const std::string&)>;
@@ -24,6 +29,7 @@ using SourceLookup = std::function<std::optional<SourceColumns>(const std::strin
 struct ViewTranslation {
     std::string select;                 // the MySQL statement; meaningful when problems is empty
     std::vector<std::string> columns;   // the names of the rows' columns, in order
+    std::vector<ValueKind> kinds;       // what each column holds, where known
     std::vector<std::string> problems;  // what could not be translated exactly
 };
 

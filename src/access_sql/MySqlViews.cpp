@@ -142,7 +142,7 @@ ViewPlan planViews(const std::vector<jet::SavedQuery>& queries,
         it.view.createView = "CREATE VIEW " + ident(it.view.name) + " AS " + t.select + ";";
         created[i] = true;
         if (!t.columns.empty()) {
-            sources[upper(it.view.name)] = SourceColumns{it.view.name, t.columns};
+            sources[upper(it.view.name)] = SourceColumns{it.view.name, t.columns, t.kinds};
         }
         plan.views.push_back(it.view);
     }

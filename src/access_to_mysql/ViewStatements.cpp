@@ -8,6 +8,32 @@ namespace velunder {
 
 namespace {
 
+// What a column holds, for the parts of a view's translation that depend on it.
+access_sql::ValueKind valueKind(const jet::ColumnDef& c) {
+    using access_sql::ValueKind;
+    switch (c.type) {
+        case jet::ColumnType::Text:
+        case jet::ColumnType::Memo:
+            return ValueKind::Text;
+        case jet::ColumnType::Byte:
+        case jet::ColumnType::Integer:
+        case jet::ColumnType::Long:
+            return ValueKind::Integer;
+        case jet::ColumnType::Single:
+        case jet::ColumnType::Double:
+            return ValueKind::Float;
+        case jet::ColumnType::Currency:
+        case jet::ColumnType::Numeric:
+            return ValueKind::Money;
+        case jet::ColumnType::DateTime:
+            return ValueKind::DateTime;
+        case jet::ColumnType::Boolean:
+            return ValueKind::YesNo;
+        default:
+            return ValueKind::Unknown;
+    }
+}
+
 // A script comment line: the text on one line, so nothing in a name can end the comment.
 std::string comment(const std::string& text) {
     std::string line = "-- ";
@@ -23,9 +49,10 @@ std::vector<std::string> TDataModAcMySql::appendViewSql(const std::vector<std::s
     adox::JetSession& session = ADOConnection1->session();
     std::vector<access_sql::SourceColumns> sources;
     for (const std::string& name : tables) {
-        access_sql::SourceColumns s{name, {}};
+        access_sql::SourceColumns s{name, {}, {}};
         for (const jet::ColumnDef& c : session.tableDef(name).columns) {
             s.columns.push_back(c.name);
+            s.kinds.push_back(c.knownType() ? valueKind(c) : access_sql::ValueKind::Unknown);
         }
         sources.push_back(std::move(s));
     }

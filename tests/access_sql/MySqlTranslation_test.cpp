@@ -11,18 +11,23 @@ namespace {
 
 // Two tables and a view, as the export knows them.
 std::optional<SourceColumns> lookup(const std::string& name) {
+    using K = ValueKind;
     std::string u;
     for (char c : name) {
         u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     if (u == "ORDERS") {
-        return SourceColumns{"Orders", {"OrderID", "Customer", "OrderDate", "Amount", "Note"}};
+        return SourceColumns{"Orders",
+                             {"OrderID", "Customer", "OrderDate", "Amount", "Note"},
+                             {K::Integer, K::Text, K::DateTime, K::Money, K::Text}};
     }
     if (u == "ORDER LINES") {
-        return SourceColumns{"Order Lines", {"OrderID", "Qty", "Price", "Note"}};
+        return SourceColumns{"Order Lines",
+                             {"OrderID", "Qty", "Price", "Note"},
+                             {K::Integer, K::Integer, K::Money, K::Text}};
     }
     if (u == "BIG ORDERS") {
-        return SourceColumns{"Big Orders", {"OrderID", "Total"}};
+        return SourceColumns{"Big Orders", {"OrderID", "Total"}, {}};
     }
     return std::nullopt;
 }
@@ -65,6 +70,13 @@ TEST(MySqlTranslation, EveryConstructHasItsExactForm) {
         // + with a text joins texts (Null stays Null); / divides in floating point.
         {"SELECT Customer + 'x' AS A, Amount / 3 AS B FROM Orders",
          "SELECT CONCAT(`Customer`, 'x') AS `A`, `Amount` / (3 + 0E0) AS `B` FROM `Orders`"},
+        // + of texts joins them; & of whole numbers is exact.
+        {"SELECT Note + Customer AS A, OrderID & '/' & 1.5 AS B FROM Orders",
+         "SELECT CONCAT(`Note`, `Customer`) AS `A`, CONCAT(IFNULL(`OrderID`, ''), '/', 1.5) AS "
+         "`B` FROM `Orders`"},
+        // A number written as text against a text column compares as text.
+        {"SELECT OrderID FROM Orders WHERE Note = '7'",
+         "SELECT `OrderID` AS `OrderID` FROM `Orders` WHERE `Note` LIKE '7'"},
         // Functions.
         {"SELECT IIf(Amount > 10, 'big', 'small') AS A, Nz(Note, '-') AS B, IsNull(Note) AS C, "
          "Left(Customer, 2) AS D, Right$(Customer, 2) AS E, Mid(Customer, 2, 3) AS F, "
@@ -154,6 +166,10 @@ TEST(MySqlTranslation, WhatHasNoExactFormIsNamed) {
         {"SELECT DLookUp('Total', 'Big Orders') AS T FROM Orders", "the domain aggregate DLookUp"},
         {"SELECT MyVbaFunction(Amount) AS T FROM Orders", "the function MyVbaFunction"},
         {"SELECT Nz(Note) AS T FROM Orders", "Nz without the value to use for Null"},
+        {"SELECT Customer & OrderDate AS T FROM Orders",
+         "& with a date/time, which Access writes in the system's date format"},
+        {"SELECT Note & Amount AS T FROM Orders",
+         "& with a currency or decimal value, which MySQL writes with all its decimals"},
         {"SELECT Format(OrderDate, 'mmmm') AS T FROM Orders", "Format with the pattern \"mmmm\""},
         {"SELECT DateDiff('ww', OrderDate, Now()) AS T FROM Orders",
          "DateDiff with the interval \"ww\""},
