@@ -222,9 +222,11 @@ class Translator {
                 problem("union parts with different numbers of columns");
             }
         }
-        std::string sql = parts[0];
+        // Each part of a union in parentheses, so that a part's own LIMIT or ORDER BY stays its
+        // own.
+        std::string sql = parts.size() > 1 ? "(" + parts[0] + ")" : parts[0];
         for (size_t i = 1; i < parts.size(); ++i) {
-            sql += (st.unionAll[i - 1] ? " UNION ALL " : " UNION ") + parts[i];
+            sql += (st.unionAll[i - 1] ? " UNION ALL (" : " UNION (") + parts[i] + ")";
         }
         if (!st.orderBy.empty()) {
             // A union's ORDER BY names columns of its result.

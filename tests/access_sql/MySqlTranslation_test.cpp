@@ -139,8 +139,12 @@ TEST(MySqlTranslation, EveryConstructHasItsExactForm) {
         // UNION and UNION ALL, ordered by the result's columns.
         {"SELECT Customer, 'o' AS Kind FROM Orders UNION ALL SELECT Note, \"l\" FROM [Order "
          "Lines] ORDER BY Kind, Customer",
-         "SELECT `Customer` AS `Customer`, 'o' AS `Kind` FROM `Orders` UNION ALL SELECT `Note` AS "
-         "`Note`, 'l' AS `Expr1000` FROM `Order Lines` ORDER BY `Kind`, `Customer`"},
+         "(SELECT `Customer` AS `Customer`, 'o' AS `Kind` FROM `Orders`) UNION ALL (SELECT `Note` "
+         "AS `Note`, 'l' AS `Expr1000` FROM `Order Lines`) ORDER BY `Kind`, `Customer`"},
+        // A part's own TOP stays its own.
+        {"SELECT TOP 1 Customer FROM Orders UNION SELECT Note FROM [Order Lines]",
+         "(SELECT `Customer` AS `Customer` FROM `Orders` LIMIT 1) UNION (SELECT `Note` AS `Note` "
+         "FROM `Order Lines`)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.access);
