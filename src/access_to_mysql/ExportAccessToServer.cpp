@@ -37,7 +37,8 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
     SqlScript = "CREATE DATABASE IF NOT EXISTS " + db + " DEFAULT CHARACTER SET utf8mb4;\r\n";
     SqlScript += "USE " + db + ";\r\n";
 
-    // Saved queries are not tables: they get no statement and no copy, and are named at the end.
+    // Saved queries are not tables: they get no statement and no copy. Those that can become
+    // views come last in the script; the rest are named at the end.
     std::vector<std::string> tables = ADOConnection1->GetTableNames();
     std::vector<std::string> queries = ADOConnection1->GetViewNames();
 
@@ -48,11 +49,17 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
             break;
         }
     }
+    // Statements that need every table (foreign keys) belong here, before the views, which
+    // must come last: a view can only be created once all it reads exists.
+    std::vector<std::string> leftOut = queries;
     if (refused_) {
         // A table the server cannot hold with every value: nothing runs, not even the tables
         // before it, and there is nothing to review.
         proceed = false;
     } else {
+        if (ExportViews && result && !queries.empty()) {
+            leftOut = appendViewSql(tables);
+        }
         Fire(OnEditSql, this, proceed);
     }
     if (proceed) {
@@ -78,12 +85,14 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
 
     ADOConnection1->Close();
     QryTable.close();
-    if (!queries.empty()) {
+    if (!leftOut.empty()) {
         std::string names;
-        for (const std::string& q : queries) {
-            names += (names.empty() ? "" : ", ") + q;
+        for (const std::string& q : leftOut) {
+            names += (names.empty() ? "" : "; ") + q;
         }
-        notice("Saved queries are not tables and were not exported: " + names);
+        notice((ExportViews ? "Saved queries left out of the views: "
+                            : "Saved queries were not exported: ") +
+               names);
     }
     Fire(OnConvertEnd, this);
     return result;

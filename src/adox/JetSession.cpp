@@ -94,6 +94,10 @@ std::vector<std::string> JetSession::queryNames() const {
     return reader_ && !writer_ ? reader_->queryNames() : std::vector<std::string>{};
 }
 
+std::vector<jet::SavedQuery> JetSession::savedQueries() const {
+    return reader_ && !writer_ ? jet::readSavedQueries(*reader_) : std::vector<jet::SavedQuery>{};
+}
+
 const jet::TableSpec* JetSession::tableSpec(const std::string& name) const {
     auto it = handles_.find(key(name));
     return it == handles_.end() ? nullptr : &specs_[it->second];

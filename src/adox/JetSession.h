@@ -12,6 +12,7 @@
 
 #include "adox/FieldConversion.h"
 #include "jet/database/Database.h"
+#include "jet/database/SavedQuery.h"
 #include "jet/write/DatabaseWriter.h"
 
 namespace velunder::adox {
@@ -34,6 +35,8 @@ class JetSession {
     // User tables, then saved queries, in catalogue order.
     std::vector<std::string> tableNames() const;
     std::vector<std::string> queryNames() const;
+    // The stored rows of every saved query, in catalogue order; none for a file being written.
+    std::vector<jet::SavedQuery> savedQueries() const;
 
     // The stored definition of a table; raises AdoError when there is none.
     jet::TableDef tableDef(const std::string& name) const;

@@ -28,5 +28,6 @@ Command registerCheckCommand(CLI::App& app);
 Command registerCopyMdbCommand(CLI::App& app);
 Command registerToMySqlCommand(CLI::App& app);
 Command registerVerifyCommand(CLI::App& app);
+Command registerQueriesCommand(CLI::App& app);
 
 }  // namespace velunder::cli

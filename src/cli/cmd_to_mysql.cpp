@@ -26,6 +26,7 @@ struct ToMySqlOptions {
     bool scriptOnly = false;
     bool review = false;
     bool verify = false;
+    bool noViews = false;
 };
 
 // Messages of the module are errors: each is printed on stderr and counted for the exit status.
@@ -82,6 +83,8 @@ Command registerToMySqlCommand(CLI::App& app) {
                     "Compare the database with the file afterwards and print the receipt");
     c.sub->add_flag("--review", o->review,
                     "Edit the script in $VISUAL or $EDITOR first; what is saved runs");
+    c.sub->add_flag("--no-views", o->noViews,
+                    "Create no views for the file's saved select and union queries");
     options->addTo(*c.sub);
     c.run = [options, o] {
         if (o->verify && (o->structureOnly || o->scriptOnly)) {
@@ -93,6 +96,7 @@ Command registerToMySqlCommand(CLI::App& app) {
         ExportProgress progress;
         ErrorSink sink(progress);
         auto module = CreateDataModAcMySql(sink);
+        module->ExportViews = !o->noViews;
         module->OnNotice = [&progress](const std::string& text) {
             progress.interrupt();
             fmt::print(stderr, "{}\n", text);

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     commands.push_back(registerCopyMdbCommand(app));
     commands.push_back(registerToMySqlCommand(app));
     commands.push_back(registerVerifyCommand(app));
+    commands.push_back(registerQueriesCommand(app));
 
     try {
         app.parse(argc, argv);

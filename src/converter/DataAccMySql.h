@@ -36,6 +36,8 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     // Remarks that are not errors (an Access default left out of the script, saved queries left
     // out of the table list). Unassigned, the saved-query remark goes to the message sink.
     std::function<void(const std::string& text)> OnNotice;
+    // Whether the select and union queries of the file become views at the end of the script.
+    bool ExportViews = true;
 
     // The pieces of a CREATE TABLE statement, appended to CreateTableText.
     void AppendColumnDefinition(const adox::ColumnPtr& column);
@@ -50,6 +52,9 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     void setSessionMode();
     void copyTableRows(const std::string& name, std::vector<int> source);
     void notice(const std::string& text);
+    // The views of the file's saved queries, appended to the script; the names of the queries
+    // left behind, each with why, for the end message.
+    std::vector<std::string> appendViewSql(const std::vector<std::string>& tables);
 
     // How far the current row of the copy has got: 0 before a table's first row, 1 once a row is
     // started in the target, 2 once its fields are filled.
