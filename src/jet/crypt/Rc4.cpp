@@ -1,4 +1,4 @@
-#include "jet/page/Rc4.h"
+#include "jet/crypt/Rc4.h"
 
 #include <utility>
 
