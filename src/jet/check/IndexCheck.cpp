@@ -60,10 +60,12 @@ struct TableIndexChecker::IndexState {
 
 TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table,
                                      const Header& header)
-    : file_(file),
-      table_(table),
-      jet4_(header.version == JetVersion::Jet4),
-      order_(textSortOrderFor(jet4_)) {
+    : TableIndexChecker(file, table, header, textSortOrderFor(header.version == JetVersion::Jet4)) {
+}
+
+TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table,
+                                     const Header& header, TextSortOrder textOrder)
+    : file_(file), table_(table), jet4_(header.version == JetVersion::Jet4), order_(textOrder) {
     for (size_t i = 0; i < table.columns.size(); ++i) {
         const uint16_t n = table.columns[i].number;
         if (columnPos_.size() <= n) {

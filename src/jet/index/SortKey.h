@@ -11,8 +11,9 @@
 
 namespace velunder::jet {
 
-// The sort order of text columns: the one Access 97 files use, or the one of Access 2000/XP.
-enum class TextSortOrder : uint8_t { General97, General };
+// The sort order of text columns: the one Access 97 files use, the one of Access 2000/XP (which
+// later versions keep as "General - Legacy"), or the General order of Access 2010 and later.
+enum class TextSortOrder : uint8_t { General97, General, General2010 };
 
 inline TextSortOrder textSortOrderFor(bool jet4) {
     return jet4 ? TextSortOrder::General : TextSortOrder::General97;
