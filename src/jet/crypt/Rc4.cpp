@@ -16,12 +16,20 @@ Rc4::Rc4(std::span<const uint8_t> key) {
 }
 
 void Rc4::apply(std::span<uint8_t> data) {
+    // The state is worked on in locals: stores into `data` could alias the members, which would
+    // make the compiler reload them for every byte (a page went eight times slower).
+    std::array<uint8_t, 256> s = s_;
+    uint8_t i = i_;
+    uint8_t j = j_;
     for (auto& b : data) {
-        i_ = static_cast<uint8_t>(i_ + 1);
-        j_ = static_cast<uint8_t>(j_ + s_[i_]);
-        std::swap(s_[i_], s_[j_]);
-        b ^= s_[static_cast<uint8_t>(s_[i_] + s_[j_])];
+        i = static_cast<uint8_t>(i + 1);
+        j = static_cast<uint8_t>(j + s[i]);
+        std::swap(s[i], s[j]);
+        b ^= s[static_cast<uint8_t>(s[i] + s[j])];
     }
+    s_ = s;
+    i_ = i;
+    j_ = j;
 }
 
 }  // namespace velunder::jet
