@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Re-encode the per-character sort codes of the Access "General" sort orders into the compact
-tables of src/jet/text/CollationGeneralData.cpp (Access 2000, collation 1033 version 0) and
+tables of src/jet/text/CollationGeneralData.cpp (Access 2000, collation 1033 version 0),
+src/jet/text/CollationGeneral2010Data.cpp (Access 2010 and later, collation 1033 version 1) and
 src/jet/text/CollationGeneral97Data.cpp (Access 97).
 
 Input: the code lists that Jackcess publishes (Apache-2.0, see NOTICE) as resources:
-  index_codes_genleg.txt, index_codes_ext_genleg.txt, index_codes_gen_97.txt
+  index_codes_genleg.txt, index_codes_ext_genleg.txt, index_codes_gen.txt,
+  index_codes_ext_gen.txt, index_codes_gen_97.txt
 one line per character: a class letter and hex code bytes, comma separated.
 
 Usage: make_collation_tables.py RESOURCE_DIR OUTPUT_DIR
@@ -98,17 +100,21 @@ def main():
     res, out = sys.argv[1], sys.argv[2]
     read = lambda n: open(os.path.join(res, n), encoding="ascii").read().split("\n")
 
-    # General (Access 2000): U+0000-U+FFFF without the surrogate block, in code point order.
-    lines = read("index_codes_genleg.txt")[:256] + read("index_codes_ext_genleg.txt")[:0x10000 - 256 - 2048]
-    records = [parse(l) for l in lines]
-    assert len(records) == 0x10000 - 2048
-    blob = encode_runs(runs(records))
-    with open(os.path.join(out, "CollationGeneralData.cpp"), "w") as f:
-        f.write(HEADER + "// Runs over U+0000-U+FFFF without U+D800-U+DFFF: class byte (bits 0-2 class, bit 3\n"
-                "// kana flag 2 instead of 3, bit 7 inline code steps by one per character), run length\n"
-                "// (big-endian), inline length and bytes, extra length and bytes.\n\n"
-                "#include <cstddef>\n#include <cstdint>\n\nnamespace velunder::jet::collation_data {\n\n"
-                + c_array("kGeneralRuns", blob) + "\n}  // namespace velunder::jet::collation_data\n// clang-format on\n")
+    # General (Access 2000) and General (Access 2010): U+0000-U+FFFF without the surrogate block,
+    # in code point order.
+    for first, ext, name, array in (
+            ("index_codes_genleg.txt", "index_codes_ext_genleg.txt", "CollationGeneralData.cpp", "kGeneralRuns"),
+            ("index_codes_gen.txt", "index_codes_ext_gen.txt", "CollationGeneral2010Data.cpp", "kGeneral2010Runs")):
+        lines = read(first)[:256] + read(ext)[:0x10000 - 256 - 2048]
+        records = [parse(l) for l in lines]
+        assert len(records) == 0x10000 - 2048
+        blob = encode_runs(runs(records))
+        with open(os.path.join(out, name), "w") as f:
+            f.write(HEADER + "// Runs over U+0000-U+FFFF without U+D800-U+DFFF: class byte (bits 0-2 class, bit 3\n"
+                    "// kana flag 2 instead of 3, bit 7 inline code steps by one per character), run length\n"
+                    "// (big-endian), inline length and bytes, extra length and bytes.\n\n"
+                    "#include <cstddef>\n#include <cstdint>\n\nnamespace velunder::jet::collation_data {\n\n"
+                    + c_array(array, blob) + "\n}  // namespace velunder::jet::collation_data\n// clang-format on\n")
 
     # General 97: one record per code-page byte.
     records = [parse(l) for l in read("index_codes_gen_97.txt")[:256]]

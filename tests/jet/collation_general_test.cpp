@@ -1,4 +1,4 @@
-// Text keys of both General sort orders, against keys Access wrote (values taken from the index
+// Text keys of the General sort orders, against keys Access wrote (values taken from the index
 // pages of the Access-made sample files) and against the rules that make them sort.
 
 #include <gtest/gtest.h>
@@ -28,6 +28,12 @@ Bytes hex(const std::string& s) {
 Bytes general(const std::string& utf8, bool asc = true) {
     Bytes out;
     appendGeneralTextKey(out, utf8ToUtf16(utf8), asc);
+    return out;
+}
+
+Bytes general2010(const std::string& utf8, bool asc = true) {
+    Bytes out;
+    appendGeneral2010TextKey(out, utf8ToUtf16(utf8), asc);
     return out;
 }
 
@@ -108,6 +114,48 @@ TEST(CollationGeneral, RefusesCharactersWithoutAKnownKey) {
     EXPECT_TRUE(generalSortKnows(U'\u00E9'));
     EXPECT_FALSE(generalSortKnows(0x1F600));
     EXPECT_FALSE(generalSortKnows(0xD800));
+}
+
+TEST(CollationGeneral2010, KeysAccessWrote) {
+    struct Case {
+        const char* text;
+        const char* key;
+    };
+    // readerTestV2010.accdb: a catalogue name from MSysObjects' ParentIdName index, and values of
+    // Table1's text indexes. Letters take two bytes in this order.
+    const Case cases[] = {
+        {"Tables", "0E 99 0E 02 0E 09 0E 48 0E 21 0E 91 01 00"},
+        {"abcdefg", "0E 02 0E 09 0E 0A 0E 1A 0E 21 0E 23 0E 25 01 00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(general2010(c.text), hex(c.key)) << c.text;
+    }
+    // Through the key of an index column, in either direction.
+    Bytes key;
+    appendKeyColumn(key, {ColumnType::Text, false, "c"}, std::string("Tables"),
+                    TextSortOrder::General2010);
+    EXPECT_EQ(key.size(), 1 + general2010("Tables").size() + 1);
+    EXPECT_EQ(key.front(), kKeyDescendingValue);
+    EXPECT_EQ(general2010("TABLES  "), general2010("tables"));
+}
+
+TEST(CollationGeneral2010, SpellsSomeLettersAsTwo) {
+    // Ü and ü sort as "ue" here; with only plain letters after them the key is settled.
+    EXPECT_EQ(general2010("M\xC3\xBCller"), general2010("Mueller"));
+    EXPECT_NO_THROW(general2010("\xC3\x9C" "ber"));
+    // Followed by an accent or an unprintable character, how many positions such a character
+    // takes was never observed: refused, naming both.
+    for (const char* text : {"M\xC3\xBCller-L\xC3\xBC", "\xC3\x9C\xC3\xA9", "\xC3\x86'"}) {
+        try {
+            general2010(text);
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const JetError& e) {
+            EXPECT_NE(std::string(e.what()).find("General order of Access 2010"), std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_FALSE(general2010SortKnows(0x1F600));
+    EXPECT_TRUE(general2010SortKnows(U'\u00FC'));
 }
 
 TEST(CollationGeneral97, KeysAccessWrote) {

@@ -1,6 +1,8 @@
 // Prints the rows of an Access file as read by the independent npm package mdb-reader, as JSON
 // lines in the same shape as `velunder-cli export`, so tests can compare the two.
 //   node mdb-reader-dump.mjs FILE [TABLE]     (no TABLE: the user table names, one per line)
+//   node mdb-reader-dump.mjs FILE --all       (every user table: its name as {"table": NAME},
+//                                              then its rows)
 // Run with TZ=UTC: mdb-reader turns dates into JavaScript Date objects.
 import { readFileSync } from "node:fs";
 import MDBReader from "mdb-reader";
@@ -20,14 +22,23 @@ function value(v) {
   return v;
 }
 
-if (!table) {
-  for (const name of reader.getTableNames()) console.log(name);
-} else {
-  const t = reader.getTable(table);
+function printRows(name) {
+  const t = reader.getTable(name);
   const cols = t.getColumnNames();
   for (const row of t.getData()) {
     const out = {};
     for (const c of cols) out[c] = value(row[c]);
     console.log(JSON.stringify(out));
   }
+}
+
+if (!table) {
+  for (const name of reader.getTableNames()) console.log(name);
+} else if (table === "--all") {
+  for (const name of reader.getTableNames()) {
+    console.log(JSON.stringify({ table: name }));
+    printRows(name);
+  }
+} else {
+  printRows(table);
 }

@@ -59,6 +59,18 @@ inline std::vector<nlohmann::json> mdbReaderRows(const std::filesystem::path& fi
     return jsonLines(r.out);
 }
 
+// Every user table as mdb-reader reads it, in one run: {"table": NAME}, then its rows, for each.
+// `password` opens an encrypted file.
+inline std::string mdbReaderAllTables(const std::filesystem::path& file,
+                                      const std::string& password = {}) {
+    const std::string env =
+        password.empty() ? "" : "VELUNDER_ACCESS_PASSWORD=" + shellQuote(password) + " ";
+    auto r = runCommand(env + "TZ=UTC node " + shellQuote(oracleScript().string()) + " " +
+                        shellQuote(file.string()) + " --all");
+    EXPECT_EQ(r.status, 0) << "mdb-reader failed on " << file;
+    return r.out;
+}
+
 // User table names as mdb-reader lists them.
 inline std::string mdbReaderTables(const std::filesystem::path& file) {
     auto r = runCommand("TZ=UTC node " + shellQuote(oracleScript().string()) + " " +

@@ -60,7 +60,12 @@ struct TableIndexChecker::IndexState {
 
 TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table,
                                      const Header& header)
-    : file_(file), table_(table), format_(header.format()), order_(format_.textSortOrder) {
+    : TableIndexChecker(file, table, header, header.format().textSortOrder) {
+}
+
+TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table,
+                                     const Header& header, TextSortOrder textOrder)
+    : file_(file), table_(table), format_(header.format()), order_(textOrder) {
     for (size_t i = 0; i < table.columns.size(); ++i) {
         const uint16_t n = table.columns[i].number;
         if (columnPos_.size() <= n) {

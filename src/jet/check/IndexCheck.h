@@ -40,6 +40,10 @@ class TableIndexChecker {
     // the General order over code page 1252 (Jet 3) or UTF-16 (Jet 4); text columns under any
     // other sort order or code page are checked by row only.
     TableIndexChecker(const PageFile& file, const TableDef& table, const Header& header);
+    // The same with the General order of text keys named: Access 2007 and later files keep
+    // "General - Legacy" (the Access 2000 order) or the Access 2010 order per column.
+    TableIndexChecker(const PageFile& file, const TableDef& table, const Header& header,
+                      TextSortOrder textOrder);
     ~TableIndexChecker();
     TableIndexChecker(const TableIndexChecker&) = delete;
     TableIndexChecker& operator=(const TableIndexChecker&) = delete;

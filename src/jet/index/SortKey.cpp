@@ -108,10 +108,15 @@ void putText(Bytes& key, const KeyColumn& col, const std::string& text, bool asc
              TextSortOrder order) {
     // One unit more than is indexed, so that truncation happens where the collation decides.
     try {
-        if (order == TextSortOrder::General) {
+        if (order == TextSortOrder::General || order == TextSortOrder::General2010) {
             std::array<char16_t, kMaxIndexedTextChars + 1> units;
             const size_t n = utf8ToUtf16Prefix(text, units);
-            appendGeneralTextKey(key, std::u16string_view(units.data(), n), ascending);
+            const std::u16string_view view(units.data(), n);
+            if (order == TextSortOrder::General) {
+                appendGeneralTextKey(key, view, ascending);
+            } else {
+                appendGeneral2010TextKey(key, view, ascending);
+            }
         } else {
             std::array<uint8_t, kMaxIndexedTextChars + 1> bytes;
             const size_t n = utf8ToCp1252Prefix(text, bytes);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "jet/format/JetError.h"
-#include "jet/page/Rc4.h"
+#include "jet/crypt/Rc4.h"
 #include "jet/text/CodePage.h"
 
 namespace velunder::jet {

@@ -1,4 +1,6 @@
-// Text keys under the Access 2000 General order (collation 1033, version 0).
+// Text keys under the General orders of Access 2000 (collation 1033, version 0) and of Access
+// 2010 and later (version 1). The two share the way a key is assembled and differ only in the
+// per-character codes.
 //
 // A key has up to four parts after the inline codes of the characters:
 //  - accent codes, one position per character with an inline code (0x02 = no accent);
@@ -106,16 +108,12 @@ void appendKanaFlags(Bytes& out, Bytes flags) {
     out.insert(out.end(), std::begin(kKanaSuffix), std::end(kKanaSuffix));
 }
 
-}  // namespace
-
-bool generalSortKnows(char32_t cp) {
-    if (cp > 0xFFFF) {
-        return false;
-    }
-    return collation::generalCode(static_cast<char16_t>(cp)).cls != CharClass::Unknown;
+bool knows(const CharCode* table, char32_t cp) {
+    return cp <= 0xFFFF && table[cp].cls != CharClass::Unknown;
 }
 
-void appendGeneralTextKey(Bytes& out, std::u16string_view text, bool ascending) {
+void appendTextKey(Bytes& out, std::u16string_view text, bool ascending, const CharCode* table,
+                   const char* orderName) {
     if (text.size() > kMaxIndexedTextChars) {
         text = text.substr(0, kMaxIndexedTextChars);
     }
@@ -132,15 +130,14 @@ void appendGeneralTextKey(Bytes& out, std::u16string_view text, bool ascending) 
     size_t charPos = 0;             // counts only characters with an inline code
     size_t expansionAt = SIZE_MAX;  // first ligature seen, see below
 
-    const CharCode* table = collation::generalTable();
     for (size_t i = 0; i < text.size(); ++i) {
         const CharCode& code = table[text[i]];
         if (code.cls == CharClass::Unknown) {
             out.resize(start);
             throw JetError(fmt::format(
-                "character {} has no known sort key in the General order of Access 2000; it "
-                "cannot be placed in a text index",
-                describeUnit(text, i)));
+                "character {} has no known sort key in the General order of {}; it cannot be "
+                "placed in a text index",
+                describeUnit(text, i), orderName));
         }
         // Positions of accent and unprintable codes count characters. After a ligature (one
         // character spelling several letters) nobody has observed whether Access counts it once
@@ -153,8 +150,8 @@ void appendGeneralTextKey(Bytes& out, std::u16string_view text, bool ascending) 
             out.resize(start);
             throw JetError(fmt::format(
                 "character {} followed by the accented or unprintable character {} has no known "
-                "sort key in the General order of Access 2000; it cannot be placed in a text index",
-                describeUnit(text, expansionAt), describeUnit(text, i)));
+                "sort key in the General order of {}; it cannot be placed in a text index",
+                describeUnit(text, expansionAt), describeUnit(text, i), orderName));
         }
         if (code.expansion && expansionAt == SIZE_MAX) {
             expansionAt = i;
@@ -221,6 +218,24 @@ void appendGeneralTextKey(Bytes& out, std::u16string_view text, bool ascending) 
         }
     }
     out.push_back(kEndOfValue);
+}
+
+}  // namespace
+
+bool generalSortKnows(char32_t cp) {
+    return knows(collation::generalTable(), cp);
+}
+
+bool general2010SortKnows(char32_t cp) {
+    return knows(collation::general2010Table(), cp);
+}
+
+void appendGeneralTextKey(Bytes& out, std::u16string_view text, bool ascending) {
+    appendTextKey(out, text, ascending, collation::generalTable(), "Access 2000");
+}
+
+void appendGeneral2010TextKey(Bytes& out, std::u16string_view text, bool ascending) {
+    appendTextKey(out, text, ascending, collation::general2010Table(), "Access 2010");
 }
 
 }  // namespace velunder::jet

@@ -1,7 +1,8 @@
 #pragma once
 
 // Per-character sort codes of the General sort orders, decoded from the compact tables in
-// CollationGeneralData.cpp and CollationGeneral97Data.cpp. Internal to the collation code.
+// CollationGeneralData.cpp, CollationGeneral2010Data.cpp and CollationGeneral97Data.cpp. Internal
+// to the collation code.
 
 #include <array>
 #include <cstdint>
@@ -28,8 +29,9 @@ struct CharCode {
     // A ligature or digraph (Œ, Ĳ, ǆ, ﬁ...) whose inline code spells two or more letters: how
     // many accent positions it takes is not known (for Æ Þ ß æ þ it is: one).
     bool expansion = false;
-    std::array<uint8_t, 4> inlineBytes{};
-    std::array<uint8_t, 2> extraBytes{};
+    // The Access 2010 order spells a letter in two bytes, so a ligature takes up to eight.
+    std::array<uint8_t, 8> inlineBytes{};
+    std::array<uint8_t, 3> extraBytes{};
 };
 
 // Access 2000 General (collation 1033, version 0): 65,536 codes, by UTF-16 code unit.
@@ -37,6 +39,9 @@ const CharCode* generalTable();
 inline const CharCode& generalCode(char16_t unit) {
     return generalTable()[unit];
 }
+
+// Access 2010 General (collation 1033, version 1): 65,536 codes, by UTF-16 code unit.
+const CharCode* general2010Table();
 
 // Access 97 General: 256 codes, by code-page byte.
 const CharCode* general97Table();

@@ -1,7 +1,7 @@
 #pragma once
 
-// RC4 key stream: Jet masks part of the header page with it (and encrypts pages with it when the
-// database is encrypted).
+// RC4 key stream: Jet masks part of the header page with it, and encrypted files use it for their
+// pages (Jet "Encrypt database" and the RC4 CryptoAPI scheme of Access 2007 onwards).
 
 #include <array>
 #include <cstddef>

@@ -1,0 +1,196 @@
+// Text keys of Access 2007 and later files (.accdb) against the keys Access wrote: every index
+// of every table of the .accdb corpus files (the encrypted ones decrypted first), its keys
+// computed from the rows and compared byte for byte. Each text column names its sort order in
+// its descriptor: version 0 is the Access 2000 General order ("General - Legacy"), version 1
+// the General order of Access 2010.
+//
+// The reader does not open these files yet, so this test reads them with the Jet 4 layout, which
+// the table definitions, rows and index pages of these files share.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "EncryptedFiles.h"
+#include "IndexCorpusRows.h"
+#include "TestEnv.h"
+#include "jet/check/IndexCheck.h"
+#include "jet/format/JetError.h"
+
+namespace velunder::jet {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kCatalogPage = 2;
+constexpr uint8_t kTypeText = 0x0A;
+constexpr uint8_t kTypeMemo = 0x0C;
+constexpr size_t kColumnSortVersion = 14;  // in a column descriptor
+
+// Passwords of the encrypted corpus files.
+const std::map<std::string, std::string> kPasswords = {
+    {"passwordV2010.accdb", "password"},
+    {"agileEncryptedV2010.accdb", "password"},
+};
+
+// The sort-order versions the text columns of a table definition name.
+std::set<uint8_t> textSortVersions(const PageFile& file, const Format& f, uint32_t tdefPage) {
+    Bytes def;
+    std::vector<uint8_t> page;
+    for (uint32_t p = tdefPage; p != 0 && def.size() < (1u << 20);) {
+        file.readPage(p, page);
+        def.insert(def.end(), page.begin() + (def.empty() ? 0 : 8), page.end());
+        p = le32(page.data() + 4);
+    }
+    const size_t columns = le16(&def[f.tdefColumns]);
+    size_t at = f.tdefVariablePart + f.realIndexCountBlock * le32(&def[f.tdefRealIndexes]);
+    std::set<uint8_t> versions;
+    for (size_t c = 0; c < columns && at + f.columnSize <= def.size(); ++c, at += f.columnSize) {
+        if (def[at] == kTypeText || def[at] == kTypeMemo) {
+            versions.insert(def[at + kColumnSortVersion]);
+        }
+    }
+    return versions;
+}
+
+constexpr uint8_t kTypeComplex = 0x12;  // attachment / multi-value: the row holds a 4-byte id
+constexpr uint8_t kTypeBigInt = 0x13;   // large number: 8 bytes
+constexpr uint8_t kExtCalculated = 0xC0;
+
+// Columns the Jet 4 row reader does not know: a complex column is read as the long integer it
+// stores (its key is that of a long), a large number as the 64-bit integer a currency value is
+// (same key); calculated columns (their values wrapped in a header of their own) and extended
+// dates are left out when no index uses them, so that the other columns still read.
+void adaptColumns(TableDef& t) {
+    std::set<uint16_t> indexed;
+    for (const auto& r : t.realIndexes) {
+        for (const auto& c : r.columns) {
+            indexed.insert(c.columnNumber);
+        }
+    }
+    for (ColumnDef& c : t.columns) {
+        if (c.typeCode == kTypeComplex) {
+            c.typeCode = static_cast<uint8_t>(ColumnType::Long);
+            c.type = ColumnType::Long;
+        } else if (c.typeCode == kTypeBigInt) {
+            c.typeCode = static_cast<uint8_t>(ColumnType::Currency);
+            c.type = ColumnType::Currency;
+        }
+    }
+    std::erase_if(t.columns, [&](const ColumnDef& c) {
+        return (!c.knownType() || (c.extFlags & kExtCalculated)) && !indexed.count(c.number);
+    });
+}
+
+struct Totals {
+    size_t indexes = 0, entries = 0, matched = 0, unverified = 0, skipped = 0;
+    size_t entries2010 = 0;  // of them, in indexes under the Access 2010 order
+};
+
+Totals checkFile(const fs::path& path) {
+    Totals t;
+    const std::string name = path.filename().string();
+    const auto pw = kPasswords.find(name);
+    const std::vector<uint8_t> bytes = test::decryptedFile(
+        test::readFileBytes(path),
+        pw == kPasswords.end() ? std::nullopt : std::optional<std::string>(pw->second), name);
+    const std::vector<uint8_t> clear = test::clearHeaderPage(bytes);
+    Header header;
+    header.version = JetVersion::Jet4;
+    header.codePage = le16(&clear[0x3C]);
+    header.sortOrder = le16(&clear[0x6E]);
+    const Format& format = Format::jet4();
+    PageFile file = PageFile::fromBytes(bytes, name);
+    file.setPageSize(format.pageSize);
+    const TextDecoder text(true, header.codePage);
+
+    const TableDef catalog = readTableDef(file, format, text, kCatalogPage);
+    const ColumnDef* idCol = catalog.column("Id");
+    const ColumnDef* typeCol = catalog.column("Type");
+    const ColumnDef* nameCol = catalog.column("Name");
+    EXPECT_TRUE(idCol && typeCol && nameCol);
+    if (!idCol || !typeCol || !nameCol) {
+        return t;
+    }
+    const auto at = [&](const ColumnDef* c) {
+        return static_cast<size_t>(c - catalog.columns.data());
+    };
+    std::vector<std::pair<uint32_t, std::string>> tables;
+    test::forEachRow(file, format, text, catalog, [&](IndexRowRef, const std::vector<Value>& row) {
+        const auto* type = std::get_if<int16_t>(&row[at(typeCol)]);
+        if (type && *type == 1) {
+            tables.emplace_back(static_cast<uint32_t>(std::get<int32_t>(row[at(idCol)])),
+                                std::get<std::string>(row[at(nameCol)]));
+        }
+    });
+    for (const auto& [tdef, tableName] : tables) {
+        SCOPED_TRACE(name + ": " + tableName);
+        const std::set<uint8_t> versions = textSortVersions(file, format, tdef);
+        EXPECT_LE(versions.size(), 1u) << "text columns under different sort orders";
+        const bool is2010 = versions.count(1) > 0;
+        TableDef table;
+        std::unique_ptr<TableIndexChecker> checker;
+        try {
+            table = readTableDef(file, format, text, tdef);
+            table.name = tableName;
+            adaptColumns(table);
+            checker = std::make_unique<TableIndexChecker>(
+                file, table, header, is2010 ? TextSortOrder::General2010 : TextSortOrder::General);
+            test::forEachRow(file, format, text, table,
+                             [&](IndexRowRef where, const std::vector<Value>& row) {
+                                 checker->addRow(where, row);
+                             });
+        } catch (const JetError& e) {
+            std::cout << "  skipped table " << tableName << ": " << e.what() << "\n";
+            ++t.skipped;
+            continue;
+        }
+        const IndexCheckResult r = checker->finish();
+        for (const auto& p : r.problems) {
+            ADD_FAILURE() << p;
+        }
+        for (const auto& n : r.notes) {
+            std::cout << "  note (" << tableName << "): " << n << "\n";
+        }
+        t.indexes += r.indexesChecked;
+        t.entries += r.entriesChecked;
+        t.matched += r.keysMatched;
+        t.unverified += r.keysUnverified;
+        if (is2010) {
+            t.entries2010 += r.entriesChecked;
+        }
+    }
+    return t;
+}
+
+TEST(SortKeyAceCorpus, ComputedKeysEqualAccessKeysInEveryIndex) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    Totals all;
+    for (const auto& de : fs::directory_iterator(corpus / "ace")) {
+        if (de.path().extension() != ".accdb") {
+            continue;
+        }
+        SCOPED_TRACE(de.path().string());
+        const Totals t = checkFile(de.path());
+        std::cout << de.path().filename().string() << ": " << t.indexes << " indexes, " << t.entries
+                  << " entries (" << t.entries2010 << " under the 2010 order), " << t.matched
+                  << " keys equal, " << t.unverified << " unverified, " << t.skipped
+                  << " tables skipped\n";
+        all.indexes += t.indexes;
+        all.entries += t.entries;
+        all.entries2010 += t.entries2010;
+        all.matched += t.matched;
+        all.unverified += t.unverified;
+    }
+    std::cout << "all: " << all.indexes << " indexes, " << all.entries << " entries, "
+              << all.matched << " keys equal, " << all.entries2010 << " under the 2010 order\n";
+    EXPECT_EQ(all.matched + all.unverified, all.entries);
+    EXPECT_GT(all.entries2010, 0u);
+}
+
+}  // namespace
+}  // namespace velunder::jet
