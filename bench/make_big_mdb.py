@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Makes a large copy of an Access file for the read benchmark: the data pages of one table are
 appended COPIES times and the table's owned-pages map is rewritten as a reference map (type 1)
-over bitmap pages appended at the end, so every reader sees COPIES+1 times the rows.
+over bitmap pages appended at the end, so every reader sees COPIES+1 times the rows. The
+definition's row count is multiplied to match, as readers refuse a table whose pages hold another
+number of rows than its definition counts.
 
   make_big_mdb.py SRC.mdb TABLE_DEFINITION_PAGE COPIES OUT.mdb
 
-The definition's row count is left as it was; this file is for reading speed, not for `check`.
+The indexes are left as they were; this file is for reading speed, not for `check`.
 """
 import struct
 import sys
@@ -15,6 +17,7 @@ data = bytearray(open(src, "rb").read())
 jet4 = data[0x14] == 1
 ps = 4096 if jet4 else 2048
 owned_at = 55 if jet4 else 35
+rows_at = 16 if jet4 else 12
 row_count_at, first_row_at = (12, 14) if jet4 else (8, 10)
 
 page = lambda n: data[n * ps:(n + 1) * ps]
@@ -54,5 +57,7 @@ row[0] = 1
 for k, b in enumerate(bitmaps):
     struct.pack_into("<I", row, 1 + 4 * k, b)
 data[base + start:base + end] = row
+rows = struct.unpack_from("<I", data, tdef * ps + rows_at)[0]
+struct.pack_into("<I", data, tdef * ps + rows_at, rows * (copies + 1))
 open(out, "wb").write(data)
 print(f"{out}: {len(pages)} data pages, {len(data) // ps} pages in all")

@@ -63,7 +63,9 @@ void Recordset::First() {
     JetSession& s = connection_->session();
     cursor_.reset();
     eof_ = true;
-    if (s.writing() || s.rowCount(table_) == 0) {
+    // A table read from a file is scanned even when its definition counts no rows: rows the
+    // count leaves out are found, and reported, instead of being skipped.
+    if (s.writing()) {
         for (auto& f : fields_)
             f.value_ = Variant();
         return;

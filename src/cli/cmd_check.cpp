@@ -18,9 +18,13 @@ Command registerCheckCommand(CLI::App& app) {
         for (const auto& p : r.problems) {
             fmt::print(stderr, "{}: {}\n", *file, p);
         }
-        fmt::print(stderr, "{}: {} pages, {} tables, {} rows, {} long values: {}\n", *file, r.pages,
-                   r.tables, r.rows, r.longValues,
-                   r.consistent() ? "consistent" : fmt::format("{} problems", r.problems.size()));
+        for (const auto& n : r.notes) {
+            fmt::print(stderr, "{}: note: {}\n", *file, n);
+        }
+        fmt::print(stderr, "{}: {} pages, {} tables, {} rows, {} long values: {}{}\n", *file,
+                   r.pages, r.tables, r.rows, r.longValues,
+                   r.consistent() ? "consistent" : fmt::format("{} problems", r.problems.size()),
+                   r.notes.empty() ? "" : fmt::format(", {} notes", r.notes.size()));
         return r.consistent() ? kExitOk : kExitError;
     };
     return c;

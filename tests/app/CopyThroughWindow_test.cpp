@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include <QCheckBox>
@@ -145,6 +146,34 @@ TEST_F(CopyThroughWindow, ClosingTheReviewCreatesNoDatabase) {
     action("A_CopyStructures2Sql")->trigger();
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_EQ(rows(target.admin(), "SHOW DATABASES LIKE " + mysql::quoteString(target.name())), "");
+}
+
+TEST_F(CopyThroughWindow, ADamagedAccessFileIsAnErrorNotASmallerDatabase) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("damaged.mdb");
+    std::filesystem::copy_file(corpus / "jet4/compIndexTestV2000.mdb", file.toStdString());
+    {
+        // One of Table1's data pages zeroed.
+        std::fstream f(file.toStdString(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(18 * 4096);
+        f.write(std::string(4096, '\0').data(), 4096);
+    }
+    connectTo(server, QString::fromStdString(server.password));
+
+    ScratchDatabase target(server, "_dst");
+    target.admin().execute("DROP DATABASE " + target.quoted());
+    child<QLineEdit>("Edit2")->setText(file);
+    dialogs.answers = {QString::fromStdString(target.name())};
+    action("A_CopyTables2Sql")->trigger();
+    // The module's caught error is a message box, as every caught error of the copy is.
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const std::string error = dialogs.messages.front().toStdString();
+    EXPECT_NE(error.find(file.toStdString() + ": table 'Table1', page 18"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("while exporting contents."), std::string::npos) << error;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ScratchDatabase.h"
+#include "ShellCommand.h"
 #include "TestEnv.h"
 
 extern char** environ;
@@ -124,6 +125,22 @@ TEST(CliDatabases, BadUsageExitsWithTwoAndRepeatsNoPassword) {
         EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST(CliDatabases, FullStandardOutputIsAnError) {
+    VELUNDER_REQUIRE_TEST_SERVER(s);
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "/dev/full is absent";
+    }
+    std::string command = velunder::test::shellQuote(VELUNDER_CLI_PATH);
+    for (const auto& a : conn(s)) {
+        command += " " + velunder::test::shellQuote(a);
+    }
+    setenv("MYSQL_PWD", s.password.c_str(), 1);
+    velunder::test::CommandResult r = velunder::test::runCommand(command + " 2>&1 >/dev/full");
+    unsetenv("MYSQL_PWD");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("cannot write to standard output"), std::string::npos) << r.out;
 }
 
 TEST(CliDatabases, UnreachableServerIsOneMessage) {

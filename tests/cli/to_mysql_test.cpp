@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "ScratchDatabase.h"
 #include "TestEnv.h"
@@ -166,6 +169,44 @@ TEST(ToMySqlCli, CopiesRowsAndReviewRunsWhatTheEditorSaved) {
     }
     unsetenv("VISUAL");
     fs::remove(editor);
+}
+
+TEST(ToMySqlCli, RowsThatCannotBeReadFailTheCopy) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    const fs::path source = corpus / "jet4/compIndexTestV2000.mdb";
+    std::string bytes = slurp(source);
+    auto schema = nlohmann::json::parse(runCli({"schema", source.string()}).out);
+    const std::size_t tdef = schema["tables"][0]["definitionPage"];
+    ASSERT_EQ(schema["tables"][0]["name"], "Table1");
+
+    // A zeroed data page, and a definition that counts no rows (the rows used to be skipped
+    // without a look at the pages).
+    std::string zeroed = bytes;
+    std::fill_n(zeroed.begin() + 18 * 4096, 4096, '\0');
+    std::string uncounted = bytes;
+    std::fill_n(uncounted.begin() + static_cast<std::ptrdiff_t>(tdef * 4096 + 16), 4, '\0');
+    const struct {
+        const char* name;
+        const std::string& content;
+        const char* message;
+    } cases[] = {
+        {"zeroed-page.mdb", zeroed, "table 'Table1', page 18"},
+        {"uncounted.mdb", uncounted,
+         "table 'Table1': the definition counts 0 rows, its pages hold 512 rows"},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = fs::temp_directory_path() / (std::to_string(getpid()) + c.name);
+        std::ofstream(file, std::ios::binary) << c.content;
+        ScratchDatabase db(server);
+        CliRun r = runCli(
+            plus({"to-mysql", "--file", file.string(), "--database", db.name()}, conn(server)));
+        fs::remove(file);
+        EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(file.string() + ": " + c.message), std::string::npos)
+            << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("while exporting contents."), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

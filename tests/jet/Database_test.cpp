@@ -256,7 +256,8 @@ TEST(Database, DamagedFilesNameWhatIsWrong) {
         }
         FAIL() << "a broken row offset was accepted";
     } catch (const JetError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("table 'Table1', page ", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("<memory>: table 'Table1', page ", 0), 0u)
+            << e.what();
         EXPECT_NE(std::string(e.what()).find("outside the row area"), std::string::npos)
             << e.what();
     }

@@ -46,10 +46,10 @@ std::set<uint8_t> textSortVersions(const PageFile& file, const Format& f, uint32
         def.insert(def.end(), page.begin() + (def.empty() ? 0 : 8), page.end());
         p = le32(page.data() + 4);
     }
-    const size_t columns = le16(&def[f.tdefColumns]);
-    size_t at = f.tdefVariablePart + f.realIndexCountBlock * le32(&def[f.tdefRealIndexes]);
+    const size_t columns = le16(&def[f.tdef.columnCountAt]);
+    size_t at = f.tdef.headerSize + f.tdef.realIndexCountBlock * le32(&def[f.tdef.realIndexCountAt]);
     std::set<uint8_t> versions;
-    for (size_t c = 0; c < columns && at + f.columnSize <= def.size(); ++c, at += f.columnSize) {
+    for (size_t c = 0; c < columns && at + f.column.size <= def.size(); ++c, at += f.column.size) {
         if (def[at] == kTypeText || def[at] == kTypeMemo) {
             versions.insert(def[at + kColumnSortVersion]);
         }
@@ -103,7 +103,7 @@ Totals checkFile(const fs::path& path) {
     header.version = JetVersion::Jet4;
     header.codePage = le16(&clear[0x3C]);
     header.sortOrder = le16(&clear[0x6E]);
-    const Format& format = Format::jet4();
+    const Format& format = kJet4Format;
     PageFile file = PageFile::fromBytes(bytes, name);
     file.setPageSize(format.pageSize);
     const TextDecoder text(true, header.codePage);

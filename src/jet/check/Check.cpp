@@ -1,5 +1,6 @@
 #include "jet/check/Check.h"
 
+#include <optional>
 #include <set>
 #include <unordered_set>
 
@@ -22,6 +23,17 @@ class Checker {
 
     CheckReport run() {
         report_.pages = file_.pageCount();
+        if (uint64_t rest = file_.sizeBytes() % f_.pageSize) {
+            problem("the file is " + std::to_string(file_.sizeBytes()) +
+                    " bytes, not a whole number of " + std::to_string(f_.pageSize) +
+                    "-byte pages: its last page, " + std::to_string(file_.pageCount()) +
+                    ", holds only " + std::to_string(rest) + " bytes");
+        }
+        try {
+            freePages_.emplace(file_, f_);
+        } catch (const JetError& err) {
+            problem(std::string("the global map (page 1): ") + err.what());
+        }
         checkPageTypes();
         for (const auto& e : db_.catalog()) {
             if (e.kind != ObjectKind::Table && e.kind != ObjectKind::SystemTable) {
@@ -43,6 +55,29 @@ class Checker {
             report_.problems.push_back(std::move(text));
         } else if (report_.problems.size() == kMaxProblems) {
             report_.problems.push_back("... further problems not listed");
+        }
+    }
+
+    void note(std::string text) {
+        if (report_.notes.size() < kMaxProblems) {
+            report_.notes.push_back(std::move(text));
+        }
+    }
+
+    bool freed(uint32_t p, std::span<const uint8_t> page) const {
+        return freePages_ && freePages_->isFreed(p, page);
+    }
+
+    // A page a map lists that is not of the kind the map is for: a page another engine gave back
+    // (type wiped, free in the global map) loses nothing and is a note; anything else, a page in
+    // use by something else or wiped while in use, is a problem.
+    void misplaced(const std::string& what, uint32_t p, std::span<const uint8_t> page) {
+        if (freed(p, page)) {
+            note(what + " still lists page " + std::to_string(p) +
+                 ", which was given back (its type is wiped and the global map marks it free)");
+        } else {
+            problem(what + " claims page " + std::to_string(p) + ", which is " +
+                    describePage(page));
         }
     }
 
@@ -70,7 +105,8 @@ class Checker {
         }
         if (m.pagesBeyondEnd) {
             problem(what + ": names " + std::to_string(m.pagesBeyondEnd) +
-                    " pages past the end of the file");
+                    " pages past the end of the file, from page " +
+                    std::to_string(m.firstPageBeyondEnd));
         }
         return m;
     }
@@ -84,11 +120,7 @@ class Checker {
         for (uint32_t p : owned.pages) {
             file_.readPage(p, page);
             if (page[0] != kPageTypeData || dataPageOwner(page) != t.tdefPage) {
-                problem(name + ": owned-pages map claims page " + std::to_string(p) +
-                        ", which is " +
-                        (page[0] != kPageTypeData
-                             ? "not a data page (type " + std::to_string(page[0]) + ")"
-                             : "a data page of table page " + std::to_string(dataPageOwner(page))));
+                misplaced(name + ": owned-pages map", p, page);
             }
         }
 
@@ -98,8 +130,14 @@ class Checker {
             if (!c.isLongValue() || c.lvOwnedMap == 0) {
                 continue;
             }
-            UsageMap m =
-                checkedMap(name + ", column '" + c.name + "' long-value map", c.lvOwnedMap);
+            const std::string what = name + ", column '" + c.name + "' long-value map";
+            UsageMap m = checkedMap(what, c.lvOwnedMap);
+            for (uint32_t p : m.pages) {
+                file_.readPage(p, page);
+                if (page[0] != kPageTypeData || dataPageOwner(page) != kLvalOwner) {
+                    misplaced(what, p, page);
+                }
+            }
             lvPages.emplace_back(&c, std::set<uint32_t>(m.pages.begin(), m.pages.end()));
         }
         for (size_t i = 0; i < t.realIndexes.size(); ++i) {
@@ -108,9 +146,9 @@ class Checker {
             UsageMap m = checkedMap(what + " map", ri.usageMap);
             for (uint32_t p : m.pages) {
                 file_.readPage(p, page);
-                if (page[0] != kPageTypeIndexNode && page[0] != kPageTypeIndexLeaf) {
-                    problem(what + ": its map claims page " + std::to_string(p) + " of type " +
-                            std::to_string(page[0]));
+                if ((page[0] != kPageTypeIndexNode && page[0] != kPageTypeIndexLeaf) ||
+                    le32(page.data() + 4) != t.tdefPage) {
+                    misplaced(what + ": its map", p, page);
                 }
             }
             if (ri.rootPage >= file_.pageCount()) {
@@ -216,6 +254,7 @@ class Checker {
     const Database& db_;
     const PageFile& file_;
     const Format& f_;
+    std::optional<FreePages> freePages_;
     CheckReport report_;
 };
 

@@ -14,6 +14,9 @@ namespace velunder::jet {
 
 struct CheckReport {
     std::vector<std::string> problems;  // empty when consistent
+    // Things worth knowing that lose nothing: pages another engine gave back that a map still
+    // lists.
+    std::vector<std::string> notes;
     uint32_t pages = 0;
     uint32_t tables = 0;
     uint64_t rows = 0;

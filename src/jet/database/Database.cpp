@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
 
 #include "jet/format/JetError.h"
@@ -37,8 +38,13 @@ T valueOr(const Value& v, T fallback) {
 
 struct RowCursor::Impl {
     Impl(std::shared_ptr<const TableDef> t, const PageFile& f, const Format& fmt,
-         const TextDecoder& text)
-        : table(std::move(t)), file(f), format(fmt), decoder(*table, fmt, text), lv(f, fmt) {}
+         const TextDecoder& text, bool countExact)
+        : table(std::move(t)),
+          file(f),
+          format(fmt),
+          decoder(*table, fmt, text),
+          lv(f, fmt),
+          exactCount(countExact) {}
 
     std::shared_ptr<const TableDef> table;
     const PageFile& file;
@@ -53,28 +59,65 @@ struct RowCursor::Impl {
     unsigned row = 0;
     unsigned rowCount = 0;
     RowPointer located;
+    // User tables keep their row count exact; a scan that finds another number lost rows.
+    bool exactCount;
+    uint64_t live = 0;
+    std::optional<FreePages> freePages;  // read when a listed page does not hold the table's rows
 
+    std::string where(uint32_t p) const {
+        return file.name() + ": table '" + table->name + "', page " + std::to_string(p);
+    }
     std::string where(uint32_t p, unsigned r) const {
-        return "table '" + table->name + "', page " + std::to_string(p) + " row " +
-               std::to_string(r);
+        return where(p) + " row " + std::to_string(r);
+    }
+
+    bool freed(uint32_t p, std::span<const uint8_t> bytes) {
+        if (bytes.empty() || bytes[0] != 0) {
+            return false;
+        }
+        if (!freePages) {
+            try {
+                freePages.emplace(file, format);
+            } catch (const JetError& e) {
+                throw JetError(where(p) + ": the table's owned-pages map lists " +
+                               describePage(bytes) +
+                               ", and the global map that would tell whether it was given back "
+                               "is unreadable: " +
+                               e.what());
+            }
+        }
+        return freePages->isFreed(p, bytes);
     }
 
     bool loadNextPage() {
         while (nextPage < pages.size()) {
             pageNo = pages[nextPage++];
             file.readPage(pageNo, page);
-            // A map can name pages the table gave back; only its own data pages hold its rows.
             if (page[0] != kPageTypeData || dataPageOwner(page) != table->tdefPage) {
-                continue;
+                // Another engine that gives a page back wipes its type and marks it free in the
+                // global map, but may leave it in the table's map; it holds no rows. Any other
+                // page here means rows that cannot be read.
+                if (freed(pageNo, page)) {
+                    continue;
+                }
+                throw JetError(where(pageNo) +
+                               ": the table's owned-pages map lists it as one of "
+                               "its data pages, but it is " +
+                               describePage(page));
             }
             rowCount = dataPageRowCount(format, page);
             if (rowCount > Format::kMaxRowsPerPage ||
                 format.dataPage.firstRowAt + 2 * rowCount > page.size()) {
-                throw JetError("table '" + table->name + "', page " + std::to_string(pageNo) +
-                               ": " + std::to_string(rowCount) + " rows cannot fit a page");
+                throw JetError(where(pageNo) + ": " + std::to_string(rowCount) +
+                               " rows cannot fit a page");
             }
             row = 0;
             return true;
+        }
+        if (exactCount && live != table->rowCount) {
+            throw JetError(file.name() + ": table '" + table->name + "': the definition counts " +
+                           std::to_string(table->rowCount) + " rows, its pages hold " +
+                           std::to_string(live) + " rows");
         }
         return false;
     }
@@ -95,9 +138,9 @@ struct RowCursor::Impl {
             }
             RowPointer to = RowPointer::fromRaw(le32(bytes.data()));
             file.readPage(to.page, other);
-            if (other[0] != kPageTypeData) {
+            if (other[0] != kPageTypeData || dataPageOwner(other) != table->tdefPage) {
                 throw JetError(where(p, rr) + ": overflow pointer leads to page " +
-                               std::to_string(to.page) + ", which is not a data page");
+                               std::to_string(to.page) + ", which is " + describePage(other));
             }
             s = dataPageRow(format, other, to.page, to.row);
             if (s.start == s.end && s.deleted) {
@@ -128,11 +171,12 @@ struct RowCursor::Impl {
                 decoder.decode(rowBytes(r, s), lv, out);
             } catch (const JetError& e) {
                 std::string msg = e.what();
-                if (msg.rfind("table '", 0) == 0) {
+                if (msg.rfind(file.name() + ": table '", 0) == 0) {
                     throw;
                 }
                 throw JetError(where(pageNo, r) + ": " + msg);
             }
+            ++live;
             return true;
         }
     }
@@ -183,6 +227,7 @@ Database Database::openBytes(std::span<const uint8_t> bytes, const OpenOptions& 
 
 Database Database::openFile(PageFile file, const OpenOptions& options) {
     const std::string name = file.name();
+    const std::string named = name + ": ";
     try {
         std::vector<uint8_t> first(std::min<uint64_t>(file.sizeBytes(), 0x100));
         file.readAt(0, first.data(), first.size());
@@ -259,7 +304,10 @@ Database Database::openFile(PageFile file, const OpenOptions& options) {
         }
         return db;
     } catch (const JetError& e) {
-        throw JetError(name + ": " + e.what());
+        if (std::string_view(e.what()).starts_with(named)) {
+            throw;
+        }
+        throw JetError(named + e.what());
     }
 }
 
@@ -328,9 +376,11 @@ TableDef Database::tableDef(const std::string& name) const {
 }
 
 TableDef Database::tableDef(const CatalogEntry& e) const {
+    const std::string what = impl_->file.name() + ": table '" + e.name + "'";
     if (e.id <= 0 || static_cast<uint32_t>(e.id) >= impl_->file.pageCount()) {
-        throw JetError("table '" + e.name + "': its definition page " + std::to_string(e.id) +
-                       " is outside the file");
+        throw JetError(what + ": its definition page " + std::to_string(e.id) +
+                       " is outside the file (" + std::to_string(impl_->file.pageCount()) +
+                       " pages)");
     }
     try {
         TableDef t = readTableDef(impl_->file, format(), impl_->text, static_cast<uint32_t>(e.id));
@@ -347,7 +397,7 @@ TableDef Database::tableDef(const CatalogEntry& e) const {
         }
         return t;
     } catch (const JetError& err) {
-        throw JetError("table '" + e.name + "': " + err.what());
+        throw JetError(what + ": " + err.what());
     }
 }
 
@@ -357,12 +407,29 @@ RowCursor Database::rows(const std::string& name) const {
 
 RowCursor Database::rows(const TableDef& table) const {
     auto shared = std::make_shared<const TableDef>(table);
-    auto impl = std::make_unique<RowCursor::Impl>(shared, impl_->file, format(), impl_->text);
-    try {
-        impl->pages = readUsageMap(impl_->file, format(), table.ownedMap).pages;
-    } catch (const JetError& err) {
-        throw JetError("table '" + table.name + "': owned pages: " + err.what());
+    bool userTable = false;
+    for (const auto& e : impl_->catalog) {
+        userTable = userTable ||
+                    (e.kind == ObjectKind::Table && e.id == static_cast<int32_t>(table.tdefPage));
     }
+    auto impl =
+        std::make_unique<RowCursor::Impl>(shared, impl_->file, format(), impl_->text, userTable);
+    const std::string what = impl_->file.name() + ": table '" + table.name + "'";
+    UsageMap owned;
+    try {
+        owned = readUsageMap(impl_->file, format(), table.ownedMap);
+    } catch (const JetError& err) {
+        throw JetError(what + ": owned-pages map: " + err.what());
+    }
+    if (owned.pagesBeyondEnd > 0) {
+        throw JetError(
+            what + ": its owned-pages map lists page " + std::to_string(owned.firstPageBeyondEnd) +
+            (owned.pagesBeyondEnd > 1 ? " and " + std::to_string(owned.pagesBeyondEnd - 1) + " more"
+                                      : std::string()) +
+            " past the end of the file (" + std::to_string(impl_->file.pageCount()) +
+            " pages): the file is cut short");
+    }
+    impl->pages = std::move(owned.pages);
     return RowCursor(std::move(impl));
 }
 

@@ -36,6 +36,38 @@ inline uint32_t dataPageOwner(std::span<const uint8_t> page) {
     return le32(page.data() + 4);
 }
 
+// What a page holds, for messages that say why it is not the page a map or pointer expected.
+inline std::string describePage(std::span<const uint8_t> page) {
+    if (page.size() < 8) {
+        return "a page too short to read";
+    }
+    const uint32_t owner = le32(page.data() + 4);
+    switch (page[0]) {
+        case 0x00:
+            for (uint8_t b : page) {
+                if (b != 0) {
+                    return "a page of type 0 (not in use)";
+                }
+            }
+            return "a page of zeros";
+        case kPageTypeData:
+            if (owner == kLvalOwner) {
+                return "a long-value page";
+            }
+            return owner == 0 ? "a data page of no table"
+                              : "a data page of the table defined at page " + std::to_string(owner);
+        case kPageTypeTableDef:
+            return "a table definition page";
+        case kPageTypeIndexNode:
+        case kPageTypeIndexLeaf:
+            return "an index page of the table defined at page " + std::to_string(owner);
+        case kPageTypeUsageBitmap:
+            return "a usage bitmap page";
+        default:
+            return "a page of type " + std::to_string(page[0]);
+    }
+}
+
 inline unsigned dataPageRowCount(const Format& f, std::span<const uint8_t> page) {
     return le16(page.data() + f.dataPage.rowCountAt);
 }

@@ -1,5 +1,6 @@
 #include "jet/page/UsageMap.h"
 
+#include <algorithm>
 #include <string>
 
 #include "jet/format/JetError.h"
@@ -20,6 +21,9 @@ void addBits(const uint8_t* bits, size_t bytes, uint64_t firstPage, uint32_t pag
             if (page < pageCount) {
                 m.pages.push_back(static_cast<uint32_t>(page));
             } else {
+                if (m.pagesBeyondEnd == 0 || page < m.firstPageBeyondEnd) {
+                    m.firstPageBeyondEnd = static_cast<uint32_t>(std::min<uint64_t>(page, ~0u));
+                }
                 ++m.pagesBeyondEnd;
             }
         }
@@ -73,6 +77,15 @@ UsageMap readUsageMap(const PageFile& file, const Format& f, uint32_t raw) {
         throw JetError(what + ": unknown map kind " + std::to_string(m.kind));
     }
     return m;
+}
+
+FreePages::FreePages(const PageFile& file, const Format& format)
+    : free_(readUsageMap(file, format, kGlobalMapRef).pages) {
+    std::sort(free_.begin(), free_.end());
+}
+
+bool FreePages::isFree(uint32_t page) const {
+    return std::binary_search(free_.begin(), free_.end(), page);
 }
 
 }  // namespace velunder::jet

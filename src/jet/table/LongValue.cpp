@@ -39,9 +39,8 @@ std::span<const uint8_t> LongValueReader::fetchRow(RowPointer p) {
         loaded_ = true;
         loadedPage_ = p.page;
     }
-    if (page_[0] != kPageTypeData) {
-        throw JetError(where(p) + ": the page is not a data page (type " +
-                       std::to_string(page_[0]) + ")");
+    if (page_[0] != kPageTypeData || dataPageOwner(page_) != kLvalOwner) {
+        throw JetError(where(p) + ": the page is not a long-value page but " + describePage(page_));
     }
     RowSlot s = dataPageRow(format_, page_, p.page, p.row);
     if (s.deleted) {

@@ -1,0 +1,157 @@
+// Every reading command on a damaged file, as a user meets it: exit status 1 and a message that
+// names the file, the table and the page, never a smaller database passed off as the whole one.
+// The fixtures are corpus files damaged as the bug reports describe, in a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "CliRun.h"
+#include "TestEnv.h"
+#include "jet/database/Database.h"
+#include "jet/page/UsageMap.h"
+
+using namespace velunder::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "velunder-damaged-XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+std::vector<uint8_t> readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path& p, const std::vector<uint8_t>& b) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+RunResult cliRun(const std::string& args) {
+    return run(cli() + " " + args + " 2>&1");
+}
+
+// The last data page of the catalogue (MSysObjects) of a file.
+uint32_t lastCataloguePage(const std::vector<uint8_t>& bytes) {
+    using namespace velunder::jet;
+    Database db = Database::openBytes(bytes);
+    return readUsageMap(db.file(), db.format(), db.tableDef("MSysObjects").ownedMap).pages.back();
+}
+
+struct Damaged {
+    std::string what;
+    fs::path file;
+    std::string table;               // a user table of the file
+    std::vector<std::string> names;  // what the message must name besides the file
+    bool catalogue;                  // the catalogue itself is damaged: every command fails
+};
+
+}  // namespace
+
+TEST(DamagedFiles, EveryReadingCommandFailsNamingFileTableAndPage) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    TempDir dir;
+    std::vector<Damaged> cases;
+
+    // A zeroed data page of a table: export used to print the rows of the other pages.
+    auto zeroed = readFile(corpus / "jet4/compIndexTestV2000.mdb");
+    std::fill_n(zeroed.begin() + 18 * 4096, 4096, 0);
+    writeFile(dir.path() / "zeroed-page.mdb", zeroed);
+    cases.push_back({"zeroed data page",
+                     dir.path() / "zeroed-page.mdb",
+                     "Table1",
+                     {"'Table1'", "page 18"},
+                     false});
+
+    // Cut short after the catalogue pages (head -c 61439): used to read as a file of no tables.
+    auto cut = readFile(corpus / "jet4/testV2000.mdb");
+    cut.resize(61439);
+    writeFile(dir.path() / "cut.mdb", cut);
+    cases.push_back({"cut short",
+                     dir.path() / "cut.mdb",
+                     "Table1",
+                     {"'MSysObjects'", "page 14", "past the end"},
+                     true});
+
+    // The catalogue's data page given another owner, or zeroed.
+    const auto good = readFile(corpus / "jet4/testV2000.mdb");
+    const uint32_t cat = lastCataloguePage(good);
+    auto owner = good;
+    owner[size_t{cat} * 4096 + 4] ^= 0x40;
+    writeFile(dir.path() / "catalogue-owner.mdb", owner);
+    const std::vector<std::string> catPage = {"table 'MSysObjects', page " + std::to_string(cat)};
+    cases.push_back(
+        {"catalogue owner", dir.path() / "catalogue-owner.mdb", "Table1", catPage, true});
+    auto catZero = good;
+    std::fill_n(catZero.begin() + size_t{cat} * 4096, 4096, 0);
+    writeFile(dir.path() / "catalogue-zeroed.mdb", catZero);
+    cases.push_back(
+        {"catalogue zeroed", dir.path() / "catalogue-zeroed.mdb", "Table1", catPage, true});
+
+    for (const Damaged& d : cases) {
+        const std::string f = shellQuote(d.file.string());
+        std::vector<std::string> commands = {
+            "export " + f + " " + d.table,
+            "check " + f,
+            "copy-mdb " + f + " " + shellQuote((dir.path() / "copy.mdb").string()),
+        };
+        if (d.catalogue) {
+            // Commands that read no rows still read the catalogue.
+            commands.push_back("tables " + f);
+            commands.push_back("schema " + f);
+            commands.push_back("to-mysql --script-only --port 1 --database x --file " + f);
+        }
+        for (const auto& command : commands) {
+            RunResult r = cliRun(command);
+            EXPECT_EQ(r.status, 1) << d.what << ": " << command << "\n" << r.out;
+            EXPECT_NE(r.out.find(d.file.string()), std::string::npos)
+                << d.what << ": " << command << "\n"
+                << r.out;
+            for (const auto& part : d.names) {
+                EXPECT_NE(r.out.find(part), std::string::npos) << d.what << ": " << command << "\n"
+                                                               << r.out;
+            }
+            EXPECT_FALSE(fs::exists(dir.path() / "copy.mdb")) << d.what << ": " << command;
+        }
+    }
+}
+
+TEST(DamagedFiles, CheckCallsAPageGivenBackByAnotherEngineANote) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    TempDir dir;
+    auto bytes = readFile(corpus / "jet4/compIndexTestV2000.mdb");
+    velunder::jet::Database db = velunder::jet::Database::openBytes(bytes);
+    const velunder::jet::TableDef t = db.tableDef("Table1");
+    // Page 34 is free in the global map; wipe its header and leave it in an index's map, as an
+    // engine that frees an index page does.
+    ASSERT_TRUE(velunder::jet::FreePages(db.file(), db.format()).isFree(34));
+    std::fill_n(bytes.begin() + 34 * 4096, 4, 0);
+    const velunder::jet::RowPointer map =
+        velunder::jet::RowPointer::fromRaw(t.realIndexes[0].usageMap);
+    const uint8_t* page = &bytes[size_t{map.page} * 4096];
+    const size_t start = velunder::jet::le16(page + 14 + 2 * map.row) & 0x1FFF;
+    ASSERT_EQ(page[start], 0);                             // an inline map
+    ASSERT_EQ(velunder::jet::le32(page + start + 1), 0u);  // starting at page 0
+    bytes[size_t{map.page} * 4096 + start + 5 + 34 / 8] |= 1 << (34 % 8);
+    writeFile(dir.path() / "freed.mdb", bytes);
+
+    RunResult r = cliRun("check " + shellQuote((dir.path() / "freed.mdb").string()));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("note: table 'Table1', index 0: its map still lists page 34"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("consistent, 1 notes"), std::string::npos) << r.out;
+}
