@@ -64,7 +64,7 @@ TEST_P(CopyMdb, ReadersSeeTheCopyAsTheOriginal) {
         GTEST_SKIP() << "mdb-reader is not installed (run npm ci in tests/oracle)";
     }
     const CopyCase& c = GetParam();
-    auto dir = std::filesystem::temp_directory_path() / "velunder-copy-mdb";
+    auto dir = velunder::test::processTempDir("velunder-copy-mdb");
     std::filesystem::create_directories(dir);
     auto target = dir / (c.source.stem().string() + "." + c.version + ".mdb");
     std::filesystem::remove(target);

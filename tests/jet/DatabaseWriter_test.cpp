@@ -25,7 +25,7 @@ using velunder::test::oracle::mdbTool;
 namespace {
 
 std::filesystem::path tempFile(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / "velunder-jet-writer";
+    auto dir = velunder::test::processTempDir("velunder-jet-writer");
     std::filesystem::create_directories(dir);
     auto p = dir / name;
     std::filesystem::remove(p);

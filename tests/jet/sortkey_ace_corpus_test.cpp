@@ -47,7 +47,8 @@ std::set<uint8_t> textSortVersions(const PageFile& file, const Format& f, uint32
         p = le32(page.data() + 4);
     }
     const size_t columns = le16(&def[f.tdef.columnCountAt]);
-    size_t at = f.tdef.headerSize + f.tdef.realIndexCountBlock * le32(&def[f.tdef.realIndexCountAt]);
+    size_t at =
+        f.tdef.headerSize + f.tdef.realIndexCountBlock * le32(&def[f.tdef.realIndexCountAt]);
     std::set<uint8_t> versions;
     for (size_t c = 0; c < columns && at + f.column.size <= def.size(); ++c, at += f.column.size) {
         if (def[at] == kTypeText || def[at] == kTypeMemo) {

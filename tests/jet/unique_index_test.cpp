@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestEnv.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,7 +20,7 @@ using namespace velunder::jet;
 namespace {
 
 std::filesystem::path tempFile(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / "velunder-jet-unique";
+    auto dir = velunder::test::processTempDir("velunder-jet-unique");
     std::filesystem::create_directories(dir);
     auto p = dir / name;
     std::filesystem::remove(p);

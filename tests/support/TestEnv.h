@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -53,6 +56,28 @@ inline bool serverRequired() {
         GTEST_SKIP() << "no test MariaDB server (run the tests through scripts/test.sh)"; \
     }                                                                                     \
     const ::velunder::test::ServerSettings& var = *var##_opt
+
+// A folder of this test process's own under the system's temporary folder, made on first use and
+// removed with what it holds when the process ends: several test runs may share a machine, so a
+// fixed name would let one run delete another's files.
+inline std::filesystem::path processTempDir(const std::string& name) {
+    struct Owned {
+        std::filesystem::path path;
+        ~Owned() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static std::map<std::string, Owned> dirs;
+    auto it = dirs.find(name);
+    if (it == dirs.end()) {
+        auto path =
+            std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        it = dirs.emplace(name, Owned{path}).first;
+    }
+    return it->second.path;
+}
 
 inline std::filesystem::path corpusDir() {
     return envOr("VELUNDER_CORPUS_DIR", VELUNDER_DEFAULT_CORPUS_DIR);

@@ -60,8 +60,7 @@ struct TableIndexChecker::IndexState {
 
 TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table,
                                      const Header& header)
-    : TableIndexChecker(file, table, header, header.format().textSortOrder) {
-}
+    : TableIndexChecker(file, table, header, header.format().textSortOrder) {}
 
 TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table,
                                      const Header& header, TextSortOrder textOrder)
