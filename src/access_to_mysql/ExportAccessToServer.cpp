@@ -52,6 +52,8 @@ bool TDataModAcMySql::ExportAccessToServer(const std::string& newDatabaseName,
 
     ADOConnection1->Close();
     QryTable.close();
+    Fire(OnConvertEnd, this);
+    // After the end, so that the time used does not count how long the remark stays open.
     if (!queries.empty()) {
         std::string names;
         for (const std::string& q : queries) {
@@ -59,7 +61,6 @@ bool TDataModAcMySql::ExportAccessToServer(const std::string& newDatabaseName,
         }
         notice("Saved queries are not tables and were not exported: " + names);
     }
-    Fire(OnConvertEnd, this);
     return result;
 }
 
