@@ -99,6 +99,8 @@ class TFmMain : public QWidget {
     void SetConverting(bool converting);
     void CopyToAccess(bool structureOnly);
     void CopyToServer(bool structureOnly);
+    // Asks until the module's AccessPassword opens the file; false when the user cancels.
+    bool AskAccessPassword(const std::string& fileName);
     std::string SelectedDatabase() const;
     TDataModAcMySql& Module() const;
 
@@ -108,6 +110,8 @@ class TFmMain : public QWidget {
     TLogFm* logFm_ = nullptr;
     // The current table's row count, which sets the row display's step.
     std::int64_t rowTotal_ = 0;
+    // The documentation LbWeb opens; empty when it is not beside the program.
+    QString docFile_;
     bool shown_ = false;
     bool converting_ = false;
 };
