@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@
 #include "app/LogForm.h"
 #include "app/UserDialogs.h"
 #include "converter/DataAccMySql.h"
+
+// Texts in failure messages as text, not as a list of 2-byte objects.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace velunder::test {
 

@@ -35,6 +35,10 @@
 #include "converter/DataAccMySql.h"
 #include "jet/DatabaseWriter.h"
 
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace velunder::test {
 namespace {
 
