@@ -36,13 +36,14 @@ std::optional<std::string> AccessPasswordOption::passwordFor(const std::string& 
         password = env;
     }
     if (adox::checkDatabasePassword(path, password.value_or("")) == DatabasePasswordCheck::Wrong) {
-        throw Exception(password ? "The database password given in VELUNDER_ACCESS_PASSWORD is "
-                                   "wrong for " +
-                                       path + "."
-                                 : path +
-                                       " is protected by a database password: use "
-                                       "--access-password to type it, or set "
-                                       "VELUNDER_ACCESS_PASSWORD.");
+        if (password) {
+            throw Exception(
+                "The database password given in VELUNDER_ACCESS_PASSWORD is wrong for " + path +
+                ".");
+        }
+        throw Exception(path +
+                        " is protected by a database password: use --access-password to type "
+                        "it, or set VELUNDER_ACCESS_PASSWORD.");
     }
     return password;
 }
