@@ -10,7 +10,7 @@ packages=(
   mariadb-server mariadb-client
 )
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev mdbtools xvfb clang libclang-rt-14-dev)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev mdbtools xvfb libxcb1-dev clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -3,6 +3,9 @@
 #   scripts/mariadb-sandbox.sh start DIR   prints shell assignments (VELUNDER_TEST_MYSQL_*) on stdout
 #   scripts/mariadb-sandbox.sh stop DIR
 set -euo pipefail
+# The clients below must reach this server as root without a password, whatever the caller's
+# environment says: a MYSQL_PWD, MYSQL_HOST or port meant for another server would be used.
+unset MYSQL_PWD MYSQL_HOST MYSQL_TCP_PORT MYSQL_UNIX_PORT
 
 cmd=${1:?start or stop}
 dir=${2:?directory}

@@ -13,10 +13,30 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-[[ "${VELUNDER_SKIP_DEPS:-}" == 1 ]] || scripts/install-deps.sh
 build=${VELUNDER_BUILD_DIR:-$root/build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELUNDER_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target velunder velunder-cli >&2
+mkdir -p "$build"
+log="$build/build.log"
+: >"$log"
+
+# One line per step; what the tools print goes to the log, which a failure points to.
+step() { echo "$*" >&2; }
+quietly() {
+  if ! "$@" >>"$log" 2>&1; then
+    echo "Failed: $*" >&2
+    echo "The full output is in $log; its last lines:" >&2
+    tail -n 25 "$log" >&2
+    exit 1
+  fi
+}
+
+if [[ "${VELUNDER_SKIP_DEPS:-}" != 1 ]]; then
+  step "Checking the Debian packages (installing what is missing) ..."
+  quietly scripts/install-deps.sh
+fi
+step "Configuring the build in $build ..."
+quietly cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELUNDER_BUILD_TESTS=OFF
+step "Building velunder and velunder-cli (a few minutes the first time; output in $log) ..."
+quietly cmake --build "$build" -j "$(nproc)" --target velunder velunder-cli
 cli="$build/src/cli/velunder-cli"
 gui="$build/src/app/velunder"
 

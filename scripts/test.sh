@@ -6,6 +6,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+# Nothing of the caller's environment reaches the tests but the two settings below: a MYSQL_PWD
+# or MYSQL_HOST meant for another server, GoogleTest's or mdbtools' own variables, an Access
+# password or sanitizer options would change what the tests see.
+unset MYSQL_PWD MYSQL_HOST MYSQL_TCP_PORT MYSQL_UNIX_PORT VELUNDER_ACCESS_PASSWORD
+unset MDBOPTS MDB_JET3_CHARSET MDB_ICONV
+for v in ${!GTEST_@}; do unset "$v"; done
+export LC_ALL=C.UTF-8
+# The sample Access files (VELUNDER_CORPUS_DIR, default ../shared/corpus beside this folder).
+corpus=$(realpath -m "${VELUNDER_CORPUS_DIR:-$root/../shared/corpus}")
+export VELUNDER_CORPUS_DIR=$corpus
+
 scripts/install-deps.sh --tests
 (cd tests/oracle && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 
@@ -24,9 +35,13 @@ eval "$(scripts/mariadb-sandbox.sh start "$sandbox")"
 export VELUNDER_REQUIRE_SERVER=1
 export QT_QPA_PLATFORM=offscreen
 export TZ=UTC
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 || status=$?
+if [[ ! -d "$corpus" ]]; then
+  echo "Skipped: the tests that read the sample Access files, as there is no folder $corpus;" \
+    "set VELUNDER_CORPUS_DIR to the corpus folder (the one holding jet3/ and jet4/) to run them."
+fi
 exit $status

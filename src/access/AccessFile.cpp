@@ -5,6 +5,8 @@
 
 #include "access/DataAcSqlAbstract.h"
 #include "adox/AdoError.h"
+#include "adox/ConnectionString.h"
+#include "adox/DatabasePassword.h"
 
 namespace velunder {
 
@@ -29,6 +31,10 @@ bool TDataModAcSqlAbstract::OpenAccessFile(const std::string& fileName, bool cre
             AccessConnectionString += ";Jet OLEDB:Engine Type=" + std::to_string(EngineType);
             Catalog->Create(AccessConnectionString);
         } else {
+            if (!AccessPassword.empty()) {
+                AccessConnectionString +=
+                    ";Jet OLEDB:Database Password=" + adox::quoteConnectionValue(AccessPassword);
+            }
             ADOConnection1->SetConnectionString(AccessConnectionString);
             ADOConnection1->Open();
             Catalog->SetActiveConnection(ADOConnection1);
@@ -38,6 +44,11 @@ bool TDataModAcSqlAbstract::OpenAccessFile(const std::string& fileName, bool cre
         ShowError(e);
     }
     return result;
+}
+
+bool TDataModAcSqlAbstract::AccessPasswordNeeded(const std::string& fileName) const {
+    return adox::checkDatabasePassword(fileName, AccessPassword) ==
+           adox::DatabasePasswordCheck::Wrong;
 }
 
 bool TDataModAcSqlAbstract::ConnectToServer(const std::string& userName,

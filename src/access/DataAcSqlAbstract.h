@@ -37,6 +37,8 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
     std::string AccessConnectionString;
     // Jet engine type of new files: 5 for Access 2000/XP, 4 for Access 97.
     std::int32_t EngineType = 5;
+    // The database password that OpenAccessFile gives for an existing file; empty for none.
+    std::string AccessPassword;
 
     // The databases the server shows to the connected user, in the server's order.
     virtual TNameList GetDatabaseList() = 0;
@@ -62,6 +64,8 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
     // Access file and catalogue.
     bool CreateAccessFile(const std::string& fileName);
     bool OpenAccessFile(const std::string& fileName, bool create);
+    // True when the file asks for a database password that AccessPassword does not give.
+    bool AccessPasswordNeeded(const std::string& fileName) const;
     bool ConnectToServer(const std::string& userName, const std::string& password);
     void CloseAccessFile();
     // Closes whatever an interrupted conversion left open on the Access side (record set,

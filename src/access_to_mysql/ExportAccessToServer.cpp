@@ -85,6 +85,8 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
 
     ADOConnection1->Close();
     QryTable.close();
+    Fire(OnConvertEnd, this);
+    // After the end, so that the time used does not count how long the remark stays open.
     if (!leftOut.empty()) {
         std::string names;
         for (const std::string& q : leftOut) {
@@ -94,7 +96,6 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
                             : "Saved queries were not exported: ") +
                names);
     }
-    Fire(OnConvertEnd, this);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "adox/ConnectionString.h"
 
 #include <charconv>
+#include <optional>
 #include <vector>
 
 #include "adox/AdoError.h"
@@ -43,10 +44,51 @@ std::string unquote(const std::string& v) {
     return v;
 }
 
+// A value written in quotes: the text up to the matching quote, in which a doubled quote stands
+// for one, followed by nothing but blanks before the next ";". `at` is the opening quote; on
+// success it moves past the ";" (or to the end).
+std::optional<std::string> quotedValue(const std::string& text, size_t& at) {
+    const char quote = text[at];
+    std::string value;
+    size_t i = at + 1;
+    while (i < text.size()) {
+        if (text[i] == quote) {
+            if (i + 1 < text.size() && text[i + 1] == quote) {
+                value += quote;
+                i += 2;
+                continue;
+            }
+            size_t end = text.find_first_not_of(" \t", i + 1);
+            if (end != std::string::npos && text[end] != ';') {
+                return std::nullopt;
+            }
+            at = end == std::string::npos ? text.size() + 1 : end + 1;
+            return value;
+        }
+        value += text[i++];
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
+std::string quoteConnectionValue(const std::string& value) {
+    std::string quoted = "\"";
+    for (char c : value) {
+        quoted += c;
+        if (c == '"') {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
 ConnectionSettings parseConnectionString(const std::string& text) {
-    std::vector<std::pair<std::string, std::string>> pairs;
+    struct Pair {
+        std::string key, value;
+        bool quoted = false;  // the value is already taken out of its quotes
+    };
+    std::vector<Pair> pairs;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find(';', start);
@@ -55,9 +97,18 @@ ConnectionSettings parseConnectionString(const std::string& text) {
         size_t eq = piece.find('=');
         std::string key = eq == std::string::npos ? std::string() : trim(piece.substr(0, eq));
         if (eq != std::string::npos && knownKey(key)) {
-            pairs.emplace_back(key, piece.substr(eq + 1));
-        } else if (!pairs.empty() && !(piece.empty() && end == std::string::npos)) {
-            pairs.back().second += ";" + piece;  // part of the value before, e.g. a file name
+            size_t valueAt = text.find_first_not_of(" \t", start + eq + 1);
+            if (valueAt != std::string::npos && (text[valueAt] == '"' || text[valueAt] == '\'')) {
+                if (auto value = quotedValue(text, valueAt)) {
+                    pairs.push_back({key, *value, true});
+                    start = valueAt;
+                    continue;
+                }
+            }
+            pairs.push_back({key, piece.substr(eq + 1)});
+        } else if (!pairs.empty() && !pairs.back().quoted &&
+                   !(piece.empty() && end == std::string::npos)) {
+            pairs.back().value += ";" + piece;  // part of the value before, e.g. a file name
         } else if (!trim(piece).empty()) {
             throw AdoError("The connection string holds an unknown part \"" + piece + "\"");
         }
@@ -66,13 +117,14 @@ ConnectionSettings parseConnectionString(const std::string& text) {
         start = end + 1;
     }
     ConnectionSettings s;
-    for (const auto& [key, value] : pairs) {
+    for (const auto& [key, raw, quoted] : pairs) {
+        const std::string value = quoted ? raw : unquote(raw);
         if (sameName(key, "Provider")) {
-            s.provider = unquote(trim(value));
+            s.provider = quoted ? value : unquote(trim(raw));
         } else if (sameName(key, "Data Source")) {
-            s.dataSource = unquote(value);
+            s.dataSource = value;
         } else if (sameName(key, "Jet OLEDB:Engine Type")) {
-            std::string v = trim(value);
+            std::string v = trim(raw);
             int n = 0;
             auto r = std::from_chars(v.data(), v.data() + v.size(), n);
             if (r.ec != std::errc() || r.ptr != v.data() + v.size()) {
@@ -80,7 +132,7 @@ ConnectionSettings parseConnectionString(const std::string& text) {
             }
             s.engineType = n;
         } else if (sameName(key, "Jet OLEDB:Database Password")) {
-            s.password = unquote(value);
+            s.password = value;
         }
     }
     return s;

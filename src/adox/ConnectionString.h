@@ -15,9 +15,13 @@ struct ConnectionSettings {
     std::optional<std::string> password;  // the database password
 };
 
-// Keys are matched without regard to case and values may be quoted with " or '. A file name is
-// written without quotes, so it may itself hold ";" or "=": a piece that is not a known key
-// continues the value before it, and the file name keeps its semicolons.
+// Keys are matched without regard to case and values may be quoted with " or ' (a doubled quote
+// inside stands for one), so that a quoted value may hold ";". A file name is written without
+// quotes, so it may itself hold ";" or "=": a piece that is not a known key continues the value
+// before it, and the file name keeps its semicolons.
 ConnectionSettings parseConnectionString(const std::string& text);
+
+// A value in double quotes, as parseConnectionString reads it back whatever it holds.
+std::string quoteConnectionValue(const std::string& value);
 
 }  // namespace velunder::adox

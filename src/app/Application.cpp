@@ -8,8 +8,10 @@
 namespace velunder::app {
 
 void InitApplication(QApplication& application) {
-    application.setApplicationName(QStringLiteral("velunder"));
-    application.setApplicationDisplayName(QStringLiteral("Velunder"));
+    // The title is the application's name. A display name would do as well for the product
+    // label and the message boxes, but Qt appends a display name to every window caption that
+    // does not already end in it ("SQL — Velunder"), and the dialogs' captions are their own.
+    application.setApplicationName(QStringLiteral("Velunder"));
 #ifdef VELUNDER_VERSION
     application.setApplicationVersion(QStringLiteral(VELUNDER_VERSION));
 #endif

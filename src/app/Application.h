@@ -7,7 +7,7 @@ class QApplication;
 
 namespace velunder::app {
 
-// The application's title, shown in the product label and in message box captions.
+// The application's title ("Velunder"), shown in the product label and in message box captions.
 void InitApplication(QApplication& application);
 
 // What the command line of `velunder` may give.

@@ -10,13 +10,11 @@
 #include <exception>
 
 #include "app/ActionButton.h"
+#include "app/CheckListBox.h"
+#include "app/Documentation.h"
 #include "common/Exception.h"
 #include "converter/DataAccMySql.h"
 #include "ui_FmMain.h"
-
-#ifndef VELUNDER_DOC_URL
-#define VELUNDER_DOC_URL "README.md"
-#endif
 
 namespace velunder::app {
 
@@ -39,7 +37,11 @@ TFmMain::TFmMain(UserDialogs& dialogs, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(552, 397);
-    ui_->LbWeb->setText(QStringLiteral(VELUNDER_DOC_URL));
+    // The caption names the documentation; where it lies differs from one machine to the next
+    // and is shown as the hint.
+    docFile_ = DocumentationFile(QCoreApplication::applicationDirPath());
+    ui_->LbWeb->setText(QStringLiteral("Velunder documentation (README.md)"));
+    ui_->LbWeb->setToolTip(docFile_);
     ui_->LbWeb->installEventFilter(this);
 
     BindButtonToAction(ui_->BnConnect, ui_->A_Connect);
@@ -74,8 +76,7 @@ void TFmMain::ConnectHandlers() {
     connect(ui_->A_CopyStructures2Sql, &QAction::triggered, this,
             [this] { A_CopyStructures2SqlExecute(); });
 
-    connect(ui_->DBListBox, &QListWidget::itemClicked, this,
-            [this] { RunAction([this] { DBListBoxClick(); }); });
+    ui_->DBListBox->OnClick = [this] { RunAction([this] { DBListBoxClick(); }); };
     connect(ui_->Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
     connect(ui_->Edit2, &QLineEdit::textChanged, this, [this] { Edit2Change(); });
     // activated: a choice of the user, not a selection made from code.
@@ -294,9 +295,13 @@ void TFmMain::A_SelectOpenExecute() {
 }
 
 void TFmMain::LbWebClick() {
-    const QString address = ui_->LbWeb->text();
-    if (!QDesktopServices::openUrl(QUrl(address))) {
-        dialogs_.warning(this, QStringLiteral("Could not open %1").arg(address));
+    if (docFile_.isEmpty()) {
+        dialogs_.warning(this, QStringLiteral("The documentation (README.md) is not installed "
+                                              "beside the program."));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(docFile_))) {
+        dialogs_.warning(this, QStringLiteral("Could not open %1").arg(docFile_));
     }
 }
 

@@ -103,6 +103,8 @@ class TFmMain : public QWidget {
     // the copy between `file` and `database`, one line per table.
     void CopyWithReceipt(const std::function<void()>& convert, const std::string& file,
                          const std::string& database);
+    // Asks until the module's AccessPassword opens the file; false when the user cancels.
+    bool AskAccessPassword(const std::string& fileName);
     std::string SelectedDatabase() const;
     TDataModAcMySql& Module() const;
 
@@ -112,6 +114,8 @@ class TFmMain : public QWidget {
     TLogFm* logFm_ = nullptr;
     // The current table's row count, which sets the row display's step.
     std::int64_t rowTotal_ = 0;
+    // The documentation LbWeb opens; empty when it is not beside the program.
+    QString docFile_;
     bool shown_ = false;
     bool converting_ = false;
 };

@@ -88,17 +88,54 @@ void TFmMain::ComboAccessTypeChange() {
     Module().EngineType = ui_->ComboAccessType->currentIndex() == 1 ? 4 : 5;
 }
 
+namespace {
+
+// The database password lives in the module only while one export runs.
+class AccessPasswordScope {
+  public:
+    explicit AccessPasswordScope(TDataModAcMySql& module) : module_(module) {}
+    ~AccessPasswordScope() { module_.AccessPassword.clear(); }
+    AccessPasswordScope(const AccessPasswordScope&) = delete;
+    AccessPasswordScope& operator=(const AccessPasswordScope&) = delete;
+
+  private:
+    TDataModAcMySql& module_;
+};
+
+}  // namespace
+
+bool TFmMain::AskAccessPassword(const std::string& fileName) {
+    TDataModAcMySql& module = Module();
+    const QString file = QString::fromStdString(fileName);
+    QString prompt = QStringLiteral("%1 is protected by a database password.\nPassword:").arg(file);
+    while (module.AccessPasswordNeeded(fileName)) {
+        const std::optional<QString> typed =
+            dialogs_.inputPassword(this, QStringLiteral("Database password"), prompt);
+        if (!typed) {
+            return false;
+        }
+        module.AccessPassword = typed->toStdString();
+        prompt = QStringLiteral("That password does not open %1.\nPassword:").arg(file);
+    }
+    return true;
+}
+
 void TFmMain::CopyToServer(bool structureOnly) {
     const std::optional<QString> name =
         dialogs_.inputText(this, QStringLiteral("new database name"), QString());
     if (!name) {
         return;
     }
+    TDataModAcMySql& module = Module();
     const std::string database = name->toStdString();
     const std::string file = ui_->Edit2->text().toStdString();
+    AccessPasswordScope password(module);
+    if (!AskAccessPassword(file)) {
+        return;
+    }
     auto run = [&] {
-        Module().ConvertToServer(database, file, ui_->ComboTableType->currentText().toStdString(),
-                                 structureOnly);
+        module.ConvertToServer(database, file, ui_->ComboTableType->currentText().toStdString(),
+                               structureOnly);
     };
     if (structureOnly) {
         run();

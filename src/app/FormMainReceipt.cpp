@@ -36,7 +36,9 @@ void TFmMain::CopyWithReceipt(const std::function<void()>& convert, const std::s
     }
 
     verify::VerifyOptions options;
-    if (const char* p = std::getenv("VELUNDER_ACCESS_PASSWORD"); p && *p) {
+    if (!module.AccessPassword.empty()) {
+        options.accessPassword = module.AccessPassword;  // the one typed for this export
+    } else if (const char* p = std::getenv("VELUNDER_ACCESS_PASSWORD"); p && *p) {
         options.accessPassword = p;
     }
     // Checked on another thread so the window keeps painting; its input stays blocked by the

@@ -60,15 +60,28 @@ std::optional<QString> QtUserDialogs::selectFolder(QWidget* parent) {
     return folder;
 }
 
-std::optional<QString> QtUserDialogs::inputText(QWidget* parent, const QString& caption,
-                                                const QString& prompt) {
+namespace {
+
+std::optional<QString> runInputDialog(QWidget* parent, const QString& caption,
+                                      const QString& prompt, QLineEdit::EchoMode echo) {
     bool ok = false;
-    QString text =
-        QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, QString(), &ok);
+    QString text = QInputDialog::getText(parent, caption, prompt, echo, QString(), &ok);
     if (!ok) {
         return std::nullopt;
     }
     return text;
+}
+
+}  // namespace
+
+std::optional<QString> QtUserDialogs::inputText(QWidget* parent, const QString& caption,
+                                                const QString& prompt) {
+    return runInputDialog(parent, caption, prompt, QLineEdit::Normal);
+}
+
+std::optional<QString> QtUserDialogs::inputPassword(QWidget* parent, const QString& caption,
+                                                    const QString& prompt) {
+    return runInputDialog(parent, caption, prompt, QLineEdit::Password);
 }
 
 }  // namespace velunder::app

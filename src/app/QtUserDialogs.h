@@ -15,6 +15,8 @@ class QtUserDialogs : public UserDialogs {
     std::optional<QString> selectFolder(QWidget* parent) override;
     std::optional<QString> inputText(QWidget* parent, const QString& caption,
                                      const QString& prompt) override;
+    std::optional<QString> inputPassword(QWidget* parent, const QString& caption,
+                                         const QString& prompt) override;
 };
 
 }  // namespace velunder::app

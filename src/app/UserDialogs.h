@@ -26,6 +26,9 @@ class UserDialogs {
     virtual std::optional<QString> selectFolder(QWidget* parent) = 0;
     virtual std::optional<QString> inputText(QWidget* parent, const QString& caption,
                                              const QString& prompt) = 0;
+    // The same with the typed characters masked.
+    virtual std::optional<QString> inputPassword(QWidget* parent, const QString& caption,
+                                                 const QString& prompt) = 0;
 };
 
 }  // namespace velunder::app

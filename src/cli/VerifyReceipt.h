@@ -24,10 +24,11 @@ inline std::optional<std::string> accessPassword() {
 // Prints the receipt; true when every table agrees. An error that stops the check is printed on
 // stderr and gives false.
 inline bool printReceipt(const std::string& file, mysql::Connection& server,
-                         const std::string& database) {
+                         const std::string& database,
+                         const std::optional<std::string>& password = accessPassword()) {
     try {
         verify::VerifyOptions options;
-        options.accessPassword = accessPassword();
+        options.accessPassword = password;
         const verify::Receipt r = verify::verifyCopy(file, server, database, options);
         fmt::print("{}", r.text());
         std::fflush(stdout);

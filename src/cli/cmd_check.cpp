@@ -12,8 +12,10 @@ Command registerCheckCommand(CLI::App& app) {
         "check", "Check the structure of an Access file; exit 0 only when consistent");
     auto file = std::make_shared<std::string>();
     c.sub->add_option("FILE", *file, "Access .mdb file")->required();
-    c.run = [file] {
-        jet::Database db = openAccessFile(*file);
+    auto access = std::make_shared<AccessPasswordOption>();
+    access->addTo(*c.sub);
+    c.run = [file, access] {
+        jet::Database db = openAccessFile(*file, *access);
         jet::CheckReport r = jet::checkDatabase(db);
         for (const auto& p : r.problems) {
             fmt::print(stderr, "{}: {}\n", *file, p);

@@ -16,11 +16,13 @@ Command registerCopyMdbCommand(CLI::App& app) {
     auto target = std::make_shared<std::string>();
     auto version = std::make_shared<std::string>("2000");
     c.sub->add_option("SRC", *source, "Access .mdb file to read")->required();
+    auto access = std::make_shared<AccessPasswordOption>();
+    access->addTo(*c.sub);
     c.sub->add_option("DST", *target, "new Access .mdb file")->required();
     c.sub->add_option("--access-version", *version, "format of the new file: 2000 or 97")
         ->check(CLI::IsMember({"2000", "97"}));
-    c.run = [source, target, version] {
-        jet::Database db = openAccessFile(*source);
+    c.run = [source, target, version, access] {
+        jet::Database db = openAccessFile(*source, *access);
         jet::JetVersion v = *version == "97" ? jet::JetVersion::Jet3 : jet::JetVersion::Jet4;
         jet::copyDatabase(db, *target, v);
         return kExitOk;

@@ -26,9 +26,11 @@ Command registerExportCommand(CLI::App& app) {
     auto file = std::make_shared<std::string>();
     auto table = std::make_shared<std::string>();
     c.sub->add_option("FILE", *file, "Access .mdb file")->required();
+    auto access = std::make_shared<AccessPasswordOption>();
+    access->addTo(*c.sub);
     c.sub->add_option("TABLE", *table, "table name")->required();
-    c.run = [file, table] {
-        jet::Database db = openAccessFile(*file);
+    c.run = [file, table, access] {
+        jet::Database db = openAccessFile(*file, *access);
         jet::TableDef def = db.tableDef(*table);
         // The keys are the same on every line: build their text once.
         std::vector<std::string> keys;

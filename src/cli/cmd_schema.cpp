@@ -92,8 +92,10 @@ Command registerSchemaCommand(CLI::App& app) {
                                "Describe an Access file as JSON: format, tables, columns, indexes");
     auto file = std::make_shared<std::string>();
     c.sub->add_option("FILE", *file, "Access .mdb file")->required();
-    c.run = [file] {
-        jet::Database db = openAccessFile(*file);
+    auto access = std::make_shared<AccessPasswordOption>();
+    access->addTo(*c.sub);
+    c.run = [file, access] {
+        jet::Database db = openAccessFile(*file, *access);
         const jet::Header& h = db.header();
         ordered_json out;
         out["format"] = {{"version", db.format().id},        {"name", db.formatName()},

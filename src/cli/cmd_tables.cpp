@@ -10,8 +10,10 @@ Command registerTablesCommand(CLI::App& app) {
     c.sub = app.add_subcommand("tables", "List the user tables of an Access file, one per line");
     auto file = std::make_shared<std::string>();
     c.sub->add_option("FILE", *file, "Access .mdb file")->required();
-    c.run = [file] {
-        jet::Database db = openAccessFile(*file);
+    auto access = std::make_shared<AccessPasswordOption>();
+    access->addTo(*c.sub);
+    c.run = [file, access] {
+        jet::Database db = openAccessFile(*file, *access);
         std::string out;
         for (const auto& name : db.tableNames()) {
             out += name;

@@ -1,10 +1,10 @@
 #include <fmt/core.h>
 
-#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "adox/Catalog.h"
+#include "cli/AccessFile.h"
 #include "cli/Command.h"
 #include "cli/ConnectionOptions.h"
 #include "cli/ExportProgress.h"
@@ -44,27 +44,6 @@ class ErrorSink : public MessageSink {
     ExportProgress& progress_;
 };
 
-// ConvertToServer, with the file's database password from the environment when one is set.
-void convert(TDataModAcMySql& module, const ToMySqlOptions& o) {
-    const char* password = std::getenv("VELUNDER_ACCESS_PASSWORD");
-    if (!password || !*password) {
-        module.ConvertToServer(o.database, o.file, o.tableType, o.structureOnly);
-        return;
-    }
-    try {
-        module.Catalog = std::make_shared<adox::Catalog>();
-        module.AccessConnectionString = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + o.file +
-                                        ";Jet OLEDB:Database Password=" + password;
-        module.ADOConnection1->SetConnectionString(module.AccessConnectionString);
-        module.ADOConnection1->Open();
-        module.Catalog->SetActiveConnection(module.ADOConnection1);
-    } catch (const std::exception& e) {
-        throw Exception("Cannot open " + o.file + ": " + errorText(e));
-    }
-    module.ExportAccessToServer(o.database, o.tableType, o.structureOnly);
-    module.CloseAccessFile();
-}
-
 }  // namespace
 
 // Exports an Access file into a new MySQL database: the script of CREATE statements, then rows.
@@ -86,13 +65,18 @@ Command registerToMySqlCommand(CLI::App& app) {
     c.sub->add_flag("--no-views", o->noViews,
                     "Create no views for the file's saved select and union queries");
     options->addTo(*c.sub);
-    c.run = [options, o] {
+    auto access = std::make_shared<AccessPasswordOption>();
+    access->addTo(*c.sub);
+    c.run = [options, o, access] {
         if (o->verify && (o->structureOnly || o->scriptOnly)) {
             fmt::print(stderr,
                        "to-mysql: --verify compares copied rows; not with --structure-only or "
                        "--script-only\n");
             return kExitUsage;
         }
+        // Asked before anything else, so a wrong one stops the command before the server is
+        // touched.
+        const std::optional<std::string> accessPassword = access->passwordFor(o->file);
         ExportProgress progress;
         ErrorSink sink(progress);
         auto module = CreateDataModAcMySql(sink);
@@ -147,10 +131,11 @@ Command registerToMySqlCommand(CLI::App& app) {
                 showBegin(m, db, tables);
             }
         };
-        convert(*module, *o);
+        module->AccessPassword = accessPassword.value_or("");
+        module->ConvertToServer(o->database, o->file, o->tableType, o->structureOnly);
         bool clean = true;
         if (o->verify && began) {
-            clean = printReceipt(o->file, module->TheSqlConnection, o->database);
+            clean = printReceipt(o->file, module->TheSqlConnection, o->database, accessPassword);
         }
         return sink.errors > 0 || !clean ? kExitError : kExitOk;
     };

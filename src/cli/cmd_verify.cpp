@@ -1,7 +1,10 @@
 #include <fmt/core.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "cli/AccessFile.h"
 #include "cli/Command.h"
 #include "cli/ConnectionOptions.h"
 #include "cli/StderrMessageSink.h"
@@ -29,7 +32,10 @@ Command registerVerifyCommand(CLI::App& app) {
     c.sub->add_option("--file", o->file, "The Access file (.mdb)")->required();
     c.sub->add_option("--database", o->database, "The MySQL database")->required();
     o->connection.addTo(*c.sub);
-    c.run = [o]() -> int {
+    auto access = std::make_shared<AccessPasswordOption>();
+    access->addTo(*c.sub);
+    c.run = [o, access]() -> int {
+        const std::optional<std::string> accessPassword = access->passwordFor(o->file);
         StderrMessageSink sink;
         auto module = CreateDataModAcMySql(sink);
         o->connection.applyTo(*module);
@@ -40,7 +46,7 @@ Command registerVerifyCommand(CLI::App& app) {
         if (!module->Connect()) {
             return kExitError;
         }
-        return printReceipt(o->file, module->TheSqlConnection, o->database) ? kExitOk : kExitError;
+        return printReceipt(o->file, module->TheSqlConnection, o->database, accessPassword) ? kExitOk : kExitError;
     };
     return c;
 }

@@ -90,5 +90,17 @@ TEST(ConnectionString, ReadsTheProviderStringAndKeepsSemicolonsOfFileNames) {
                  AdoError);
 }
 
+TEST(ConnectionString, AQuotedValueKeepsEverySemicolonAndQuote) {
+    for (const std::string password : {"a;Mode=Share", "say \"hi\"", "'x'", ";", ""}) {
+        SCOPED_TRACE(password);
+        auto s = parseConnectionString(
+            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/a;b.mdb;"
+            "Jet OLEDB:Database Password=" +
+            quoteConnectionValue(password));
+        EXPECT_EQ(s.password, password);
+        EXPECT_EQ(s.dataSource, "/tmp/a;b.mdb");
+    }
+}
+
 }  // namespace
 }  // namespace velunder::adox

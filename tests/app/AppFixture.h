@@ -9,10 +9,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,12 +26,24 @@
 #include "app/UserDialogs.h"
 #include "converter/DataAccMySql.h"
 
+// Texts in failure messages as text, not as a list of 2-byte objects.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace velunder::test {
 
 // Records every message box and answers the other dialogs from queues (cancel when empty).
 class ScriptedDialogs : public app::UserDialogs {
   public:
-    void message(QWidget*, const QString& text) override { messages.push_back(text); }
+    void message(QWidget*, const QString& text) override {
+        messages.push_back(text);
+        if (onMessage) {
+            onMessage(text);
+        }
+    }
+    // Runs while a message box would be open.
+    std::function<void(const QString&)> onMessage;
     void warning(QWidget*, const QString& text) override { warnings.push_back(text); }
     void error(QWidget*, const QString& text) override { errors.push_back(text); }
     std::optional<QString> saveAccessFile(QWidget*) override { return next("save"); }
@@ -37,8 +52,15 @@ class ScriptedDialogs : public app::UserDialogs {
     std::optional<QString> inputText(QWidget*, const QString& caption, const QString&) override {
         return next("input:" + caption.toStdString());
     }
+    std::optional<QString> inputPassword(QWidget*, const QString& caption,
+                                         const QString& prompt) override {
+        prompts.push_back(prompt);
+        return next("password:" + caption.toStdString());
+    }
 
     std::vector<QString> messages, warnings, errors;
+    // The prompts of the password boxes, in order.
+    std::vector<QString> prompts;
     // Which dialogs were asked, in order.
     std::vector<std::string> asked;
     std::deque<std::optional<QString>> answers;
@@ -109,6 +131,22 @@ class AppFixture : public ::testing::Test {
         QListWidget* l = list();
         QRect r = l->visualItemRect(l->item(row));
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center() + QPoint(20, 0));
+    }
+
+    // A click on the check box of a line, where the style draws it.
+    void clickCheckBox(int row) {
+        QListWidget* l = list();
+        QStyleOptionViewItem option;
+        option.initFrom(l->viewport());
+        option.rect = l->visualItemRect(l->item(row));
+        option.features =
+            QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = l->item(row)->text();
+        option.checkState = l->item(row)->checkState();
+        const QRect box = l->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option,
+                                                     l->viewport());
+        ASSERT_TRUE(option.rect.contains(box.center()));
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, box.center());
     }
 
     ScriptedDialogs dialogs;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include "AppFixture.h"
+#include "DatabasePassword.h"
 #include "ScratchDatabase.h"
 #include "ShellCommand.h"
 #include "mysql/Quote.h"
@@ -174,6 +175,87 @@ TEST_F(CopyThroughWindow, ADamagedAccessFileIsAnErrorNotASmallerDatabase) {
     EXPECT_NE(error.find(file.toStdString() + ": table 'Table1', page 18"), std::string::npos)
         << error;
     EXPECT_NE(error.find("while exporting contents."), std::string::npos) << error;
+}
+
+TEST_F(CopyThroughWindow, AProtectedFileAsksForItsPasswordUntilItOpensTheFile) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    ScratchDatabase source(server, "_src");
+    source.admin().execute("CREATE TABLE " + source.quoted() +
+                           ".items (id INT PRIMARY KEY, name VARCHAR(20))");
+    source.admin().execute("INSERT INTO " + source.quoted() +
+                           ".items VALUES (1, 'pen'), (2, NULL)");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("locked.mdb");
+    connectTo(server, QString::fromStdString(server.password));
+    copyToAccess(source, file);
+    ASSERT_TRUE(dialogs.errors.empty());
+    // A ";" and a quote, which the file's connection string has to carry intact.
+    const QString password = "Pa;s\"w'd";
+    setJet4DatabasePassword(file.toStdString(), password.toStdString());
+
+    ScratchDatabase target(server, "_dst");
+    target.admin().execute("DROP DATABASE " + target.quoted());
+    const QString name = QString::fromStdString(target.name());
+    child<QLineEdit>("Edit2")->setText(file);
+    dialogs.asked.clear();
+
+    // Cancelled at the password: nothing starts.
+    dialogs.answers = {name, std::nullopt};
+    action("A_CopyTables2Sql")->trigger();
+    EXPECT_EQ(dialogs.asked,
+              (std::vector<std::string>{"input:new database name", "password:Database password"}));
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().toStdString();
+    EXPECT_EQ(rows(target.admin(), "SHOW DATABASES LIKE " + mysql::quoteString(target.name())), "");
+
+    // A wrong password is asked again; the right one exports the file.
+    dialogs.asked.clear();
+    dialogs.prompts.clear();
+    dialogs.answers = {name, QString("wrong"), password};
+    action("A_CopyTables2Sql")->trigger();
+    EXPECT_EQ(dialogs.asked,
+              (std::vector<std::string>{"input:new database name", "password:Database password",
+                                        "password:Database password"}));
+    ASSERT_EQ(dialogs.prompts.size(), 2u);
+    EXPECT_TRUE(dialogs.prompts[0].contains(file + " is protected"))
+        << dialogs.prompts[0].toStdString();
+    EXPECT_TRUE(dialogs.prompts[1].contains("does not open")) << dialogs.prompts[1].toStdString();
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().toStdString();
+    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+    EXPECT_EQ(
+        rows(target.admin(), "SELECT id, name FROM " + target.quoted() + ".items ORDER BY id"),
+        "1,pen\n2,-\n");
+    // The password is not kept once the export is over.
+    EXPECT_EQ(module.AccessPassword, "");
+}
+
+TEST_F(CopyThroughWindow, TheSavedQueriesRemarkIsShownAfterTheTimeIsTaken) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    ScratchDatabase target(server, "_dst");
+    target.admin().execute("DROP DATABASE " + target.quoted());
+    connectTo(server, QString::fromStdString(server.password));
+    child<QLineEdit>("Edit2")->setText(
+        QString::fromStdString((corpus / "jet3/nwind.mdb").string()));
+
+    bool ended = false;
+    std::vector<bool> endedAtRemark;
+    auto showEnd = module.OnConvertEnd;
+    module.OnConvertEnd = [&](TDataModAbstract* sender) {
+        showEnd(sender);
+        ended = true;
+    };
+    dialogs.onMessage = [&](const QString&) { endedAtRemark.push_back(ended); };
+    dialogs.answers = {QString::fromStdString(target.name())};
+    module.ExportViews = false;  // every saved query is then left out, and said so
+    action("A_CopyStructures2Sql")->trigger();
+
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(
+        dialogs.messages[0].startsWith("Saved queries were not exported: "))
+        << dialogs.messages[0].toStdString();
+    EXPECT_EQ(endedAtRemark, std::vector<bool>{true});
+    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
 }
 
 }  // namespace

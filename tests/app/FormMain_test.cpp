@@ -1,5 +1,6 @@
 // The main window: its first state, connecting, the database list, the save mode of the
-// "MySql to Access" tab, the path edits, the copy actions and the error boundary.
+// "MySql to Access" tab, the path edits, the copy actions, the error boundary and the
+// documentation its link opens.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,7 +9,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <fstream>
+
 #include "AppFixture.h"
+#include "ShellCommand.h"
+#include "app/Documentation.h"
 #include "common/Exception.h"
 
 namespace velunder::test {
@@ -88,7 +95,8 @@ TEST_F(FormMain, StartsWithTheFormsControlsTextsAndStates) {
     }
     EXPECT_EQ(child<QProgressBar>("ProgressTable")->value(), 0);
     EXPECT_EQ(child<QProgressBar>("ProgressRow")->value(), 0);
-    EXPECT_TRUE(text("LbWeb").startsWith("file://"));
+    // The documentation link reads the same on every machine.
+    EXPECT_EQ(text("LbWeb"), "Velunder documentation (README.md)");
 
     // Tab order of the left column, into the panel.
     QStringList chain;
@@ -142,26 +150,32 @@ TEST_F(FormMain, ConnectListsDatabasesAndDisconnectEmptiesTheList) {
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
-TEST_F(FormMain, CheckingADatabaseSwitchesToFolderModeAndBack) {
+TEST_F(FormMain, TickingABoxSelectsItsLineAndSwitchesToFolderModeAndBack) {
     VELUNDER_REQUIRE_TEST_SERVER(server);
     connectTo(server, QString::fromStdString(server.password));
-    ASSERT_GE(list()->count(), 1);
+    ASSERT_GE(list()->count(), 2);
     auto* edit1 = child<QLineEdit>("Edit1");
     auto* save = child<QPushButton>("BnSave");
+    const std::string first = list()->item(0)->text().toStdString();
 
+    // Another line is selected: ticking a box moves the selection to the box's own line before
+    // the handler reads it.
+    clickLine(1);
     edit1->setText("/tmp/x.mdb");
-    list()->item(0)->setCheckState(Qt::Checked);
-    clickLine(0);
+    clickCheckBox(0);
+    EXPECT_EQ(list()->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(list()->selectedItems(), QList<QListWidgetItem*>{list()->item(0)});
+    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+    EXPECT_EQ(module.DatabaseName, first);
     EXPECT_FALSE(form.SingleFile);
     EXPECT_EQ(save->text(), "Save to folder ...");
     EXPECT_EQ(save->toolTip(), "Save checked databases to a folder");
     EXPECT_EQ(edit1->text(), "");
     EXPECT_FALSE(action("A_CopyTables")->isEnabled());
-    EXPECT_EQ(module.DatabaseName, list()->item(0)->text().toStdString());
 
     edit1->setText("/tmp/out");
-    list()->item(0)->setCheckState(Qt::Unchecked);
-    clickLine(0);
+    clickCheckBox(0);
+    EXPECT_EQ(list()->item(0)->checkState(), Qt::Unchecked);
     EXPECT_TRUE(form.SingleFile);
     EXPECT_EQ(save->text(), "Save to file ...");
     EXPECT_EQ(save->toolTip(), "Save selected database to a file");
@@ -175,6 +189,30 @@ TEST_F(FormMain, CheckingADatabaseSwitchesToFolderModeAndBack) {
     EXPECT_EQ(edit1->text(), "/tmp/chosen.mdb");
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"save", "save"}));
     EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(FormMain, KeysThatMoveTheSelectionOrTickABoxRunTheClickHandler) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    connectTo(server, QString::fromStdString(server.password));
+    ASSERT_GE(list()->count(), 2);
+    clickLine(0);
+    list()->setFocus();
+
+    QTest::keyClick(list(), Qt::Key_Down);
+    EXPECT_EQ(module.DatabaseName, list()->item(1)->text().toStdString());
+    EXPECT_TRUE(form.SingleFile);
+
+    child<QLineEdit>("Edit1")->setText("/tmp/x.mdb");
+    QTest::keyClick(list(), Qt::Key_Space);
+    EXPECT_EQ(list()->item(1)->checkState(), Qt::Checked);
+    EXPECT_FALSE(form.SingleFile);
+    EXPECT_EQ(child<QLineEdit>("Edit1")->text(), "");
+
+    // A key that changes nothing runs nothing: the path typed since stays.
+    child<QLineEdit>("Edit1")->setText("/tmp/out");
+    QTest::keyClick(list(), Qt::Key_Shift);
+    EXPECT_EQ(child<QLineEdit>("Edit1")->text(), "/tmp/out");
+    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
 }
 
 TEST_F(FormMain, OnlyAPathWithMoreThanBlanksEnablesTheCopyActions) {
@@ -346,6 +384,37 @@ TEST_F(FormMain, InputIsBlockedWhileAConversionRuns) {
     // enabled only by the path, which is still there.
     EXPECT_TRUE(action("A_CopyTables")->isEnabled());
     EXPECT_TRUE(list()->selectedItems().isEmpty());
+}
+
+}  // namespace
+}  // namespace velunder::test
+
+namespace velunder::test {
+namespace {
+
+TEST(Documentation, TheBuiltAndTheInstalledProgramFindTheReadme) {
+    auto firstLine = [](const QString& file) {
+        std::ifstream in(file.toStdString());
+        std::string line;
+        std::getline(in, line);
+        return line;
+    };
+    EXPECT_EQ(firstLine(app::DocumentationFile(VELUNDER_PROGRAM_DIR)), "# Velunder");
+    EXPECT_EQ(app::DocumentationFile("/nonexistent/bin"), "");
+
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const CommandResult install = runCommand(shellQuote(VELUNDER_CMAKE_COMMAND) + " --install " +
+                                             shellQuote(VELUNDER_BINARY_DIR) + " --prefix " +
+                                             shellQuote(prefix.path().toStdString()) + " 2>&1");
+    ASSERT_EQ(install.status, 0) << install.out;
+    EXPECT_TRUE(QFileInfo(prefix.filePath("bin/velunder")).isExecutable());
+    EXPECT_TRUE(QFileInfo(prefix.filePath("bin/velunder-cli")).isExecutable());
+    const QString installed = app::DocumentationFile(prefix.filePath("bin"));
+    EXPECT_EQ(installed, prefix.filePath("share/doc/velunder/README.md"));
+    EXPECT_EQ(firstLine(installed), "# Velunder");
+    // The picture the README shows, where its link points.
+    EXPECT_TRUE(QFileInfo(prefix.filePath("share/doc/velunder/docs/velunder-window.png")).isFile());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The progress display, driven by firing the converter module's events as a conversion does.
 
+#include <QImage>
 #include <QProgressBar>
 
 #include "AppFixture.h"
@@ -77,6 +78,23 @@ TEST_F(ProgressDisplay, ATableWithoutRowsAndAHugeTableStayWithinTheBar) {
     Fire(module.OnRowCopied, &module, huge);
     EXPECT_EQ(text("LbRowCurrent"), "5000000000");
     EXPECT_EQ(bar("ProgressRow")->value(), bar("ProgressRow")->maximum());
+}
+
+TEST_F(ProgressDisplay, AnEmptyRangeShowsAnEmptyBarNotABusyOne) {
+    // Qt draws a range of 0 to 0 as a busy indicator that keeps moving; here it looks like an
+    // empty bar, as before the first conversion.
+    const QImage emptyRow = bar("ProgressRow")->grab().toImage();
+    const QImage emptyTable = bar("ProgressTable")->grab().toImage();
+    Fire(module.OnConvertBegin, &module, "shop", 0);
+    EXPECT_EQ(bar("ProgressTable")->maximum(), 0);
+    EXPECT_EQ(bar("ProgressTable")->grab().toImage(), emptyTable);
+
+    Fire(module.OnConvertBegin, &module, "shop", 1);
+    Fire(module.OnTableBegin, &module, "empty", 0, 1);
+    EXPECT_EQ(bar("ProgressRow")->maximum(), 0);
+    EXPECT_EQ(bar("ProgressRow")->grab().toImage(), emptyRow);
+    QTest::qWait(100);  // a busy indicator would have moved on
+    EXPECT_EQ(bar("ProgressRow")->grab().toImage(), emptyRow);
 }
 
 TEST_F(ProgressDisplay, ElapsedTimeSurvivesAWrapOfTheTickCount) {

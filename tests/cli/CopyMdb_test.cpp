@@ -23,11 +23,16 @@ void PrintTo(const CopyCase& c, std::ostream* os) {
     *os << c.source.filename().string() << " -> Access " << c.version;
 }
 
+// One case per sample file and version. Without the files one case stands in for them, which
+// skips like every test that needs them.
 std::vector<CopyCase> copyCases() {
     std::vector<CopyCase> cases;
     for (const auto& f : corpusFiles(corpusDir())) {
         cases.push_back({f, "2000"});
         cases.push_back({f, "97"});
+    }
+    if (cases.empty()) {
+        cases.push_back({{}, {}});
     }
     return cases;
 }
@@ -59,11 +64,14 @@ class CopyMdb : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(CopyMdb, ReadersSeeTheCopyAsTheOriginal) {
     VELUNDER_REQUIRE_CORPUS(corpus);
+    const CopyCase& c = GetParam();
+    ASSERT_FALSE(c.source.empty())
+        << "the sample files in " << corpus
+        << " appeared after this test program was built; build it again to test each of them";
     if (!std::filesystem::is_directory(std::filesystem::path(VELUNDER_SOURCE_DIR) /
                                        "tests/oracle/node_modules/mdb-reader")) {
         GTEST_SKIP() << "mdb-reader is not installed (run npm ci in tests/oracle)";
     }
-    const CopyCase& c = GetParam();
     auto dir = velunder::test::processTempDir("velunder-copy-mdb");
     std::filesystem::create_directories(dir);
     auto target = dir / (c.source.stem().string() + "." + c.version + ".mdb");
@@ -112,6 +120,9 @@ TEST_P(CopyMdb, ReadersSeeTheCopyAsTheOriginal) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CopyMdb, ::testing::ValuesIn(copyCases()),
                          [](const ::testing::TestParamInfo<CopyCase>& info) {
+                             if (info.param.source.empty()) {
+                                 return std::string("NoSampleFiles");
+                             }
                              std::string n =
                                  info.param.source.stem().string() + "_" + info.param.version;
                              for (auto& ch : n) {

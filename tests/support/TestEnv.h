@@ -79,14 +79,21 @@ inline std::filesystem::path processTempDir(const std::string& name) {
     return it->second.path;
 }
 
+// The sample Access files: the folder VELUNDER_CORPUS_DIR names, else ../shared/corpus beside
+// the source folder.
 inline std::filesystem::path corpusDir() {
     return envOr("VELUNDER_CORPUS_DIR", VELUNDER_DEFAULT_CORPUS_DIR);
+}
+
+inline std::string corpusAbsent(const std::filesystem::path& dir) {
+    return "needs the sample Access files, and there is no folder " + dir.string() +
+           ": set VELUNDER_CORPUS_DIR to the corpus folder (the one holding jet3/ and jet4/)";
 }
 
 #define VELUNDER_REQUIRE_CORPUS(var)                                 \
     const std::filesystem::path var = ::velunder::test::corpusDir(); \
     if (!std::filesystem::is_directory(var)) {                       \
-        GTEST_SKIP() << "corpus folder " << var << " is absent";     \
+        GTEST_SKIP() << ::velunder::test::corpusAbsent(var);         \
     }
 
 }  // namespace velunder::test
