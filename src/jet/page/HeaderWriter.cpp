@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "jet/format/ByteWriter.h"
+#include "jet/format/JetError.h"
 #include "jet/page/Header.h"
+#include "jet/text/TextEncoder.h"
 
 namespace velunder::jet {
 
@@ -35,9 +37,41 @@ constexpr char kJet4EngineText[4] = {'4', '.', '0', 0};
 // and 0 in all others. Their purpose is unknown.
 constexpr uint32_t kTailBytes = 512;
 
+constexpr size_t kPasswordOffset = 0x42;
+
+// The stored password before any mask: Jet 4 UCS-2 units, Jet 3 code-page bytes, zero-filled to
+// the area's size. Errors never quote the password.
+std::vector<uint8_t> passwordBytes(const WriteFormat& format, std::string_view password) {
+    const size_t area = format.jet4 ? 2 * kMaxPasswordLength : kMaxPasswordLength;
+    std::vector<uint8_t> out;
+    try {
+        if (format.jet4) {
+            std::vector<uint16_t> units;
+            utf8ToUtf16(password, units, "the database password");
+            for (uint16_t u : units) {
+                out.push_back(uint8_t(u));
+                out.push_back(uint8_t(u >> 8));
+            }
+        } else {
+            utf8ToCp1252(password, out, "the database password");
+        }
+    } catch (const JetError&) {
+        throw JetError(format.jet4 ? "the database password is not valid text"
+                                   : "the database password holds a character an Access 97 file "
+                                     "cannot store (code page 1252)");
+    }
+    if (out.size() > area) {
+        throw JetError("the database password is longer than the " +
+                       std::to_string(kMaxPasswordLength) + " characters an Access file holds");
+    }
+    out.resize(area, 0);
+    return out;
+}
+
 }  // namespace
 
-std::vector<uint8_t> buildHeaderPage(const WriteFormat& format) {
+std::vector<uint8_t> buildHeaderPage(const WriteFormat& format, std::string_view password) {
+    const std::vector<uint8_t> stored = passwordBytes(format, password);
     std::vector<uint8_t> page(format.pageSize, 0);
     uint8_t* p = page.data();
     p[1] = 1;
@@ -51,15 +85,17 @@ std::vector<uint8_t> buildHeaderPage(const WriteFormat& format) {
     if (format.jet4) {
         // The password area holds the password XOR the integer part of the creation date; an
         // empty password therefore leaves that integer repeated over the 40 bytes.
-        uint32_t dateMask = uint32_t(std::floor(kJet4HeaderCreationDate));
-        for (uint32_t i = 0; i < 40; i += 4) {
-            put32(p + 0x42 + i, dateMask);
+        uint8_t dateMask[4];
+        put32(dateMask, uint32_t(std::floor(kJet4HeaderCreationDate)));
+        for (size_t i = 0; i < stored.size(); ++i) {
+            p[kPasswordOffset + i] = stored[i] ^ dateMask[i % 4];
         }
         put32(p + 0x6A, kJet4Unknown6A);
         put16(p + 0x6E, kGeneralSortOrder);
         // 0x71: sort order version 0, the "General" order of Access 2000-2007.
         putDouble(p + 0x72, kJet4HeaderCreationDate);
     } else {
+        std::memcpy(p + kPasswordOffset, stored.data(), stored.size());
         p[0x38] = kJet3Unknown38;
         put16(p + 0x3A, kGeneralSortOrder);
         put16(p + 0x56, kJet3Unknown56);
