@@ -60,7 +60,9 @@ TableSpec tableSpecOf(const TableDef& def, bool sourceJet4) {
             s.scale = c.scale;
         }
         s.required = !c.nullable() && c.type != ColumnType::Boolean;
-        s.allowZeroLength = boolProperty(c, "AllowZeroLength").value_or(false);
+        // A column without the property keeps none: zero-length text stays allowed in it.
+        s.allowZeroLength = boolProperty(c, "AllowZeroLength");
+        s.fixedLength = c.type == ColumnType::Text && c.isFixed();
         s.compressedUnicode = sourceJet4 ? c.compressedUnicode()
                                          : boolProperty(c, "UnicodeCompression").value_or(true);
         if (c.isAutoNumber()) {

@@ -66,6 +66,9 @@ void checkColumn(const std::string& table, const ColumnSpec& c, const WriteForma
         (c.length < 1 || c.length > 255)) {
         throw JetError(where + ": size " + std::to_string(c.length) + " is outside 1..255");
     }
+    if (c.fixedLength && c.type != ColumnType::Text) {
+        throw JetError(where + ": only Text columns can be declared fixed-length");
+    }
     if (c.type == ColumnType::Numeric) {
         if (!format.jet4) {
             throw JetError(where + ": Access 97 files have no Decimal type");
@@ -130,9 +133,16 @@ TableLayout TableLayout::build(const TableSpec& tableSpec, const WriteFormat& fo
         c.tableSpec = tableSpec.columns[i];
         c.number = uint16_t(i);
         ColumnType type = c.tableSpec.type;
-        c.fixed = !isVariable(type);
+        const bool fixedText = type == ColumnType::Text && c.tableSpec.fixedLength;
+        c.fixed = !isVariable(type) || fixedText;
         c.longValue = type == ColumnType::Memo || type == ColumnType::Ole;
-        if (c.fixed) {
+        if (fixedText) {
+            c.varIndex = varIndex;
+            c.storedLength = uint16_t(c.tableSpec.length * format.textBytesPerChar);
+            c.fixedOffset = fixedOffset;
+            fixedOffset = uint16_t(fixedOffset + c.storedLength);
+            c.flags = kColumnFixed | kColumnUpdatable;
+        } else if (c.fixed) {
             c.varIndex = varIndex;
             c.storedLength = type == ColumnType::Boolean ? 1 : fixedSizeOf(type);
             c.fixedOffset = type == ColumnType::Boolean ? 0 : fixedOffset;
