@@ -37,6 +37,9 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
     std::string AccessConnectionString;
     // Jet engine type of new files: 5 for Access 2000/XP, 4 for Access 97.
     std::int32_t EngineType = 5;
+    // The Access database password: it protects the files CreateAccessFile makes and opens a
+    // protected file; empty for none. It goes into the connection string, quoted.
+    std::string AccessPassword;
 
     // The databases the server shows to the connected user, in the server's order.
     virtual TNameList GetDatabaseList() = 0;

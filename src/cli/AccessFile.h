@@ -1,9 +1,11 @@
 #pragma once
 
-// Opening an Access file from the command line: the database password comes only from the
-// environment, never from an argument.
+// Access files from the command line: the database password of a file read comes from
+// VELUNDER_ACCESS_PASSWORD, that of a new file from VELUNDER_NEW_ACCESS_PASSWORD; never from an
+// argument, where other users of the machine could read it.
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "jet/database/Database.h"
@@ -16,6 +18,14 @@ inline jet::Database openAccessFile(const std::string& path) {
         options.password = pwd;
     }
     return jet::Database::open(path, options);
+}
+
+// The password a new file gets, when the caller chose one (set but empty: no password).
+inline std::optional<std::string> newFilePassword() {
+    if (const char* pwd = std::getenv("VELUNDER_NEW_ACCESS_PASSWORD")) {
+        return std::string(pwd);
+    }
+    return std::nullopt;
 }
 
 }  // namespace velunder::cli

@@ -4,12 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "adox/Catalog.h"
 #include "cli/Command.h"
 #include "cli/ConnectionOptions.h"
 #include "cli/ExportProgress.h"
 #include "cli/ScriptEditor.h"
-#include "common/Exception.h"
 #include "converter/DataAccMySql.h"
 #include "mysql/ScriptSplitter.h"
 
@@ -43,23 +41,10 @@ class ErrorSink : public MessageSink {
 
 // ConvertToServer, with the file's database password from the environment when one is set.
 void convert(TDataModAcMySql& module, const ToMySqlOptions& o) {
-    const char* password = std::getenv("VELUNDER_ACCESS_PASSWORD");
-    if (!password || !*password) {
-        module.ConvertToServer(o.database, o.file, o.tableType, o.structureOnly);
-        return;
+    if (const char* password = std::getenv("VELUNDER_ACCESS_PASSWORD")) {
+        module.AccessPassword = password;
     }
-    try {
-        module.Catalog = std::make_shared<adox::Catalog>();
-        module.AccessConnectionString = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + o.file +
-                                        ";Jet OLEDB:Database Password=" + password;
-        module.ADOConnection1->SetConnectionString(module.AccessConnectionString);
-        module.ADOConnection1->Open();
-        module.Catalog->SetActiveConnection(module.ADOConnection1);
-    } catch (const std::exception& e) {
-        throw Exception("Cannot open " + o.file + ": " + errorText(e));
-    }
-    module.ExportAccessToServer(o.database, o.tableType, o.structureOnly);
-    module.CloseAccessFile();
+    module.ConvertToServer(o.database, o.file, o.tableType, o.structureOnly);
 }
 
 }  // namespace
