@@ -16,4 +16,19 @@ void TDataModAcSqlAbstract::ConvertToAccess(const std::string& databaseName,
     CopyDatabaseToAccess(databaseName, structureOnly);
 }
 
+void TDataModAcSqlAbstract::ConvertToAccessInFolder(const std::string& databaseName,
+                                                    const std::string& folder, bool structureOnly) {
+    // A server may hold a database of any name; its file name must not climb out of the folder
+    // or into another one.
+    if (databaseName.find_first_of("/\\") != std::string::npos ||
+        databaseName.find("..") != std::string::npos) {
+        Messages.show("The database \"" + databaseName +
+                      "\" is not copied: a name holding \"/\", \"\\\" or \"..\" cannot be a file "
+                      "name in the folder " +
+                      folder);
+        return;
+    }
+    ConvertToAccess(databaseName, folder + "/" + databaseName + ".mdb", structureOnly);
+}
+
 }  // namespace velunder

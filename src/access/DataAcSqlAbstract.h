@@ -52,6 +52,11 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
     // One database into one new Access file.
     virtual void ConvertToAccess(const std::string& databaseName, const std::string& fileName,
                                  bool structureOnly);
+    // Folder mode: one database into FOLDER/NAME.mdb through ConvertToAccess. A name that would
+    // put the file outside the folder (it holds "/", "\" or "..") is refused with a message
+    // naming the database, and nothing is written.
+    void ConvertToAccessInFolder(const std::string& databaseName, const std::string& folder,
+                                 bool structureOnly);
     // The CREATE TABLE statement of one table of the open Access file, added to the script.
     virtual bool BuildCreateTableSql(const std::string& tableName,
                                      const std::string& tableType) = 0;

@@ -63,8 +63,9 @@ void TFmMain::CopyToAccess(bool structureOnly) {
         }
     }
     for (const std::string& name : checked) {
-        // Joined with the platform's separator; the folder text is otherwise taken as typed.
-        module.ConvertToAccess(name, target + "/" + name + ".mdb", structureOnly);
+        // FOLDER/NAME.mdb, the folder text taken as typed; a name that would leave the folder
+        // is refused with a message, and the next database follows.
+        module.ConvertToAccessInFolder(name, target, structureOnly);
     }
 }
 

@@ -1,9 +1,9 @@
 #include <fmt/core.h>
 
-#include <filesystem>
 #include <memory>
 #include <sstream>
 
+#include "cli/AccessFile.h"
 #include "cli/Command.h"
 #include "cli/ConnectionOptions.h"
 #include "cli/ProgressBar.h"
@@ -57,22 +57,19 @@ Command registerToAccessCommand(CLI::App& app) {
     c.sub->add_flag("--structure-only", o->structureOnly, "Create the tables without their rows");
     o->connection.addTo(*c.sub);
     c.run = [o]() -> int {
-        std::vector<std::pair<std::string, std::string>> jobs;  // database, file
+        std::vector<std::string> names;
         if (!o->database.empty()) {
             if (o->out.empty()) {
                 fmt::print(stderr, "to-access: --database needs --out FILE.mdb\n");
                 return kExitUsage;
             }
-            jobs.emplace_back(o->database, o->out);
+            names.push_back(o->database);
         } else if (!o->databases.empty()) {
             if (o->outDir.empty()) {
                 fmt::print(stderr, "to-access: --databases needs --out-dir DIR\n");
                 return kExitUsage;
             }
-            for (const auto& name : splitList(o->databases)) {
-                jobs.emplace_back(name,
-                                  (std::filesystem::path(o->outDir) / (name + ".mdb")).string());
-            }
+            names = splitList(o->databases);
         } else {
             fmt::print(stderr, "to-access: name a database with --database or --databases\n");
             return kExitUsage;
@@ -88,10 +85,15 @@ Command registerToAccessCommand(CLI::App& app) {
             return kExitError;
         }
         module->EngineType = o->accessVersion == "97" ? 4 : 5;
+        module->AccessPassword = newFilePassword().value_or(std::string());
         ProgressBar bar(*module, sink);
-        for (const auto& [database, file] : jobs) {
+        for (const auto& database : names) {
             try {
-                module->ConvertToAccess(database, file, o->structureOnly);
+                if (o->database.empty()) {
+                    module->ConvertToAccessInFolder(database, o->outDir, o->structureOnly);
+                } else {
+                    module->ConvertToAccess(database, o->out, o->structureOnly);
+                }
             } catch (const std::exception& e) {
                 // Not caught by the conversion: it ends here, as it would in the window.
                 bar.clear();
