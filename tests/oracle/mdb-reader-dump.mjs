@@ -1,11 +1,12 @@
 // Prints the rows of an Access file as read by the independent npm package mdb-reader, as JSON
 // lines in the same shape as `velunder-cli export`, so tests can compare the two.
 //   node mdb-reader-dump.mjs FILE [TABLE]     (no TABLE: the user table names, one per line)
+//   node mdb-reader-dump.mjs FILE TABLE --columns   (the table's columns as mdb-reader sees them)
 // Run with TZ=UTC: mdb-reader turns dates into JavaScript Date objects.
 import { readFileSync } from "node:fs";
 import MDBReader from "mdb-reader";
 
-const [file, table] = process.argv.slice(2);
+const [file, table, what] = process.argv.slice(2);
 const password = process.env.VELUNDER_ACCESS_PASSWORD;
 const reader = new MDBReader(readFileSync(file), password ? { password } : undefined);
 
@@ -22,6 +23,8 @@ function value(v) {
 
 if (!table) {
   for (const name of reader.getTableNames()) console.log(name);
+} else if (what === "--columns") {
+  for (const c of reader.getTable(table).getColumns()) console.log(JSON.stringify(c));
 } else {
   const t = reader.getTable(table);
   const cols = t.getColumnNames();
