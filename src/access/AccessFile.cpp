@@ -1,8 +1,6 @@
 // Creating and opening the Access file and its catalogue, the connection used for row copy,
 // and closing the file.
 
-#include <filesystem>
-
 #include "access/DataAcSqlAbstract.h"
 #include "adox/AdoError.h"
 #include "adox/ConnectionString.h"
@@ -17,19 +15,21 @@ bool TDataModAcSqlAbstract::CreateAccessFile(const std::string& fileName) {
 bool TDataModAcSqlAbstract::OpenAccessFile(const std::string& fileName, bool create) {
     bool result = false;
     try {
-        if (create) {
-            // Whether the old file went away shows at Create. A folder of that name is no old
-            // file: it is left alone, and Create refuses the name.
-            std::error_code ignored;
-            if (!std::filesystem::is_directory(fileName, ignored)) {
-                std::filesystem::remove(fileName, ignored);
-            }
-        }
         Catalog = std::make_shared<adox::Catalog>();
-        AccessConnectionString = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + fileName;
+        AccessConnectionString =
+            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + adox::quoteConnectionValue(fileName);
         if (create) {
             AccessConnectionString += ";Jet OLEDB:Engine Type=" + std::to_string(EngineType);
-            Catalog->Create(AccessConnectionString);
+        }
+        if (!AccessPassword.empty()) {
+            AccessConnectionString +=
+                ";Jet OLEDB:Database Password=" + adox::quoteConnectionValue(AccessPassword);
+        }
+        if (create) {
+            // An old file of that name is not deleted first: the new one replaces it when it is
+            // finished, and only a regular, writable file is replaced (a folder, a device or a
+            // read-only file is refused by Create).
+            Catalog->Create(AccessConnectionString, true);
         } else {
             if (!AccessPassword.empty()) {
                 AccessConnectionString +=

@@ -23,4 +23,27 @@ void TDataModAcSqlAbstract::ConvertToAccess(const std::string& databaseName,
     }
 }
 
+std::string TDataModAcSqlAbstract::FileInFolder(const std::string& databaseName,
+                                               const std::string& folder) {
+    // A server may hold a database of any name; its file name must not climb out of the folder
+    // or into another one.
+    if (databaseName.find_first_of("/\\") != std::string::npos ||
+        databaseName.find("..") != std::string::npos) {
+        Messages.show("The database \"" + databaseName +
+                      "\" is not copied: a name holding \"/\", \"\\\" or \"..\" cannot be a file "
+                      "name in the folder " +
+                      folder);
+        return {};
+    }
+    return folder + "/" + databaseName + ".mdb";
+}
+
+void TDataModAcSqlAbstract::ConvertToAccessInFolder(const std::string& databaseName,
+                                                    const std::string& folder, bool structureOnly) {
+    const std::string file = FileInFolder(databaseName, folder);
+    if (!file.empty()) {
+        ConvertToAccess(databaseName, file, structureOnly);
+    }
+}
+
 }  // namespace velunder

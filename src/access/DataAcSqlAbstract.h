@@ -37,7 +37,8 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
     std::string AccessConnectionString;
     // Jet engine type of new files: 5 for Access 2000/XP, 4 for Access 97.
     std::int32_t EngineType = 5;
-    // The database password that OpenAccessFile gives for an existing file; empty for none.
+    // The Access database password: it protects the files CreateAccessFile makes and opens a
+    // protected file; empty for none. It goes into the connection string, quoted.
     std::string AccessPassword;
 
     // The databases the server shows to the connected user, in the server's order.
@@ -50,6 +51,14 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
     virtual void CopyDatabaseToAccess(const std::string& databaseName, bool structureOnly) = 0;
     // One database into one new Access file.
     virtual void ConvertToAccess(const std::string& databaseName, const std::string& fileName,
+                                 bool structureOnly);
+    // Folder mode: one database into FOLDER/NAME.mdb through ConvertToAccess. A name that would
+    // put the file outside the folder (it holds "/", "\" or "..") is refused with a message
+    // naming the database, and nothing is written.
+    // FOLDER/NAME.mdb for a database copied into a folder; empty, after a message, for a name
+    // that would leave the folder.
+    std::string FileInFolder(const std::string& databaseName, const std::string& folder);
+    void ConvertToAccessInFolder(const std::string& databaseName, const std::string& folder,
                                  bool structureOnly);
     // The CREATE TABLE statement of one table of the open Access file, added to the script.
     virtual bool BuildCreateTableSql(const std::string& tableName,

@@ -19,9 +19,9 @@ Catalog::~Catalog() {
     }
 }
 
-void Catalog::Create(const std::string& connectionString) {
+void Catalog::Create(const std::string& connectionString, bool replaceExisting) {
     auto c = std::make_shared<Connection>();
-    c->createDatabase(connectionString);
+    c->createDatabase(connectionString, replaceExisting);
     connection_ = std::move(c);
     ownsConnection_ = true;
     loaded_.clear();

@@ -41,9 +41,11 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     Catalog(const Catalog&) = delete;
     Catalog& operator=(const Catalog&) = delete;
 
-    // Makes a new, empty file as the connection string says and binds the catalogue to a
-    // connection of its own. Raises when the file exists or cannot be created.
-    void Create(const std::string& connectionString);
+    // Makes a new, empty file as the connection string says (its "Jet OLEDB:Database Password"
+    // protects it) and binds the catalogue to a connection of its own. Raises when the file cannot
+    // be created, and, unless `replaceExisting`, when it exists. With `replaceExisting` an
+    // existing regular file keeps its place until the new file is finished and then gives way.
+    void Create(const std::string& connectionString, bool replaceExisting = false);
     void SetActiveConnection(const std::shared_ptr<Connection>& connection);
     std::shared_ptr<Connection> ActiveConnection() const { return connection_; }
 

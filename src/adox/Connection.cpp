@@ -36,9 +36,10 @@ void Connection::Open(const std::string&, const std::string&) {
     session_ = JetSession::open(s.dataSource, s.password);
 }
 
-void Connection::createDatabase(const std::string& connectionString) {
+void Connection::createDatabase(const std::string& connectionString, bool replace) {
     ConnectionSettings s = checkedSettings(connectionString);
-    session_ = JetSession::create(s.dataSource, s.engineType.value_or(kEngineAccess2000));
+    session_ = JetSession::create(s.dataSource, s.engineType.value_or(kEngineAccess2000),
+                                  s.password.value_or(std::string()), replace);
     connectionString_ = connectionString;
 }
 

@@ -35,8 +35,9 @@ class Connection {
     std::vector<std::string> GetTableNames() const;
     std::vector<std::string> GetViewNames() const;
 
-    // Makes a new file as the string says and opens the connection on it.
-    void createDatabase(const std::string& connectionString);
+    // Makes a new file as the string says and opens the connection on it; with `replace`, an
+    // existing file of that name is replaced when the new one is finished (see JetSession).
+    void createDatabase(const std::string& connectionString, bool replace = false);
     JetSession& session() const;
     int engineType() const;
 

@@ -1,7 +1,6 @@
 #include "adox/ConnectionString.h"
 
 #include <charconv>
-#include <optional>
 #include <vector>
 
 #include "adox/AdoError.h"
@@ -24,6 +23,10 @@ const char* const kKnownKeys[] = {
     "Jet OLEDB:Database Locking Mode",
 };
 
+bool blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
@@ -37,98 +40,103 @@ bool knownKey(const std::string& key) {
     return false;
 }
 
-std::string unquote(const std::string& v) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
-        return v.substr(1, v.size() - 2);
+// Reads one value starting at `pos` (just after "="); leaves `pos` on the ";" that ends it or at
+// the end of the text.
+std::string readValue(const std::string& text, size_t& pos, const std::string& key) {
+    while (pos < text.size() && blank(text[pos])) {
+        ++pos;
     }
-    return v;
-}
-
-// A value written in quotes: the text up to the matching quote, in which a doubled quote stands
-// for one, followed by nothing but blanks before the next ";". `at` is the opening quote; on
-// success it moves past the ";" (or to the end).
-std::optional<std::string> quotedValue(const std::string& text, size_t& at) {
-    const char quote = text[at];
-    std::string value;
-    size_t i = at + 1;
-    while (i < text.size()) {
-        if (text[i] == quote) {
-            if (i + 1 < text.size() && text[i + 1] == quote) {
-                value += quote;
-                i += 2;
-                continue;
+    if (pos < text.size() && (text[pos] == '"' || text[pos] == '\'')) {
+        const char quote = text[pos++];
+        std::string value;
+        for (;;) {
+            if (pos >= text.size()) {
+                throw AdoError("The connection string's value of \"" + key +
+                               "\" has no closing quote");
             }
-            size_t end = text.find_first_not_of(" \t", i + 1);
-            if (end != std::string::npos && text[end] != ';') {
-                return std::nullopt;
+            if (text[pos] == quote) {
+                if (pos + 1 < text.size() && text[pos + 1] == quote) {
+                    value += quote;
+                    pos += 2;
+                    continue;
+                }
+                ++pos;
+                break;
             }
-            at = end == std::string::npos ? text.size() + 1 : end + 1;
-            return value;
+            value += text[pos++];
         }
-        value += text[i++];
+        while (pos < text.size() && blank(text[pos])) {
+            ++pos;
+        }
+        if (pos < text.size() && text[pos] != ';') {
+            throw AdoError("The connection string's value of \"" + key +
+                           "\" goes on after its closing quote");
+        }
+        return value;
     }
-    return std::nullopt;
+    size_t end = text.find(';', pos);
+    if (end == std::string::npos) {
+        end = text.size();
+    }
+    std::string value = trim(text.substr(pos, end - pos));
+    pos = end;
+    return value;
 }
 
 }  // namespace
 
 std::string quoteConnectionValue(const std::string& value) {
-    std::string quoted = "\"";
+    const bool needsQuotes = value.find_first_of(";\"'") != std::string::npos ||
+                             (!value.empty() && (blank(value.front()) || blank(value.back())));
+    if (!needsQuotes) {
+        return value;
+    }
+    std::string out = "\"";
     for (char c : value) {
-        quoted += c;
+        out += c;
         if (c == '"') {
-            quoted += c;
+            out += '"';
         }
     }
-    return quoted + "\"";
+    return out + "\"";
 }
 
 ConnectionSettings parseConnectionString(const std::string& text) {
-    struct Pair {
-        std::string key, value;
-        bool quoted = false;  // the value is already taken out of its quotes
-    };
-    std::vector<Pair> pairs;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(';', start);
-        std::string piece =
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        size_t eq = piece.find('=');
-        std::string key = eq == std::string::npos ? std::string() : trim(piece.substr(0, eq));
-        if (eq != std::string::npos && knownKey(key)) {
-            size_t valueAt = text.find_first_not_of(" \t", start + eq + 1);
-            if (valueAt != std::string::npos && (text[valueAt] == '"' || text[valueAt] == '\'')) {
-                if (auto value = quotedValue(text, valueAt)) {
-                    pairs.push_back({key, *value, true});
-                    start = valueAt;
-                    continue;
-                }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of(";=", pos);
+        if (end == std::string::npos || text[end] == ';') {
+            std::string piece =
+                text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+            if (!trim(piece).empty()) {
+                // Not quoted: the piece may be part of a password.
+                throw AdoError("The connection string holds a part that is not \"key=value\"");
             }
-            pairs.push_back({key, piece.substr(eq + 1)});
-        } else if (!pairs.empty() && !pairs.back().quoted &&
-                   !(piece.empty() && end == std::string::npos)) {
-            pairs.back().value += ";" + piece;  // part of the value before, e.g. a file name
-        } else if (!trim(piece).empty()) {
-            throw AdoError("The connection string holds an unknown part \"" + piece + "\"");
+            pos = end == std::string::npos ? text.size() : end + 1;
+            continue;
         }
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
+        std::string key = trim(text.substr(pos, end - pos));
+        if (!knownKey(key)) {
+            throw AdoError("The connection string holds an unknown key \"" + key + "\"");
+        }
+        pos = end + 1;
+        pairs.emplace_back(key, readValue(text, pos, key));
+        if (pos < text.size()) {
+            ++pos;  // the ";"
+        }
     }
     ConnectionSettings s;
-    for (const auto& [key, raw, quoted] : pairs) {
-        const std::string value = quoted ? raw : unquote(raw);
+    for (const auto& [key, value] : pairs) {
         if (sameName(key, "Provider")) {
-            s.provider = quoted ? value : unquote(trim(raw));
+            s.provider = value;
         } else if (sameName(key, "Data Source")) {
             s.dataSource = value;
         } else if (sameName(key, "Jet OLEDB:Engine Type")) {
-            std::string v = trim(raw);
             int n = 0;
-            auto r = std::from_chars(v.data(), v.data() + v.size(), n);
-            if (r.ec != std::errc() || r.ptr != v.data() + v.size()) {
-                throw AdoError("Jet OLEDB:Engine Type \"" + v + "\" is not a number");
+            auto r = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (r.ec != std::errc() || r.ptr != value.data() + value.size()) {
+                throw AdoError("Jet OLEDB:Engine Type \"" + value + "\" is not a number");
             }
             s.engineType = n;
         } else if (sameName(key, "Jet OLEDB:Database Password")) {

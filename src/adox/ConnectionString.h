@@ -1,7 +1,9 @@
 #pragma once
 
 // An OLE DB connection string for the Jet provider: "Provider=...;Data Source=...;
-// Jet OLEDB:Engine Type=5;Jet OLEDB:Database Password=...".
+// Jet OLEDB:Engine Type=5;Jet OLEDB:Database Password=...". Pieces are "key=value" joined by
+// ";". A value holding ";", a quote, or blanks at its start or end is enclosed in double quotes,
+// with each double quote inside doubled, so no file name or password can add a key of its own.
 
 #include <optional>
 #include <string>
@@ -15,13 +17,12 @@ struct ConnectionSettings {
     std::optional<std::string> password;  // the database password
 };
 
-// Keys are matched without regard to case and values may be quoted with " or ' (a doubled quote
-// inside stands for one), so that a quoted value may hold ";". A file name is written without
-// quotes, so it may itself hold ";" or "=": a piece that is not a known key continues the value
-// before it, and the file name keeps its semicolons.
-ConnectionSettings parseConnectionString(const std::string& text);
-
-// A value in double quotes, as parseConnectionString reads it back whatever it holds.
+// The value as it is written after "key=": unchanged when it needs no quotes.
 std::string quoteConnectionValue(const std::string& value);
+
+// Keys are matched without regard to case; an unknown key or a malformed quoted value is an
+// error. A value may be enclosed in double or single quotes, the enclosing quote doubled inside;
+// an unquoted value ends at the next ";" and loses its surrounding blanks.
+ConnectionSettings parseConnectionString(const std::string& text);
 
 }  // namespace velunder::adox

@@ -257,6 +257,7 @@ jet::TableSpec specFromTable(const Table& table, int engineType) {
         if (s.autoIncrement)
             s.required = false;  // a counter fills itself; Jet keeps no Required
         s.allowZeroLength = flag("Jet OLEDB:Allow Zero Length");
+        s.fixedLength = s.type == ColumnType::Text && flag("Fixed Length");
         s.compressedUnicode =
             engineType != kEngineAccess97 && flag("Jet OLEDB:Compressed UNICODE Strings");
         Variant def = prop("Default");

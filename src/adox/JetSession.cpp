@@ -47,7 +47,8 @@ JetSession::~JetSession() {
     }
 }
 
-std::unique_ptr<JetSession> JetSession::create(const std::string& path, int engineType) {
+std::unique_ptr<JetSession> JetSession::create(const std::string& path, int engineType,
+                                               const std::string& password, bool replace) {
     if (engineType != 4 && engineType != 5) {
         throw AdoError("Jet OLEDB:Engine Type " + std::to_string(engineType) +
                        " is not supported: use 5 (Access 2000/XP) or 4 (Access 97)");
@@ -56,13 +57,18 @@ std::unique_ptr<JetSession> JetSession::create(const std::string& path, int engi
     if (std::filesystem::is_directory(path, ec)) {
         throw AdoError("Cannot create the database \"" + path + "\": it is a folder");
     }
-    if (std::filesystem::exists(path, ec)) {
+    if (!replace && std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
         throw AdoError("Database already exists: " + path);
     }
     std::unique_ptr<JetSession> s(new JetSession);
     s->path_ = path;
     s->version_ = engineType == 4 ? jet::JetVersion::Jet3 : jet::JetVersion::Jet4;
-    s->writer_ = provider([&] { return std::make_unique<jet::DatabaseWriter>(path, s->version_); });
+    jet::WriterOptions options;
+    options.password = password;
+    s->writer_ = provider([&] {
+        return std::make_unique<jet::DatabaseWriter>(
+            path, s->version_, options);
+    });
     return s;
 }
 
@@ -71,8 +77,13 @@ std::unique_ptr<JetSession> JetSession::open(const std::string& path,
     std::unique_ptr<JetSession> s(new JetSession);
     s->path_ = path;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) {
         throw AdoError("Could not find file '" + path + "'.");
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        // Never opened: a fifo would keep the open waiting for a writer.
+        throw AdoError("'" + path + "' is not an Access file: it is a folder, device or fifo");
     }
     jet::OpenOptions options;
     options.password = password;
@@ -182,8 +193,13 @@ void JetSession::startRewrite() {
         throw AdoError("Rows cannot be added to \"" + path_ +
                        "\": it holds saved queries, which this provider would not keep");
     }
-    auto writer = provider(
-        [&] { return std::make_unique<jet::DatabaseWriter>(path_ + ".velunder-new", version_); });
+    // The new file keeps the old one's password and replaces it only when it is finished.
+    jet::WriterOptions options;
+    options.password = reader_->header().password;
+    auto writer = provider([&] {
+        return std::make_unique<jet::DatabaseWriter>(
+            path_, version_, options);
+    });
     std::vector<jet::TableSpec> tableSpecs;
     std::map<std::string, size_t> handles;
     std::map<std::string, uint64_t> counts;
@@ -207,22 +223,12 @@ void JetSession::startRewrite() {
     specs_ = std::move(tableSpecs);
     handles_ = std::move(handles);
     appended_ = std::move(counts);
-    rewriting_ = true;
 }
 
 void JetSession::close() {
     if (writer_) {
         auto writer = std::move(writer_);
         provider([&] { writer->close(); });
-        if (rewriting_) {
-            rewriting_ = false;
-            reader_.reset();
-            std::error_code ec;
-            std::filesystem::rename(path_ + ".velunder-new", path_, ec);
-            if (ec) {
-                throw AdoError("Could not replace \"" + path_ + "\": " + ec.message());
-            }
-        }
     }
     reader_.reset();
 }

@@ -19,8 +19,11 @@ namespace velunder::adox {
 
 class JetSession {
   public:
-    // Makes a new, empty file; raises when the file exists or cannot be created.
-    static std::unique_ptr<JetSession> create(const std::string& path, int engineType);
+    // Makes a new, empty file protected by `password` (empty for none). It takes the name `path`
+    // when closed; an existing regular file of that name is then replaced when `replace` is
+    // true and refused at once otherwise. Raises when the file cannot be created.
+    static std::unique_ptr<JetSession> create(const std::string& path, int engineType,
+                                              const std::string& password, bool replace);
     // Opens an existing file for reading.
     static std::unique_ptr<JetSession> open(const std::string& path,
                                             const std::optional<std::string>& password);
@@ -64,7 +67,6 @@ class JetSession {
     std::vector<jet::TableSpec> specs_;  // tables of the writer, in creation order
     std::map<std::string, size_t> handles_;
     std::map<std::string, uint64_t> appended_;
-    bool rewriting_ = false;  // the writer replaces the file that was opened
 };
 
 }  // namespace velunder::adox

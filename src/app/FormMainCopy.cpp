@@ -71,8 +71,11 @@ void TFmMain::CopyToAccess(bool structureOnly) {
         }
     }
     for (const std::string& name : checked) {
-        // Joined with the platform's separator; the folder text is otherwise taken as typed.
-        convert(name, target + "/" + name + ".mdb");
+        // FOLDER/NAME.mdb, the folder text taken as typed; a name that would leave the folder
+        // is refused with a message, and the next database follows.
+        if (const std::string file = module.FileInFolder(name, target); !file.empty()) {
+            convert(name, file);
+        }
     }
 }
 

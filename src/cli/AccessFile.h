@@ -1,11 +1,13 @@
 #pragma once
 
-// Opening an Access file from the command line. Its database password comes from the
-// environment (VELUNDER_ACCESS_PASSWORD) or is typed on the terminal (--access-password), never
-// from an argument.
+// Opening an Access file from the command line. The database password of a file read comes from
+// the environment (VELUNDER_ACCESS_PASSWORD) or is typed on the terminal (--access-password); that
+// of a new file from VELUNDER_NEW_ACCESS_PASSWORD; never from an argument, where other users of
+// the machine could read it.
 
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -24,5 +26,13 @@ struct AccessPasswordOption {
 };
 
 jet::Database openAccessFile(const std::string& path, const AccessPasswordOption& password = {});
+
+// The password a new file gets, when the caller chose one (set but empty: no password).
+inline std::optional<std::string> newFilePassword() {
+    if (const char* pwd = std::getenv("VELUNDER_NEW_ACCESS_PASSWORD")) {
+        return std::string(pwd);
+    }
+    return std::nullopt;
+}
 
 }  // namespace velunder::cli

@@ -24,7 +24,9 @@ Command registerCopyMdbCommand(CLI::App& app) {
     c.run = [source, target, version, access] {
         jet::Database db = openAccessFile(*source, *access);
         jet::JetVersion v = *version == "97" ? jet::JetVersion::Jet3 : jet::JetVersion::Jet4;
-        jet::copyDatabase(db, *target, v);
+        jet::CopyOptions options;
+        options.password = newFilePassword();  // unset: the copy keeps the source's password
+        jet::copyDatabase(db, *target, v, options);
         return kExitOk;
     };
     return c;

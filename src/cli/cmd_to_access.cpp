@@ -1,9 +1,9 @@
 #include <fmt/core.h>
 
-#include <filesystem>
 #include <memory>
 #include <sstream>
 
+#include "cli/AccessFile.h"
 #include "cli/Command.h"
 #include "cli/ConnectionOptions.h"
 #include "cli/ProgressBar.h"
@@ -61,22 +61,19 @@ Command registerToAccessCommand(CLI::App& app) {
                     "Compare each file with its database afterwards and print the receipt");
     o->connection.addTo(*c.sub);
     c.run = [o]() -> int {
-        std::vector<std::pair<std::string, std::string>> jobs;  // database, file
+        std::vector<std::string> names;
         if (!o->database.empty()) {
             if (o->out.empty()) {
                 fmt::print(stderr, "to-access: --database needs --out FILE.mdb\n");
                 return kExitUsage;
             }
-            jobs.emplace_back(o->database, o->out);
+            names.push_back(o->database);
         } else if (!o->databases.empty()) {
             if (o->outDir.empty()) {
                 fmt::print(stderr, "to-access: --databases needs --out-dir DIR\n");
                 return kExitUsage;
             }
-            for (const auto& name : splitList(o->databases)) {
-                jobs.emplace_back(name,
-                                  (std::filesystem::path(o->outDir) / (name + ".mdb")).string());
-            }
+            names = splitList(o->databases);
         } else {
             fmt::print(stderr, "to-access: name a database with --database or --databases\n");
             return kExitUsage;
@@ -98,6 +95,7 @@ Command registerToAccessCommand(CLI::App& app) {
             return kExitError;
         }
         module->EngineType = o->accessVersion == "97" ? 4 : 5;
+        module->AccessPassword = newFilePassword().value_or(std::string());
         ProgressBar bar(*module, sink);
         // A conversion begins once its file is made; only such a file is this run's to verify.
         bool began = false;
@@ -109,8 +107,13 @@ Command registerToAccessCommand(CLI::App& app) {
             }
         };
         bool clean = true;
-        for (const auto& [database, file] : jobs) {
+        for (const auto& database : names) {
             began = false;
+            const std::string file =
+                o->database.empty() ? module->FileInFolder(database, o->outDir) : o->out;
+            if (file.empty()) {
+                continue;  // said why
+            }
             try {
                 module->ConvertToAccess(database, file, o->structureOnly);
             } catch (const std::exception& e) {
@@ -120,10 +123,14 @@ Command registerToAccessCommand(CLI::App& app) {
                 return kExitError;
             }
             if (o->verify && began) {
-                if (jobs.size() > 1) {
+                if (names.size() > 1) {
                     fmt::print("{} -> {}\n", database, file);
                 }
-                clean = printReceipt(file, module->TheSqlConnection, database) && clean;
+                clean = printReceipt(file, module->TheSqlConnection, database,
+                                     module->AccessPassword.empty()
+                                         ? std::nullopt
+                                         : std::optional<std::string>(module->AccessPassword)) &&
+                        clean;
             }
         }
         return sink.count() > 0 || !clean ? kExitError : kExitOk;

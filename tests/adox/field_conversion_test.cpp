@@ -74,20 +74,42 @@ TEST(FieldConversion, RefusesWithColumnAndValueInsteadOfChangingIt) {
     }
 }
 
-TEST(ConnectionString, ReadsTheProviderStringAndKeepsSemicolonsOfFileNames) {
+TEST(ConnectionString, ReadsTheProviderString) {
     auto s = parseConnectionString(
-        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/a;b=c.mdb;Jet OLEDB:Engine Type=4");
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/a=b.mdb ; Jet OLEDB:Engine Type=4");
     EXPECT_EQ(s.provider, "Microsoft.Jet.OLEDB.4.0");
-    EXPECT_EQ(s.dataSource, "/tmp/a;b=c.mdb");
+    EXPECT_EQ(s.dataSource, "/tmp/a=b.mdb");
     EXPECT_EQ(s.engineType, 4);
     EXPECT_FALSE(s.password);
     auto p = parseConnectionString(
-        "provider=Microsoft.Jet.OLEDB.4.0;data source=x.mdb;"
-        "Jet OLEDB:Database Password=\"se;cret\";");
+        "provider=Microsoft.Jet.OLEDB.4.0;data source='x.mdb';"
+        "Jet OLEDB:Database Password=\"se;cr\"\"et\";");
     EXPECT_EQ(p.dataSource, "x.mdb");
-    EXPECT_EQ(p.password, "se;cret");
-    EXPECT_THROW(parseConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Engine Type=x"),
-                 AdoError);
+    EXPECT_EQ(p.password, "se;cr\"et");
+    for (const char* bad : {"Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Engine Type=x",
+                            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a;b.mdb",
+                            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"a.mdb",
+                            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"a\"b.mdb"}) {
+        EXPECT_THROW(parseConnectionString(bad), AdoError) << bad;
+    }
+}
+
+// A file name or password holding ";", quotes or outer blanks comes back whole and adds no key.
+TEST(ConnectionString, QuotedValuesReadBackExactly) {
+    for (const std::string value :
+         {"plain.mdb", "x;Mode=Read.mdb", " lead.mdb", "trail.mdb ", "say \"hi\".mdb", "it's.mdb",
+          "'single'", "\"double\"", "password;Mode=Read", "a;Jet OLEDB:Engine Type=4", "=;=", ""}) {
+        const std::string text =
+            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + quoteConnectionValue(value) +
+            ";Jet OLEDB:Database Password=" + quoteConnectionValue(value) +
+            ";Jet OLEDB:Engine Type=5";
+        ConnectionSettings s = parseConnectionString(text);
+        EXPECT_EQ(s.dataSource, value) << text;
+        EXPECT_EQ(s.password, value) << text;
+        EXPECT_EQ(s.engineType, 5) << text;
+    }
+    EXPECT_EQ(quoteConnectionValue("C:\\data\\shop.mdb"), "C:\\data\\shop.mdb");
+    EXPECT_EQ(quoteConnectionValue("a;\"b"), "\"a;\"\"b\"");
 }
 
 TEST(ConnectionString, AQuotedValueKeepsEverySemicolonAndQuote) {

@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "AppFixture.h"
+#include "ScratchDatabase.h"
 #include "ShellCommand.h"
 #include "app/Documentation.h"
 #include "common/Exception.h"
@@ -281,6 +284,38 @@ TEST_F(FormMain, FolderModeConvertsEveryCheckedDatabaseIntoTheFolderInListOrder)
     action("A_CopyStructures")->trigger();
     EXPECT_TRUE(module.accessCalls.empty());
     EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(FormMain, FolderModeRefusesADatabaseWhoseFileWouldLeaveTheFolder) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    // A server may hold a database of such a name; its file must not land beside the folder.
+    const std::string escaping = "../vt_window_" + std::to_string(::getpid());
+    ScratchDatabase other(server);
+    other.admin().execute("CREATE DATABASE " + mysql::quoteIdentifier(escaping));
+    struct Drop {
+        ScratchDatabase& db;
+        std::string name;
+        ~Drop() { db.admin().execute("DROP DATABASE IF EXISTS " + mysql::quoteIdentifier(name)); }
+    } drop{other, escaping};
+    connectTo(server, QString::fromStdString(server.password));
+    module.conversion = [] {};
+    for (int i = 0; i < list()->count(); ++i) {
+        const std::string name = list()->item(i)->text().toStdString();
+        if (name == escaping || name == other.name()) {
+            list()->item(i)->setCheckState(Qt::Checked);
+            clickLine(i);
+        }
+    }
+    dialogs.answers = {QString("/tmp/out")};
+    action("A_SelectSave")->trigger();
+    action("A_CopyTables")->trigger();
+
+    EXPECT_EQ(
+        module.accessCalls,
+        (std::vector<AccessCall>{{other.name(), "/tmp/out/" + other.name() + ".mdb", false}}));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].contains(QString::fromStdString("\"" + escaping + "\"")))
+        << dialogs.messages[0].toStdString();
 }
 
 TEST_F(FormMain, AccessVersionChoiceSetsTheEngineType) {

@@ -3,11 +3,13 @@
 //   node mdb-reader-dump.mjs FILE [TABLE]     (no TABLE: the user table names, one per line)
 //   node mdb-reader-dump.mjs FILE --all       (every user table: its name as {"table": NAME},
 //                                              then its rows)
+//   node mdb-reader-dump.mjs FILE TABLE --columns   (the table's columns as mdb-reader sees them)
+//   node mdb-reader-dump.mjs FILE TABLE --columns   (the table's columns as mdb-reader sees them)
 // Run with TZ=UTC: mdb-reader turns dates into JavaScript Date objects.
 import { readFileSync } from "node:fs";
 import MDBReader from "mdb-reader";
 
-const [file, table] = process.argv.slice(2);
+const [file, table, what] = process.argv.slice(2);
 const password = process.env.VELUNDER_ACCESS_PASSWORD;
 const reader = new MDBReader(readFileSync(file), password ? { password } : undefined);
 
@@ -34,6 +36,8 @@ function printRows(name) {
 
 if (!table) {
   for (const name of reader.getTableNames()) console.log(name);
+} else if (what === "--columns") {
+  for (const c of reader.getTable(table).getColumns()) console.log(JSON.stringify(c));
 } else if (table === "--all") {
   for (const name of reader.getTableNames()) {
     console.log(JSON.stringify({ table: name }));

@@ -71,6 +71,15 @@ inline std::string mdbReaderAllTables(const std::filesystem::path& file,
     return r.out;
 }
 
+// The columns of `table` as mdb-reader describes them (name, type, size, fixedLength, ...).
+inline std::vector<nlohmann::json> mdbReaderColumns(const std::filesystem::path& file,
+                                                    const std::string& table) {
+    auto r = runCommand("TZ=UTC node " + shellQuote(oracleScript().string()) + " " +
+                        shellQuote(file.string()) + " " + shellQuote(table) + " --columns");
+    EXPECT_EQ(r.status, 0) << "mdb-reader failed on " << file << " table " << table;
+    return jsonLines(r.out);
+}
+
 // User table names as mdb-reader lists them.
 inline std::string mdbReaderTables(const std::filesystem::path& file) {
     auto r = runCommand("TZ=UTC node " + shellQuote(oracleScript().string()) + " " +

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "jet/format/ByteWriter.h"
+#include "jet/format/JetError.h"
 #include "jet/page/Header.h"
+#include "jet/text/TextEncoder.h"
 
 namespace velunder::jet {
 
@@ -29,10 +31,43 @@ void putConstant(uint8_t* p, const ConstantField& c) {
     }
 }
 
+constexpr size_t kPasswordOffset = 0x42;
+
+// The stored password before any mask: Jet 4 UCS-2 units, Jet 3 code-page bytes, zero-filled to
+// the area's size. Errors never quote the password.
+std::vector<uint8_t> passwordBytes(const Format& format, std::string_view password) {
+    const size_t area = format.header.passwordLength;
+    const bool jet4 = format.has.unicodeText;
+    std::vector<uint8_t> out;
+    try {
+        if (jet4) {
+            std::vector<uint16_t> units;
+            utf8ToUtf16(password, units, "the database password");
+            for (uint16_t u : units) {
+                out.push_back(uint8_t(u));
+                out.push_back(uint8_t(u >> 8));
+            }
+        } else {
+            utf8ToCp1252(password, out, "the database password");
+        }
+    } catch (const JetError&) {
+        throw JetError(jet4 ? "the database password is not valid text"
+                                   : "the database password holds a character an Access 97 file "
+                                     "cannot store (code page 1252)");
+    }
+    if (out.size() > area) {
+        throw JetError("the database password is longer than the " +
+                       std::to_string(kMaxPasswordLength) + " characters an Access file holds");
+    }
+    out.resize(area, 0);
+    return out;
+}
+
 }  // namespace
 
-std::vector<uint8_t> buildHeaderPage(const Format& format) {
+std::vector<uint8_t> buildHeaderPage(const Format& format, std::string_view password) {
     const auto& at = format.header;
+    const std::vector<uint8_t> stored = passwordBytes(format, password);
     std::vector<uint8_t> page(format.pageSize, 0);
     uint8_t* p = page.data();
     p[1] = 1;
@@ -46,10 +81,13 @@ std::vector<uint8_t> buildHeaderPage(const Format& format) {
     if (format.has.maskedPassword) {
         // The password area holds the password XOR the integer part of the creation date; an
         // empty password therefore leaves that integer repeated over the whole area.
-        uint32_t dateMask = uint32_t(std::floor(kNewFileCreationDate));
-        for (uint32_t i = 0; i < at.passwordLength; i += 4) {
-            put32(p + at.passwordAt + i, dateMask);
+        uint8_t dateMask[4];
+        put32(dateMask, uint32_t(std::floor(kNewFileCreationDate)));
+        for (size_t i = 0; i < stored.size(); ++i) {
+            p[at.passwordAt + i] = stored[i] ^ dateMask[i % 4];
         }
+    } else {
+        std::memcpy(p + at.passwordAt, stored.data(), stored.size());
     }
     put16(p + at.sortOrderAt, format.sortOrderId);  // followed by sort order version 0
     if (at.creationDateAt != 0) {

@@ -3,7 +3,9 @@
 // Page 0 of a new database: the signature, version, code page and sort order, and the regions
 // whose meaning is unknown, written as Access-made files hold them, then masked.
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "jet/format/Format.h"
@@ -16,6 +18,11 @@ namespace velunder::jet {
 // file ADOX made, instead of today's date with IDs nobody can compute.
 inline constexpr double kNewFileCreationDate = 42329.94480300926;
 
-std::vector<uint8_t> buildHeaderPage(const Format& format);
+// Longest database password a header holds: 20 characters (Jet 4: UCS-2 units, Jet 3: bytes).
+inline constexpr size_t kMaxPasswordLength = 20;
+
+// Page 0 of a new file; `password` (UTF-8, empty for none) becomes its database password. Throws
+// JetError for a password the format cannot hold, without quoting it.
+std::vector<uint8_t> buildHeaderPage(const Format& format, std::string_view password = {});
 
 }  // namespace velunder::jet

@@ -15,7 +15,9 @@ namespace velunder::jet {
 PageFile PageFile::openFile(const std::string& path) {
     PageFile f;
     f.name_ = path;
-    f.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a fifo waits for a writer, perhaps for ever; the file type is
+    // checked right after.
+    f.fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (f.fd_ < 0) {
         throw JetError("cannot open " + path + ": " + std::strerror(errno));
     }
@@ -23,10 +25,14 @@ PageFile PageFile::openFile(const std::string& path) {
     if (::fstat(f.fd_, &st) != 0) {
         throw JetError("cannot read " + path + ": " + std::strerror(errno));
     }
+    if (S_ISDIR(st.st_mode)) {
+        throw JetError(path + " is a folder, not an Access file");
+    }
     if (!S_ISREG(st.st_mode)) {
-        throw JetError(path + " is not a regular file");
+        throw JetError(path + " is not a regular file (a device, fifo or socket)");
     }
     f.size_ = static_cast<uint64_t>(st.st_size);
+    f.id_ = FileId{st.st_dev, st.st_ino};
     return f;
 }
 
@@ -43,7 +49,8 @@ PageFile::PageFile(PageFile&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       memory_(std::move(other.memory_)),
       size_(other.size_),
-      pageSize_(other.pageSize_) {}
+      pageSize_(other.pageSize_),
+      id_(other.id_) {}
 
 PageFile& PageFile::operator=(PageFile&& other) noexcept {
     if (this != &other) {
@@ -55,6 +62,7 @@ PageFile& PageFile::operator=(PageFile&& other) noexcept {
         memory_ = std::move(other.memory_);
         size_ = other.size_;
         pageSize_ = other.pageSize_;
+        id_ = other.id_;
     }
     return *this;
 }

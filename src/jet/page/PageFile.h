@@ -4,15 +4,19 @@
 // buffer in memory (the fuzz target and tests use the latter).
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "jet/page/FileId.h"
 
 namespace velunder::jet {
 
 class PageFile {
   public:
-    // Opens the file read-only; throws JetError naming the path when it cannot.
+    // Opens the file read-only; throws JetError naming the path when it cannot or when it is not
+    // a regular file (a fifo is refused at once, not waited on).
     static PageFile openFile(const std::string& path);
     // Keeps a copy of the bytes.
     static PageFile fromBytes(std::span<const uint8_t> bytes, std::string name = "<memory>");
@@ -25,6 +29,8 @@ class PageFile {
 
     const std::string& name() const { return name_; }
     uint64_t sizeBytes() const { return size_; }
+    // The file on disk; nothing for bytes in memory.
+    std::optional<FileId> id() const { return id_; }
 
     // Reads `length` bytes at `offset`; throws JetError when the file is shorter.
     void readAt(uint64_t offset, uint8_t* out, size_t length) const;
@@ -45,6 +51,7 @@ class PageFile {
     std::vector<uint8_t> memory_;
     uint64_t size_ = 0;
     uint32_t pageSize_ = 0;
+    std::optional<FileId> id_;
 };
 
 }  // namespace velunder::jet

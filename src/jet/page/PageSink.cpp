@@ -15,20 +15,16 @@ namespace {
 constexpr uint32_t kRunPages = 256;  // 1 MiB (Jet 4) per write call
 }
 
-PageSink::PageSink(const std::filesystem::path& path, const Format& format)
-    : path_(path), format_(format), maxPages_(format.maxPages) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
-        fail("cannot create");
-    }
+PageSink::PageSink(const std::filesystem::path& destination, const Format& format)
+    : path_(destination),
+      format_(format),
+      file_(destination),
+      fd_(file_.fd()),
+      maxPages_(format.maxPages) {
     run_.reserve(size_t(kRunPages) * format_.pageSize);
 }
 
-PageSink::~PageSink() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
+PageSink::~PageSink() = default;
 
 void PageSink::fail(const char* what) const {
     throw JetError(std::string(what) + " " + path_.string() + ": " + std::strerror(errno));
@@ -96,11 +92,13 @@ void PageSink::close() {
     if (::fsync(fd_) != 0) {
         fail("cannot sync");
     }
-    int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) {
-        fail("cannot close");
-    }
+    file_.commit();
+}
+
+void PageSink::discard() noexcept {
+    fd_ = -1;
+    file_.discard();
 }
 
 }  // namespace velunder::jet

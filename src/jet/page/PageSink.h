@@ -2,19 +2,23 @@
 
 // The file a new database is written to: hands out page numbers in order (pages are only ever
 // appended), refuses to grow past the format's size limit, and writes pages in batches so that
-// runs of consecutive pages reach the disk in one call.
+// runs of consecutive pages reach the disk in one call. The pages go to a temporary file beside
+// the destination, which takes the destination's name only when close() succeeds.
 
 #include <cstdint>
 #include <filesystem>
 #include <vector>
 
 #include "jet/format/Format.h"
+#include "jet/page/TempFile.h"
 
 namespace velunder::jet {
 
 class PageSink {
   public:
-    PageSink(const std::filesystem::path& path, const Format& format);
+    // Refuses a destination that is not a regular, writable file or a new name (see TempFile).
+    PageSink(const std::filesystem::path& destination, const Format& format);
+    // Without close(), the temporary goes and the destination stays as it was.
     ~PageSink();
     PageSink(const PageSink&) = delete;
     PageSink& operator=(const PageSink&) = delete;
@@ -41,15 +45,18 @@ class PageSink {
     void write(uint32_t page, const uint8_t* data);
     // Writes what is buffered and makes sure the file has all its allocated pages.
     void flush();
-    // Flushes, syncs and closes the file.
+    // Flushes, syncs and closes the file, and gives it the destination's name.
     void close();
+    // Drops what was written: the temporary goes, the destination stays as it was.
+    void discard() noexcept;
 
   private:
     void flushRun();
     [[noreturn]] void fail(const char* what) const;
 
-    std::filesystem::path path_;
+    std::filesystem::path path_;  // the destination, named in messages
     const Format& format_;
+    TempFile file_;
     int fd_ = -1;
     uint32_t pageCount_ = 0;
     uint32_t reserve_ = 0;

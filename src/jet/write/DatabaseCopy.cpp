@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "jet/format/JetError.h"
+#include "jet/page/FileId.h"
 #include "jet/write/DatabaseWriter.h"
 
 namespace velunder::jet {
@@ -59,7 +60,9 @@ TableSpec tableSpecOf(const TableDef& def, const Format& source) {
             s.scale = c.scale;
         }
         s.required = !c.nullable() && c.type != ColumnType::Boolean;
-        s.allowZeroLength = boolProperty(c, "AllowZeroLength").value_or(false);
+        // A column without the property keeps none: zero-length text stays allowed in it.
+        s.allowZeroLength = boolProperty(c, "AllowZeroLength");
+        s.fixedLength = c.type == ColumnType::Text && c.isFixed();
         s.compressedUnicode = source.has.compressedText
                                   ? c.compressedUnicode()
                                   : boolProperty(c, "UnicodeCompression").value_or(true);
@@ -113,13 +116,19 @@ TableSpec tableSpecOf(const TableDef& def, const Format& source) {
 }
 
 void copyDatabase(const Database& source, const std::filesystem::path& target, JetVersion version,
-                  const std::function<void(const std::string&)>& progress) {
+                  const CopyOptions& options) {
+    if (auto id = source.file().id(); id && sameFile(target, *id)) {
+        throw JetError("the copy cannot replace the file it is made from (" + target.string() +
+                       "); name another file");
+    }
+    WriterOptions writerOptions;
+    writerOptions.password = options.password.value_or(source.header().password);
+    DatabaseWriter writer(target, version, writerOptions);
     try {
-        DatabaseWriter writer(target, version);
         std::vector<Value> row;
         for (const std::string& name : source.tableNames()) {
-            if (progress) {
-                progress(name);
+            if (options.progress) {
+                options.progress(name);
             }
             TableDef def = source.tableDef(name);
             size_t handle = writer.createTable(tableSpecOf(def, source.header().format()));
@@ -130,8 +139,7 @@ void copyDatabase(const Database& source, const std::filesystem::path& target, J
         }
         writer.close();
     } catch (...) {
-        std::error_code ec;
-        std::filesystem::remove(target, ec);
+        writer.discard();  // the target stays as it was
         throw;
     }
 }

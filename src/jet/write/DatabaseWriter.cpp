@@ -75,9 +75,9 @@ class DatabaseWriter::Impl {
   public:
     Impl(const std::filesystem::path& path, JetVersion version, WriterOptions options)
         : final_(path),
-          temp_(path.string() + ".tmp"),
           format_(Format::of(version)),
-          sink_(temp_, format_) {
+          header_(buildHeaderPage(format_, options.password)),
+          sink_(path, format_) {
         if (options.maxPages != 0) {
             sink_.setMaxPages(std::min(options.maxPages, format_.maxPages));
         }
@@ -103,9 +103,7 @@ class DatabaseWriter::Impl {
         if (!closed_) {
             try {
                 close();
-            } catch (...) {
-                std::error_code ec;
-                std::filesystem::remove(temp_, ec);
+            } catch (...) {  // close() has dropped the unfinished file
             }
         }
     }
@@ -150,10 +148,14 @@ class DatabaseWriter::Impl {
         } catch (...) {
             // A file that could not be finished (a full disk, say) is not left behind half
             // written: the unfinished temporary file goes, and the error goes on to the caller.
-            std::error_code ec;
-            std::filesystem::remove(temp_, ec);
+            sink_.discard();
             throw;
         }
+    }
+
+    void discard() noexcept {
+        closed_ = true;
+        sink_.discard();
     }
 
   private:
@@ -174,10 +176,8 @@ class DatabaseWriter::Impl {
         }
         writeMapsAndDefinitions();
         writeGlobalMap();
-        auto header = buildHeaderPage(format_);
-        sink_.write(kHeaderPage, header.data());
+        sink_.write(kHeaderPage, header_.data());
         sink_.close();
-        std::filesystem::rename(temp_, final_);
     }
 
     struct UserTable {
@@ -355,8 +355,8 @@ class DatabaseWriter::Impl {
     }
 
     std::filesystem::path final_;
-    std::filesystem::path temp_;
     const Format& format_;
+    std::vector<uint8_t> header_;  // made first: a password the format cannot hold is refused
     PageSink sink_;
     std::vector<std::unique_ptr<TableAppender>> system_;
     std::vector<UserTable> tables_;
@@ -384,6 +384,10 @@ void DatabaseWriter::appendRow(size_t table, std::span<const Value> values) {
 
 void DatabaseWriter::close() {
     impl_->close();
+}
+
+void DatabaseWriter::discard() noexcept {
+    impl_->discard();
 }
 
 }  // namespace velunder::jet

@@ -1,14 +1,17 @@
 #pragma once
 
 // Writing a new Access database: create the file (Jet 4 "Access 2000" or Jet 3 "Access 97"),
-// create tables, append rows, close. The file is built under a temporary name and given its
-// name by close(); after an error in createTable or appendRow the writer stays usable and close()
-// still produces a consistent file holding every row appended before.
+// create tables, append rows, close. The file is built under a unique temporary name beside its
+// destination and takes the destination's name (replacing a regular file of that name) only when
+// close() succeeds; discard() drops it instead. After an error in createTable or appendRow the
+// writer stays usable and close() still produces a consistent file holding every row appended
+// before.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "jet/format/Format.h"
@@ -21,13 +24,19 @@ struct WriterOptions {
     // Largest file in pages; 0 = the format's limit (2 GB Jet 4, 1 GB Jet 3). Smaller values let
     // tests reach the limit quickly.
     uint32_t maxPages = 0;
+    // The database password of the new file (at most 20 characters; Access 97 files take only
+    // characters of their code page); empty for none.
+    std::string password;
 };
 
 class DatabaseWriter {
   public:
+    // Throws JetError when `path` names something a new file must not replace (a folder, a device
+    // or fifo, a read-only file) or the folder takes no new file.
     DatabaseWriter(const std::filesystem::path& path, JetVersion version,
                    WriterOptions options = {});
-    // Finishes the file if close() was not called (errors are swallowed; call close() to see them).
+    // Finishes the file if neither close() nor discard() was called (errors are swallowed; call
+    // close() to see them).
     ~DatabaseWriter();
     DatabaseWriter(const DatabaseWriter&) = delete;
     DatabaseWriter& operator=(const DatabaseWriter&) = delete;
@@ -46,6 +55,8 @@ class DatabaseWriter {
 
     // Writes the catalogue, indexes, table definitions and maps; then the file gets its name.
     void close();
+    // Drops the unfinished file: nothing is left at the destination that was not there before.
+    void discard() noexcept;
 
   private:
     class Impl;

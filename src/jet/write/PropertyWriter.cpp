@@ -69,7 +69,9 @@ PropertyList columnProperties(const ColumnSpec& c, const Format& format) {
     }
     list.push_back(make("Required", ColumnType::Boolean, c.required));
     if (text) {
-        list.push_back(make("AllowZeroLength", ColumnType::Boolean, c.allowZeroLength));
+        if (c.allowZeroLength) {
+            list.push_back(make("AllowZeroLength", ColumnType::Boolean, *c.allowZeroLength));
+        }
         if (format.property.unicodeCompressionProperty) {
             list.push_back(make("UnicodeCompression", ColumnType::Boolean, c.compressedUnicode));
         }

@@ -220,9 +220,64 @@ void RowEncoder::prepare(std::span<const Value> values, int64_t nextAuto, Prepar
     }
 }
 
+void RowEncoder::prepareFixedText(const ColumnLayout& c, const Value& v, uint8_t* at) {
+    auto* s = std::get_if<std::string>(&v);
+    if (!s) {
+        refuse(c, v, "a text column takes text");
+    }
+    if (s->empty() && !c.tableSpec.allowZeroLength.value_or(true)) {
+        throw JetError(where(c) + " does not allow zero-length text");
+    }
+    // Never compressed: the value fills its place in the fixed area, the rest is spaces.
+    const size_t chars = c.tableSpec.length;
+    size_t used = 0;
+    if (format_.has.unicodeText) {
+        utf8ToUtf16(*s, units_, where(c));
+        used = units_.size();
+        if (used <= chars) {
+            units_.resize(chars, u' ');
+            for (size_t i = 0; i < chars; ++i) {
+                put16(at + 2 * i, units_[i]);
+            }
+        }
+    } else {
+        std::vector<uint8_t> bytes;
+        utf8ToCp1252(*s, bytes, where(c));
+        used = bytes.size();
+        if (used <= chars) {
+            bytes.resize(chars, ' ');
+            std::memcpy(at, bytes.data(), chars);
+        }
+    }
+    if (used > chars) {
+        refuse(c, v, fmt::format("the text has {} characters, the column holds {}", used, chars));
+    }
+}
+
+std::string paddedFixedText(const std::string& text, const ColumnLayout& c,
+                            const Format& format) {
+    // Characters as the column counts them: UTF-16 units (Jet 4) or code-page bytes, one per
+    // character (Jet 3).
+    size_t used = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b & 0xC0) != 0x80) {
+            used += format.has.unicodeText && b >= 0xF0 ? 2 : 1;
+        }
+    }
+    std::string out = text;
+    if (used < c.tableSpec.length) {
+        out.append(c.tableSpec.length - used, ' ');
+    }
+    return out;
+}
+
 void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at,
                               PreparedRow& row) {
     switch (c.tableSpec.type) {
+        case ColumnType::Text:
+            prepareFixedText(c, v, at);
+            return;
         case ColumnType::Boolean:
             if (!std::holds_alternative<bool>(v) && !integerOf(v)) {
                 refuse(c, v, "a yes/no column takes true or false");
@@ -387,7 +442,7 @@ void RowEncoder::prepareVar(const ColumnLayout& c, const Value& v, std::vector<u
         if (!s) {
             refuse(c, v, "a text column takes text");
         }
-        if (s->empty() && !c.tableSpec.allowZeroLength) {
+        if (s->empty() && !c.tableSpec.allowZeroLength.value_or(true)) {
             throw JetError(where(c) + " does not allow zero-length text");
         }
         if (format_.has.unicodeText) {

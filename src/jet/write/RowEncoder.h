@@ -49,6 +49,7 @@ class RowEncoder {
     [[noreturn]] void refuse(const ColumnLayout& c, const Value& v, const std::string& why) const;
     void prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at, PreparedRow& row);
     void prepareVar(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out);
+    void prepareFixedText(const ColumnLayout& c, const Value& v, uint8_t* at);
     const std::string& where(const ColumnLayout& c) const;
     size_t jumpTableEntries(size_t varEnd) const;
 
@@ -62,5 +63,10 @@ class RowEncoder {
 
 // Short human-readable form of a value for error messages.
 std::string describeValue(const Value& v);
+
+// The text a fixed-length text column stores for `text`: padded with spaces to the column's
+// length, as Access pads it (index keys are made from what is stored).
+std::string paddedFixedText(const std::string& text, const ColumnLayout& c,
+                            const Format& format);
 
 }  // namespace velunder::jet

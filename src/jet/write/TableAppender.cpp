@@ -142,6 +142,9 @@ std::pair<bool, bool> TableAppender::gatherKeyValues(const IndexBuild& ix, const
             }
             generated = g;
             keyValues_.push_back(&generated);
+        } else if (c.tableSpec.fixedLength && std::holds_alternative<std::string>(values[col])) {
+            generated = paddedFixedText(std::get<std::string>(values[col]), c, format_);
+            keyValues_.push_back(&generated);
         } else {
             keyValues_.push_back(&values[col]);
         }

@@ -97,7 +97,7 @@ class TableAppender {
     std::vector<uint8_t> rowBytes_;
     std::vector<uint8_t> lvScratch_;
     std::vector<const Value*> keyValues_;    // the columns of the key being made
-    std::vector<Value> generatedKeyValues_;  // autonumbers among them, by key column
+    std::vector<Value> generatedKeyValues_;  // autonumbers and padded fixed text, by key column
     std::vector<Bytes> keys_;
     std::vector<uint8_t> keyHasNull_;
 };

@@ -40,6 +40,9 @@ void checkColumn(const std::string& table, const ColumnSpec& c, const Format& fo
         (c.length < 1 || c.length > 255)) {
         throw JetError(where + ": size " + std::to_string(c.length) + " is outside 1..255");
     }
+    if (c.fixedLength && c.type != ColumnType::Text) {
+        throw JetError(where + ": only Text columns can be declared fixed-length");
+    }
     if (c.type == ColumnType::Numeric) {
         if (!format.has.decimalType) {
             throw JetError(where + ": " + format.productName + " files have no Decimal type");
@@ -104,9 +107,16 @@ TableLayout TableLayout::build(const TableSpec& tableSpec, const Format& format,
         c.tableSpec = tableSpec.columns[i];
         c.number = uint16_t(i);
         ColumnType type = c.tableSpec.type;
-        c.fixed = !isVariableType(type);
+        const bool fixedText = type == ColumnType::Text && c.tableSpec.fixedLength;
+        c.fixed = !isVariableType(type) || fixedText;
         c.longValue = isLongValueType(type);
-        if (c.fixed) {
+        if (fixedText) {
+            c.varIndex = varIndex;
+            c.storedLength = uint16_t(c.tableSpec.length * format.column.textBytesPerChar);
+            c.fixedOffset = fixedOffset;
+            fixedOffset = uint16_t(fixedOffset + c.storedLength);
+            c.flags = kColumnFixed | kColumnUpdatable;
+        } else if (c.fixed) {
             c.varIndex = varIndex;
             c.storedLength = type == ColumnType::Boolean ? 1 : fixedSizeOf(type);
             c.fixedOffset = type == ColumnType::Boolean ? 0 : fixedOffset;

@@ -20,9 +20,14 @@ struct ColumnSpec {
     // Numeric: precision 1..28, scale 0..precision.
     uint8_t precision = 18;
     uint8_t scale = 0;
-    bool required = false;          // NOT NULL: stored as the Required property
-    bool allowZeroLength = false;   // Text/Memo only
+    bool required = false;  // NOT NULL: stored as the Required property
+    // Text/Memo: the AllowZeroLength property. Unset: the column has no such property and takes
+    // zero-length text, as columns do in files whose writer never set it.
+    std::optional<bool> allowZeroLength = false;
     bool compressedUnicode = true;  // Text/Memo, Jet 4 only
+    // Text: fixed-length storage (the column flag "fixed"): every value takes the full length in
+    // the row's fixed area, uncompressed, padded with spaces as Access pads it.
+    bool fixedLength = false;
     // Long: autonumber starting at `seed`; Guid: replication ID generated when not given.
     bool autoIncrement = false;
     int32_t seed = 1;
