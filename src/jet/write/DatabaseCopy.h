@@ -1,13 +1,15 @@
 #pragma once
 
 // Copying an Access database into a new file of either Jet version: every user table with its
-// columns, column properties, indexes (not relationships) and rows.
+// columns, column properties, indexes and rows, and the relationships between them.
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "jet/database/Database.h"
+#include "jet/database/Relationships.h"
 #include "jet/write/TableSpec.h"
 
 namespace velunder::jet {
@@ -15,10 +17,25 @@ namespace velunder::jet {
 // The definition a new table needs to match `def` (read from a file of the given version).
 TableSpec tableSpecOf(const TableDef& def, bool sourceJet4);
 
+// The request that makes `r` again in a new file, with its flags.
+RelationshipSpec relationshipSpecOf(const Relationship& r);
+
+struct CopyOptions {
+    bool relationships = true;
+    // Hears what the copy could not keep as it was: a relationship left out (its table is linked
+    // or missing, or the new file cannot hold it), renamed, or no longer enforced because rows
+    // break it. Relationships among system tables belong to Access and are not copied.
+    std::function<void(const std::string&)> notice;
+};
+
 // Writes `target` from `source`. `progress` (may be empty) hears each table name before its
 // rows are copied. On error nothing is left at `target`, and the JetError names table, column
 // and value when a value does not fit the target version.
 void copyDatabase(const Database& source, const std::filesystem::path& target, JetVersion version,
-                  const std::function<void(const std::string&)>& progress = {});
+                  const std::function<void(const std::string&)>& progress = {},
+                  const CopyOptions& options = {});
+
+// The remark on a relationship that did not come out as asked, or nothing.
+std::optional<std::string> relationshipRemark(const RelationshipOutcome& outcome);
 
 }  // namespace velunder::jet

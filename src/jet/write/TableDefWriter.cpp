@@ -1,6 +1,7 @@
 #include "jet/write/TableDefWriter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <numeric>
 
 #include "jet/format/ByteWriter.h"
@@ -19,8 +20,6 @@ constexpr uint8_t kUserTable = 0x4E;
 constexpr uint8_t kSystemTable = 0x53;
 constexpr uint16_t kGeneralSortOrder = 0x0409;
 constexpr uint16_t kCodePage1252 = 1252;
-// Cascade bytes Jet writes into logical indexes that are not foreign keys.
-constexpr uint8_t kNoRelationCascade = 4;
 constexpr size_t kIndexColumnSlots = 10;
 
 void putMapRef(uint8_t* p, const MapRef& m) {
@@ -173,24 +172,35 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const Wri
         }
     }
 
-    // Logical indexes are listed in order of their names, as Jet does.
+    // Logical indexes are listed in order of their names, letter case aside, as Jet does.
     std::vector<const LogicalIndexDef*> logical;
     for (const auto& li : def.logicalIndexes) {
         logical.push_back(&li);
     }
+    auto folded = [](const std::string& n) {
+        std::string f;
+        for (char c : n) {
+            f += char(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return f;
+    };
     std::sort(logical.begin(), logical.end(),
-              [](const LogicalIndexDef* a, const LogicalIndexDef* c) { return a->name < c->name; });
+              [&](const LogicalIndexDef* a, const LogicalIndexDef* c) {
+                  const std::string fa = folded(a->name);
+                  const std::string fc = folded(c->name);
+                  return fa != fc ? fa < fc : a->name < c->name;
+              });
     for (const LogicalIndexDef* li : logical) {
         if (format.jet4) {
             append32(b, kJet4Magic1625);
         }
         append32(b, li->number);
         append32(b, li->realIndex);
-        append8(b, 0);            // not part of a relationship
-        append32(b, 0xFFFFFFFF);  // related index: none
-        append32(b, 0);           // related table: none
-        append8(b, kNoRelationCascade);
-        append8(b, kNoRelationCascade);
+        append8(b, li->relationSide);
+        append32(b, uint32_t(li->relatedIndex));
+        append32(b, li->relatedTablePage);
+        append8(b, li->cascadeUpdate);
+        append8(b, li->cascadeDelete);
         append8(b, li->type);
         if (format.jet4) {
             append32(b, 0);
