@@ -30,6 +30,9 @@ bool TDataModAcMySql::ExportAccessToServer(const std::string& newDatabaseName,
             break;
         }
     }
+    if (result && CopyRelationships) {
+        appendForeignKeySql(tables, tableType);
+    }
     Fire(OnEditSql, this, proceed);
     if (proceed) {
         ExecuteScript(SqlScript);
@@ -47,6 +50,12 @@ bool TDataModAcMySql::ExportAccessToServer(const std::string& newDatabaseName,
             result = true;
         } catch (const std::exception& e) {
             ShowError(e, std::to_string(stage_) + " while exporting contents.");
+        }
+        if (TheSqlConnection.connected()) {
+            TheSqlConnection.execute("SET SESSION foreign_key_checks = 1");
+            if (result) {
+                checkForeignKeys(newDatabaseName);
+            }
         }
     }
 
@@ -69,6 +78,9 @@ void TDataModAcMySql::copyRows(const std::vector<std::string>& tables) {
     TheSqlConnection.execute(
         "SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, "
         "',STRICT_ALL_TABLES'))");
+    // The foreign keys are there before the rows: with their checks on, the rows of a table
+    // would have to come after those they name. They are checked when all rows are in.
+    TheSqlConnection.execute("SET SESSION foreign_key_checks = 0");
     int number = 0;
     for (const std::string& name : tables) {
         ++number;

@@ -23,6 +23,7 @@ struct ToAccessOptions {
     std::string outDir;
     std::string accessVersion = "2000";
     bool structureOnly = false;
+    bool noRelationships = false;
 };
 
 std::vector<std::string> splitList(const std::string& text) {
@@ -55,6 +56,8 @@ Command registerToAccessCommand(CLI::App& app) {
     c.sub->add_option("--access-version", o->accessVersion, "2000 (Access 2000/XP) or 97")
         ->check(CLI::IsMember({"2000", "97"}));
     c.sub->add_flag("--structure-only", o->structureOnly, "Create the tables without their rows");
+    c.sub->add_flag("--no-relationships", o->noRelationships,
+                    "Leave the foreign keys out: no relationships in the Access files");
     o->connection.addTo(*c.sub);
     c.run = [o]() -> int {
         std::vector<std::pair<std::string, std::string>> jobs;  // database, file
@@ -88,7 +91,14 @@ Command registerToAccessCommand(CLI::App& app) {
             return kExitError;
         }
         module->EngineType = o->accessVersion == "97" ? 4 : 5;
+        module->CopyRelationships = !o->noRelationships;
         ProgressBar bar(*module, sink);
+        // Remarks (a foreign key left out, a relationship the rows do not let Access enforce)
+        // are printed but are no failure: every table and row is in the file.
+        module->OnNotice = [&bar](const std::string& text) {
+            bar.clear();
+            fmt::print(stderr, "{}\n", text);
+        };
         for (const auto& [database, file] : jobs) {
             try {
                 module->ConvertToAccess(database, file, o->structureOnly);

@@ -24,6 +24,7 @@ struct ToMySqlOptions {
     bool structureOnly = false;
     bool scriptOnly = false;
     bool review = false;
+    bool noRelationships = false;
 };
 
 // Messages of the module are errors: each is printed on stderr and counted for the exit status.
@@ -78,11 +79,14 @@ Command registerToMySqlCommand(CLI::App& app) {
     c.sub->add_flag("--script-only", o->scriptOnly, "Print the script and run nothing");
     c.sub->add_flag("--review", o->review,
                     "Edit the script in $VISUAL or $EDITOR first; what is saved runs");
+    c.sub->add_flag("--no-relationships", o->noRelationships,
+                    "Leave the relationships out: no foreign keys in the new database");
     options->addTo(*c.sub);
     c.run = [options, o] {
         ExportProgress progress;
         ErrorSink sink(progress);
         auto module = CreateDataModAcMySql(sink);
+        module->CopyRelationships = !o->noRelationships;
         module->OnNotice = [&progress](const std::string& text) {
             progress.interrupt();
             fmt::print(stderr, "{}\n", text);
