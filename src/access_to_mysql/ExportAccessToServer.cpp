@@ -51,10 +51,15 @@ bool TDataModAcMySql::ExportAccessToServer(const std::string& newDatabaseName,
         } catch (const std::exception& e) {
             ShowError(e, std::to_string(stage_) + " while exporting contents.");
         }
-        if (TheSqlConnection.connected()) {
+        if (result) {
             TheSqlConnection.execute("SET SESSION foreign_key_checks = 1");
-            if (result) {
-                checkForeignKeys(newDatabaseName);
+            checkForeignKeys(newDatabaseName);
+        } else {
+            // The copy's error is reported; a connection it lost cannot be set back, and the
+            // next export starts a session of its own anyway.
+            try {
+                TheSqlConnection.execute("SET SESSION foreign_key_checks = 1");
+            } catch (const std::exception&) {
             }
         }
     }
