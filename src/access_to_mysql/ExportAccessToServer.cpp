@@ -57,6 +57,9 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
         // before it, and there is nothing to review.
         proceed = false;
     } else {
+        if (result && CopyRelationships) {
+            appendForeignKeySql(tables, tableType);
+        }
         if (ExportViews && result && !queries.empty()) {
             leftOut = appendViewSql(tables);
         }
@@ -81,6 +84,17 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
         } catch (const std::exception& e) {
             ShowError(e, std::to_string(stage_) + " while exporting contents.");
         }
+        if (result) {
+            TheSqlConnection.execute("SET SESSION foreign_key_checks = 1");
+            checkForeignKeys(newDatabaseName);
+        } else {
+            // The copy's error is reported; a connection it lost cannot be set back, and the
+            // next export starts a session of its own anyway.
+            try {
+                TheSqlConnection.execute("SET SESSION foreign_key_checks = 1");
+            } catch (const std::exception&) {
+            }
+        }
     }
 
     ADOConnection1->Close();
@@ -101,6 +115,9 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
 
 void TDataModAcMySql::copyRows(const std::vector<std::string>& tables) {
     setSessionMode();  // the reconnection began a new session
+    // The foreign keys are there before the rows: with their checks on, the rows of a table
+    // would have to come after those they name. They are checked when all rows are in.
+    TheSqlConnection.execute("SET SESSION foreign_key_checks = 0");
     int number = 0;
     for (const std::string& name : tables) {
         ++number;

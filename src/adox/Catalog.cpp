@@ -16,11 +16,16 @@ Catalog::~Catalog() {
             connection_->Close();
         } catch (...) {
         }
+        connection_->OnInfoMessage = nullptr;  // it must not call back into this catalogue
     }
 }
 
 void Catalog::Create(const std::string& connectionString, bool replaceExisting) {
     auto c = std::make_shared<Connection>();
+    c->OnInfoMessage = [this](const std::string& text) {
+        if (OnInfoMessage)
+            OnInfoMessage(text);
+    };
     c->createDatabase(connectionString, replaceExisting);
     connection_ = std::move(c);
     ownsConnection_ = true;
@@ -55,6 +60,11 @@ int Catalog::engineType() const {
     return connection_ && connection_->Connected() ? connection_->engineType() : kEngineAccess2000;
 }
 
+void Catalog::appendKey(const Table& table, const Key& key) {
+    JetSession& s = requireConnection().session();
+    s.createRelationship(relationshipFromKey(table, key));
+}
+
 int Tables::Count() const {
     return static_cast<int>(owner_.requireConnection().GetTableNames().size());
 }
@@ -66,7 +76,7 @@ TablePtr Tables::Item(std::string_view name) const {
     }
     JetSession& s = owner_.requireConnection().session();
     TablePtr t = tableFromDef(s.tableDef(std::string(name)), s.format(),
-                              const_cast<Catalog&>(owner_).shared_from_this());
+                              const_cast<Catalog&>(owner_).shared_from_this(), s.relationships());
     owner_.loaded_.push_back(t);
     return t;
 }
@@ -92,6 +102,15 @@ void Tables::Append(const TablePtr& table) {
     }
     JetSession& s = owner_.requireConnection().session();
     s.createTable(specFromTable(*table, s.engineType()));
+    table->setStored();
+    if (!table->ParentCatalog()) {
+        table->SetParentCatalog(owner_.shared_from_this());
+    }
+    owner_.loaded_.push_back(table);
+    // Keys given to the table before it was appended become relationships now.
+    for (int i = 0; i < table->GetKeys().Count(); ++i) {
+        owner_.appendKey(*table, *table->GetKeys().Item(i));
+    }
 }
 
 }  // namespace velunder::adox

@@ -3,6 +3,7 @@
 // ADOX-shaped catalogue of one Access file: creates the file (Create), or binds to an open
 // connection (SetActiveConnection), and holds its tables.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,8 +57,15 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     // Does nothing for a catalogue bound to a connection of someone else's.
     void closeOwnConnection();
 
+    // The remarks of the provider on the file Create made, given when it is finished (see
+    // Connection::OnInfoMessage).
+    std::function<void(const std::string&)> OnInfoMessage;
+
     // 4 or 5; the engine type of the bound file (5 while unbound).
     int engineType() const;
+
+    // Makes the relationship a foreign key of a table of the file stands for.
+    void appendKey(const Table& table, const Key& key);
 
   private:
     friend class Tables;

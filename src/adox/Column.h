@@ -32,6 +32,9 @@ class Column {
     void SetPrecision(int p) { precision_ = p; }
     uint8_t NumericScale() const { return scale_; }
     void SetNumericScale(int s);
+    // In a key: the column of the related table this one names.
+    const std::string& RelatedColumn() const { return relatedColumn_; }
+    void SetRelatedColumn(std::string c) { relatedColumn_ = std::move(c); }
 
     // The provider's properties: "Nullable", "Default", "AutoIncrement", "Seed", "Increment",
     // "Jet OLEDB:Allow Zero Length", "Jet OLEDB:Compressed UNICODE Strings" and the rest.
@@ -56,6 +59,7 @@ class Column {
     int definedSize_ = 0;
     int precision_ = 0;
     uint8_t scale_ = 0;
+    std::string relatedColumn_;
     Properties properties_;
 };
 

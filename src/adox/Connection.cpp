@@ -34,12 +34,20 @@ void Connection::Open(const std::string&, const std::string&) {
     }
     ConnectionSettings s = checkedSettings(connectionString_);
     session_ = JetSession::open(s.dataSource, s.password);
+    session_->setInfoMessage([this](const std::string& text) {
+        if (OnInfoMessage)
+            OnInfoMessage(text);
+    });
 }
 
 void Connection::createDatabase(const std::string& connectionString, bool replace) {
     ConnectionSettings s = checkedSettings(connectionString);
     session_ = JetSession::create(s.dataSource, s.engineType.value_or(kEngineAccess2000),
                                   s.password.value_or(std::string()), replace);
+    session_->setInfoMessage([this](const std::string& text) {
+        if (OnInfoMessage)
+            OnInfoMessage(text);
+    });
     connectionString_ = connectionString;
 }
 

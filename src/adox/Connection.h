@@ -2,6 +2,7 @@
 
 // ADO-shaped connection to one Access file, opened from a connection string.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ class Connection {
     void createDatabase(const std::string& connectionString, bool replace = false);
     JetSession& session() const;
     int engineType() const;
+
+    // The provider's remarks that are not errors (ADO's InfoMessage): given when the file is
+    // finished, during Close.
+    std::function<void(const std::string&)> OnInfoMessage;
 
   private:
     std::string connectionString_;

@@ -137,8 +137,8 @@ FieldTarget fieldTarget(const jet::ColumnDef& c, const jet::Format& format) {
     return t;
 }
 
-TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
-                      const CatalogPtr& catalog) {
+TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format, const CatalogPtr& catalog,
+                      const std::vector<jet::Relationship>& relationships) {
     auto table = std::make_shared<Table>();
     table->SetName(def.name);
     table->SetParentCatalog(catalog);
@@ -193,6 +193,9 @@ TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
         table->GetColumns().Append(col);
     }
     for (const auto& i : def.indexes) {
+        if (i.foreignKey() || i.relationshipSide != 0) {
+            continue;  // a relationship's own index, shown by its key
+        }
         auto index = std::make_shared<Index>();
         index->SetName(i.name);
         for (size_t k = 0; k < i.columns.size(); ++k) {
@@ -209,7 +212,73 @@ TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
                                              : adIndexNullsAllow);
         table->GetIndexes().Append(index);
     }
+    for (const auto& r : relationships) {
+        if (!sameName(r.table, def.name)) {
+            continue;
+        }
+        auto key = std::make_shared<Key>();
+        key->SetName(r.name);
+        key->SetType(adKeyForeign);
+        key->SetRelatedTable(r.referencedTable);
+        for (size_t k = 0; k < r.columns.size(); ++k) {
+            ColumnPtr col = table->GetColumns().find(r.columns[k]);
+            key->Columns().Append(r.columns[k], col ? col->Type() : adVarWChar,
+                                  col ? col->DefinedSize() : 0);
+            key->Columns().Item(static_cast<int>(k))->SetRelatedColumn(r.referencedColumns[k]);
+        }
+        key->SetUpdateRule(r.cascadeUpdates() ? adRICascade : adRINone);
+        key->SetDeleteRule(r.cascadeDeletes() ? adRICascade
+                           : r.cascadeNull()  ? adRISetNull
+                                              : adRINone);
+        key->SetEnforced(r.enforced());
+        table->GetKeys().load(key);
+    }
     return table;
+}
+
+jet::RelationshipSpec relationshipFromKey(const Table& table, const Key& key) {
+    const std::string where =
+        "foreign key \"" + key.Name() + "\" of table \"" + table.Name() + "\"";
+    jet::RelationshipSpec s;
+    s.name = key.Name();
+    s.table = table.Name();
+    s.referencedTable = key.RelatedTable();
+    for (int i = 0; i < key.Columns().Count(); ++i) {
+        s.columns.push_back(key.Columns().Item(i)->Name());
+        s.referencedColumns.push_back(key.Columns().Item(i)->RelatedColumn());
+    }
+    switch (key.UpdateRule()) {
+        case adRINone:
+            break;
+        case adRICascade:
+            s.flags |= jet::kRelationCascadeUpdates;
+            break;
+        default:
+            throw AdoError("The " + where +
+                           " sets its columns to null or to their default when the related row "
+                           "changes; Jet can only cascade the change or refuse it");
+    }
+    switch (key.DeleteRule()) {
+        case adRINone:
+            break;
+        case adRICascade:
+            s.flags |= jet::kRelationCascadeDeletes;
+            break;
+        case adRISetNull:
+            s.flags |= jet::kRelationCascadeNull;
+            break;
+        case adRISetDefault:
+            throw AdoError("The " + where +
+                           " sets its columns to their default when the related row is deleted; "
+                           "Jet can only cascade the deletion, set to null or refuse it");
+    }
+    if (!key.Enforced()) {
+        if (s.flags != 0) {
+            throw AdoError("The " + where + " cascades, which Jet does only when it enforces it");
+        }
+        s.flags |= jet::kRelationNotEnforced;
+    }
+    return s;
 }
 
 jet::TableSpec specFromTable(const Table& table, int engineType) {

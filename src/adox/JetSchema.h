@@ -5,6 +5,7 @@
 
 #include "adox/Catalog.h"
 #include "adox/FieldConversion.h"
+#include "jet/database/Relationships.h"
 #include "jet/table/TableDef.h"
 #include "jet/write/TableSpec.h"
 
@@ -13,9 +14,15 @@ namespace velunder::adox {
 // The ADO type the provider reports for a Jet column.
 DataTypeEnum adoType(const jet::ColumnDef& column);
 
-// The ADOX table of a stored table: columns with their provider properties, and indexes.
-TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
-                      const CatalogPtr& catalog);
+// The ADOX table of a stored table: columns with their provider properties, indexes, and as
+// keys the relationships in which it holds the foreign key. The logical indexes Jet keeps for
+// relationships belong to those keys and are not among the indexes.
+TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format, const CatalogPtr& catalog,
+                      const std::vector<jet::Relationship>& relationships = {});
+
+// The relationship a foreign key of `table` asks for. Raises for a rule Jet has no flag for
+// (set to null on update, set to default).
+jet::RelationshipSpec relationshipFromKey(const Table& table, const Key& key);
 
 // The Jet table that a built ADOX table asks for, in a file of the given engine type.
 jet::TableSpec specFromTable(const Table& table, int engineType);

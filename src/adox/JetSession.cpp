@@ -1,11 +1,13 @@
 #include "adox/JetSession.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "adox/AdoError.h"
 #include "adox/JetSchema.h"
 #include "adox/Properties.h"
 #include "jet/format/JetError.h"
+#include "jet/write/DatabaseCopy.h"
 
 namespace velunder::adox {
 
@@ -41,6 +43,7 @@ FieldTarget targetOf(const jet::ColumnSpec& c) {
 }  // namespace
 
 JetSession::~JetSession() {
+    infoMessage_ = nullptr;  // whoever listened may be going too
     try {
         close();
     } catch (...) {  // a destructor reports nothing; close() explicitly to see errors
@@ -109,6 +112,18 @@ std::vector<jet::SavedQuery> JetSession::savedQueries() const {
     return reader_ && !writer_ ? jet::readSavedQueries(*reader_) : std::vector<jet::SavedQuery>{};
 }
 
+bool JetSession::isLinkedTable(const std::string& name) const {
+    if (!reader_) {
+        return false;
+    }
+    for (const auto& e : reader_->catalog()) {
+        if (e.kind == jet::ObjectKind::LinkedTable && key(e.name) == key(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const jet::TableSpec* JetSession::tableSpec(const std::string& name) const {
     auto it = handles_.find(key(name));
     return it == handles_.end() ? nullptr : &specs_[it->second];
@@ -140,6 +155,22 @@ void JetSession::createTable(const jet::TableSpec& tableSpec) {
     }
     specs_.push_back(tableSpec);
     handles_[key(tableSpec.name)] = handle;
+}
+
+const std::vector<jet::Relationship>& JetSession::relationships() const {
+    if (!relationships_) {
+        relationships_.emplace();
+        if (reader_ && !writer_) {
+            *relationships_ = provider([&] { return jet::readRelationships(*reader_); });
+        }
+    }
+    return *relationships_;
+}
+
+void JetSession::createRelationship(const jet::RelationshipSpec& relationship) {
+    if (!writer_)
+        startRewrite();
+    provider([&] { writer_->addRelationship(relationship); });
 }
 
 std::vector<FieldTarget> JetSession::fieldTargets(const std::string& table) const {
@@ -184,6 +215,35 @@ void JetSession::appendRow(const std::string& table, std::span<const jet::Value>
     ++appended_[it->first];
 }
 
+namespace {
+
+// The index a foreign key had to itself (the one a MySQL server makes for it) is asked for as a
+// plain index of its name: the relationship takes it over again when the rows let it be
+// enforced, and the table keeps it when they do not.
+void keepForeignKeyIndexes(const jet::TableDef& def, jet::TableSpec& spec) {
+    for (const auto& ix : def.indexes) {
+        if (ix.relationshipSide != jet::kRelationSideForeign || ix.unique()) {
+            continue;
+        }
+        bool shared = std::any_of(
+            def.indexes.begin(), def.indexes.end(),
+            [&](const jet::IndexDef& o) { return &o != &ix && o.realIndex == ix.realIndex; });
+        if (shared) {
+            continue;
+        }
+        jet::IndexSpec plain;
+        plain.name = ix.name;
+        for (const auto& c : ix.columns) {
+            plain.columns.push_back({c.name, c.ascending});
+        }
+        plain.ignoreNulls = ix.ignoreNulls();
+        plain.required = ix.required();
+        spec.indexes.push_back(std::move(plain));
+    }
+}
+
+}  // namespace
+
 // Jet pages are written in one pass, so a file that was only read so far is written anew with
 // the same tables and rows before rows are added; it takes the old file's place at close.
 void JetSession::startRewrite() {
@@ -203,12 +263,26 @@ void JetSession::startRewrite() {
     std::vector<jet::TableSpec> tableSpecs;
     std::map<std::string, size_t> handles;
     std::map<std::string, uint64_t> counts;
+    std::vector<jet::TableDef> defs;
     for (const auto& name : reader_->tableNames()) {
         jet::TableDef def = provider([&] { return reader_->tableDef(name); });
         auto table = tableFromDef(def, format(), nullptr);
         jet::TableSpec tableSpec = specFromTable(*table, engineType());
-        size_t h = provider([&] { return writer->createTable(tableSpec); });
-        handles[key(name)] = h;
+        keepForeignKeyIndexes(def, tableSpec);
+        handles[key(name)] = provider([&] { return writer->createTable(tableSpec); });
+        tableSpecs.push_back(std::move(tableSpec));
+        defs.push_back(std::move(def));
+    }
+    // The relationships before the rows, whose keys their indexes collect; those with tables
+    // that are not copied (system and linked tables) stay behind with them.
+    for (const auto& r : relationships()) {
+        if (handles.count(key(r.table)) == 0 || handles.count(key(r.referencedTable)) == 0) {
+            continue;
+        }
+        provider([&] { writer->addRelationship(jet::relationshipSpecOf(r)); });
+    }
+    for (const auto& def : defs) {
+        const size_t h = handles[key(def.name)];
         jet::RowCursor cursor = provider([&] { return reader_->rows(def); });
         std::vector<jet::Value> row;
         uint64_t n = 0;
@@ -216,8 +290,7 @@ void JetSession::startRewrite() {
             provider([&] { writer->appendRow(h, row); });
             ++n;
         }
-        counts[key(name)] = n;
-        tableSpecs.push_back(std::move(tableSpec));
+        counts[key(def.name)] = n;
     }
     writer_ = std::move(writer);
     specs_ = std::move(tableSpecs);
@@ -229,6 +302,15 @@ void JetSession::close() {
     if (writer_) {
         auto writer = std::move(writer_);
         provider([&] { writer->close(); });
+        if (infoMessage_) {
+            for (const auto& outcome : writer->relationships()) {
+                if (auto remark = jet::relationshipRemark(outcome)) {
+                    std::string text = *remark;
+                    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+                    infoMessage_(text + ".");
+                }
+            }
+        }
     }
     reader_.reset();
 }

@@ -3,6 +3,7 @@
 // An Access file as the catalogue, the connection and the record sets see it: a new file being
 // written, or an existing file being read (and, when rows are appended to it, written anew).
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "adox/FieldConversion.h"
 #include "jet/database/Database.h"
 #include "jet/database/SavedQuery.h"
+#include "jet/database/Relationships.h"
 #include "jet/write/DatabaseWriter.h"
 
 namespace velunder::adox {
@@ -40,10 +42,22 @@ class JetSession {
     std::vector<std::string> queryNames() const;
     // The stored rows of every saved query, in catalogue order; none for a file being written.
     std::vector<jet::SavedQuery> savedQueries() const;
+    // Whether the file links a table of that name from elsewhere.
+    bool isLinkedTable(const std::string& name) const;
 
     // The stored definition of a table; raises AdoError when there is none.
     jet::TableDef tableDef(const std::string& name) const;
     void createTable(const jet::TableSpec& tableSpec);
+
+    // The relationships of the file that was opened (none for a new file).
+    const std::vector<jet::Relationship>& relationships() const;
+    // Adds a relationship between two tables of the file, decided at close (see
+    // jet::DatabaseWriter::addRelationship).
+    void createRelationship(const jet::RelationshipSpec& relationship);
+
+    // Hears the provider's remarks when the file is finished: a relationship that could not be
+    // enforced as asked, or that took another name.
+    void setInfoMessage(std::function<void(const std::string&)> f) { infoMessage_ = std::move(f); }
 
     // What each column of a table accepts, in column order.
     std::vector<FieldTarget> fieldTargets(const std::string& table) const;
@@ -67,6 +81,8 @@ class JetSession {
     std::vector<jet::TableSpec> specs_;  // tables of the writer, in creation order
     std::map<std::string, size_t> handles_;
     std::map<std::string, uint64_t> appended_;
+    mutable std::optional<std::vector<jet::Relationship>> relationships_;
+    std::function<void(const std::string&)> infoMessage_;
 };
 
 }  // namespace velunder::adox

@@ -178,4 +178,57 @@ void Indexes::Append(const IndexPtr& index) {
     items_.push_back(index);
 }
 
+KeyPtr Keys::Item(int index) const {
+    if (index < 0 || index >= Count())
+        notFound("key " + std::to_string(index));
+    return items_[static_cast<size_t>(index)];
+}
+
+KeyPtr Keys::Item(std::string_view name) const {
+    for (const auto& k : items_) {
+        if (sameName(k->Name(), name))
+            return k;
+    }
+    notFound("key " + quoted(name) + " of table " + quoted(owner_.Name()));
+}
+
+void Keys::Append(const KeyPtr& key) {
+    if (!key)
+        throw AdoError("Keys.Append needs a key");
+    const std::string where =
+        " (key " + quoted(key->Name()) + " of table " + quoted(owner_.Name()) + ")";
+    if (key->Name().empty())
+        throw AdoError("A key needs a name" + where);
+    if (key->Type() != adKeyForeign) {
+        throw AdoError(
+            "This provider makes primary and unique keys as indexes; Keys takes "
+            "foreign keys" +
+            where);
+    }
+    if (key->RelatedTable().empty())
+        throw AdoError("A foreign key needs a related table" + where);
+    if (key->Columns().Count() == 0)
+        throw AdoError("A key needs at least one column" + where);
+    for (const auto& k : items_) {
+        if (sameName(k->Name(), key->Name())) {
+            throw AdoError("Object is already in collection. Cannot append: a key named " +
+                           quoted(k->Name()) + " exists" + where);
+        }
+    }
+    for (int i = 0; i < key->Columns().Count(); ++i) {
+        const Column& c = *key->Columns().Item(i);
+        if (!owner_.GetColumns().find(c.Name()))
+            throw AdoError("Column " + quoted(c.Name()) + " is not in the table" + where);
+        if (c.RelatedColumn().empty())
+            throw AdoError("Column " + quoted(c.Name()) + " names no related column" + where);
+    }
+    if (owner_.stored()) {
+        auto catalog = owner_.ParentCatalog();
+        if (!catalog)
+            throw AdoError("The table is in no catalogue" + where);
+        catalog->appendKey(owner_, *key);
+    }
+    items_.push_back(key);
+}
+
 }  // namespace velunder::adox

@@ -10,6 +10,7 @@
 
 #include "adox/Column.h"
 #include "adox/Index.h"
+#include "adox/Key.h"
 
 namespace velunder::adox {
 
@@ -49,9 +50,27 @@ class Indexes {
     std::vector<IndexPtr> items_;
 };
 
+class Keys {
+  public:
+    explicit Keys(Table& owner) : owner_(owner) {}
+    int Count() const { return static_cast<int>(items_.size()); }
+    KeyPtr Item(int index) const;
+    KeyPtr Item(std::string_view name) const;
+    // Appends a foreign key. On a table of the file it becomes a relationship at once; on a
+    // table not yet appended, when the table is appended. Raises when a column is missing from
+    // the table or has no related column.
+    void Append(const KeyPtr& key);
+    // A key read from the file.
+    void load(const KeyPtr& key) { items_.push_back(key); }
+
+  private:
+    Table& owner_;
+    std::vector<KeyPtr> items_;
+};
+
 class Table {
   public:
-    Table() : columns_(*this), indexes_(*this) {}
+    Table() : columns_(*this), indexes_(*this), keys_(*this) {}
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
@@ -63,12 +82,20 @@ class Table {
     const Columns& GetColumns() const { return columns_; }
     Indexes& GetIndexes() { return indexes_; }
     const Indexes& GetIndexes() const { return indexes_; }
+    Keys& GetKeys() { return keys_; }
+    const Keys& GetKeys() const { return keys_; }
+
+    // Whether the table is in the file (read from it, or appended to the catalogue).
+    bool stored() const { return stored_; }
+    void setStored() { stored_ = true; }
 
   private:
     std::weak_ptr<Catalog> catalog_;
     std::string name_;
     Columns columns_;
     Indexes indexes_;
+    Keys keys_;
+    bool stored_ = false;
 };
 
 using TablePtr = std::shared_ptr<Table>;

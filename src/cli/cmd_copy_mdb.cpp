@@ -15,17 +15,23 @@ Command registerCopyMdbCommand(CLI::App& app) {
     auto source = std::make_shared<std::string>();
     auto target = std::make_shared<std::string>();
     auto version = std::make_shared<std::string>("2000");
+    auto noRelationships = std::make_shared<bool>(false);
     c.sub->add_option("SRC", *source, "Access .mdb file to read")->required();
     auto access = std::make_shared<AccessPasswordOption>();
     access->addTo(*c.sub);
     c.sub->add_option("DST", *target, "new Access .mdb file")->required();
     c.sub->add_option("--access-version", *version, "format of the new file: 2000 or 97")
         ->check(CLI::IsMember({"2000", "97"}));
-    c.run = [source, target, version, access] {
+    c.sub->add_flag("--no-relationships", *noRelationships,
+                    "Leave the relationships between the tables out of the copy");
+    c.run = [source, target, version, access, noRelationships] {
         jet::Database db = openAccessFile(*source, *access);
         jet::JetVersion v = *version == "97" ? jet::JetVersion::Jet3 : jet::JetVersion::Jet4;
         jet::CopyOptions options;
         options.password = newFilePassword();  // unset: the copy keeps the source's password
+        options.relationships = !*noRelationships;
+        // Remarks, not failures: every row and table is in the copy.
+        options.notice = [](const std::string& text) { fmt::print(stderr, "{}\n", text); };
         jet::copyDatabase(db, *target, v, options);
         return kExitOk;
     };

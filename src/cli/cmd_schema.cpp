@@ -5,6 +5,7 @@
 #include "cli/AccessFile.h"
 #include "cli/Command.h"
 #include "cli/JsonValue.h"
+#include "jet/database/Relationships.h"
 
 namespace velunder::cli {
 
@@ -89,7 +90,8 @@ ordered_json indexJson(const jet::IndexDef& i, const jet::Database& db) {
 Command registerSchemaCommand(CLI::App& app) {
     Command c;
     c.sub = app.add_subcommand("schema",
-                               "Describe an Access file as JSON: format, tables, columns, indexes");
+                               "Describe an Access file as JSON: format, tables, columns, indexes, "
+                               "relationships");
     auto file = std::make_shared<std::string>();
     c.sub->add_option("FILE", *file, "Access .mdb file")->required();
     auto access = std::make_shared<AccessPasswordOption>();
@@ -128,6 +130,23 @@ Command registerSchemaCommand(CLI::App& app) {
             tables.push_back(tj);
         }
         out["tables"] = tables;
+        ordered_json relationships = ordered_json::array();
+        for (const auto& r : jet::readRelationships(db)) {
+            ordered_json rj;
+            rj["name"] = r.name;
+            rj["table"] = r.table;
+            rj["columns"] = r.columns;
+            rj["referencedTable"] = r.referencedTable;
+            rj["referencedColumns"] = r.referencedColumns;
+            rj["enforced"] = r.enforced();
+            rj["oneToOne"] = r.oneToOne();
+            rj["cascadeUpdates"] = r.cascadeUpdates();
+            rj["cascadeDeletes"] = r.cascadeDeletes();
+            rj["cascadeNull"] = r.cascadeNull();
+            rj["flags"] = r.flags;
+            relationships.push_back(rj);
+        }
+        out["relationships"] = relationships;
         ordered_json queries = ordered_json::array();
         for (const auto& q : db.queryNames()) {
             queries.push_back(q);

@@ -25,6 +25,7 @@ struct ToAccessOptions {
     std::string accessVersion = "2000";
     bool structureOnly = false;
     bool verify = false;
+    bool noRelationships = false;
 };
 
 std::vector<std::string> splitList(const std::string& text) {
@@ -59,6 +60,8 @@ Command registerToAccessCommand(CLI::App& app) {
     c.sub->add_flag("--structure-only", o->structureOnly, "Create the tables without their rows");
     c.sub->add_flag("--verify", o->verify,
                     "Compare each file with its database afterwards and print the receipt");
+    c.sub->add_flag("--no-relationships", o->noRelationships,
+                    "Leave the foreign keys out: no relationships in the Access files");
     o->connection.addTo(*c.sub);
     c.run = [o]() -> int {
         std::vector<std::string> names;
@@ -96,7 +99,14 @@ Command registerToAccessCommand(CLI::App& app) {
         }
         module->EngineType = o->accessVersion == "97" ? 4 : 5;
         module->AccessPassword = newFilePassword().value_or(std::string());
+        module->CopyRelationships = !o->noRelationships;
         ProgressBar bar(*module, sink);
+        // Remarks (a foreign key left out, a relationship the rows do not let Access enforce)
+        // are printed but are no failure: every table and row is in the file.
+        module->OnNotice = [&bar](const std::string& text) {
+            bar.clear();
+            fmt::print(stderr, "{}\n", text);
+        };
         // A conversion begins once its file is made; only such a file is this run's to verify.
         bool began = false;
         auto showBegin = module->OnConvertBegin;

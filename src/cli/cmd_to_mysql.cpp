@@ -27,6 +27,7 @@ struct ToMySqlOptions {
     bool review = false;
     bool verify = false;
     bool noViews = false;
+    bool noRelationships = false;
 };
 
 // Messages of the module are errors: each is printed on stderr and counted for the exit status.
@@ -64,6 +65,8 @@ Command registerToMySqlCommand(CLI::App& app) {
                     "Edit the script in $VISUAL or $EDITOR first; what is saved runs");
     c.sub->add_flag("--no-views", o->noViews,
                     "Create no views for the file's saved select and union queries");
+    c.sub->add_flag("--no-relationships", o->noRelationships,
+                    "Leave the relationships out: no foreign keys in the new database");
     options->addTo(*c.sub);
     auto access = std::make_shared<AccessPasswordOption>();
     access->addTo(*c.sub);
@@ -81,6 +84,7 @@ Command registerToMySqlCommand(CLI::App& app) {
         ErrorSink sink(progress);
         auto module = CreateDataModAcMySql(sink);
         module->ExportViews = !o->noViews;
+        module->CopyRelationships = !o->noRelationships;
         module->OnNotice = [&progress](const std::string& text) {
             progress.interrupt();
             fmt::print(stderr, "{}\n", text);

@@ -8,6 +8,7 @@
 
 #include "access/DataAcSqlAbstract.h"
 #include "access_to_mysql/TableFit.h"
+#include "converter/ForeignKey.h"
 #include "mysql/UpdatableQuery.h"
 
 namespace velunder {
@@ -21,6 +22,8 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
 
     TNameList GetDatabaseList() override;
     TNameList GetTableList(const std::string& databaseName) override;
+    // The foreign keys of the database's tables, by table and name, columns in key order.
+    std::vector<TForeignKey> GetForeignKeys(const std::string& databaseName);
 
     bool BuildAccessTable(const std::string& tableName) override;
     void CopyDatabaseToAccess(const std::string& databaseName, bool structureOnly) override;
@@ -34,10 +37,13 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     // The whole script of the current export, as the review dialog shows and edits it.
     std::string SqlScript;
     // Remarks that are not errors (an Access default left out of the script, saved queries left
-    // out of the table list). Unassigned, the saved-query remark goes to the message sink.
+    // out of the table list, a relationship left out or not enforced). Unassigned, those but the
+    // script's own notes go to the message sink.
     std::function<void(const std::string& text)> OnNotice;
     // Whether the select and union queries of the file become views at the end of the script.
     bool ExportViews = true;
+    // Whether the foreign keys and relationships go with the tables, in both directions.
+    bool CopyRelationships = true;
 
     // The pieces of a CREATE TABLE statement, appended to CreateTableText.
     void AppendColumnDefinition(const adox::ColumnPtr& column);
@@ -48,6 +54,12 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
   private:
     bool exportAccess(const std::string& newDatabaseName, const std::string& tableType,
                       bool structureOnly);
+    // MySQL to Access: the database's foreign keys as relationships of the new file.
+    void buildAccessRelationships(const std::string& databaseName, const TNameList& tables);
+    // Access to MySQL: the relationships as foreign keys after every CREATE TABLE, and, once
+    // the rows are in, the check of every foreign key the new database has.
+    void appendForeignKeySql(const std::vector<std::string>& tables, const std::string& tableType);
+    void checkForeignKeys(const std::string& databaseName);
     void copyRows(const std::vector<std::string>& tables);
     void setSessionMode();
     void copyTableRows(const std::string& name, std::vector<int> source);

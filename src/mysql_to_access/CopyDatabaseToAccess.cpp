@@ -42,12 +42,23 @@ void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool
     const TNameList tables = GetTableList(databaseName);
     Fire(OnConvertBegin, this, databaseName, static_cast<int>(tables.size()));
 
+    // What the Access file has to say when it is finished (a relationship the rows do not
+    // satisfy) is a remark for the user.
+    auto remark = [this](const std::string& text) { notice(text); };
+    if (Catalog) {
+        Catalog->OnInfoMessage = remark;
+    }
+    ADOConnection1->OnInfoMessage = remark;
+
     bool allBuilt = true;
     for (const auto& name : tables) {
         if (!BuildAccessTable(name)) {
             allBuilt = false;
             break;
         }
+    }
+    if (allBuilt && CopyRelationships) {
+        buildAccessRelationships(databaseName, tables);
     }
     // Releasing the catalogue finishes the file's structures. It is closed first, as releasing
     // alone would hide a failure to write the file (a full disk): then no file was made, which

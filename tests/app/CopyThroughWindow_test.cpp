@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -124,6 +125,46 @@ TEST_F(CopyThroughWindow, CopyTablesExportsAnAccessFileIntoANewDatabaseAfterRevi
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // A receipt after each copy, the file's and the new database's.
     EXPECT_EQ(dialogs.messages, (std::vector<QString>{"ok items 2", "ok items 2"}));
+}
+
+// The window carries foreign keys both ways unasked: into the Access file as a relationship,
+// and back into an InnoDB database as the same foreign key.
+TEST_F(CopyThroughWindow, RelationshipsGoBothWaysByDefault) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    ScratchDatabase source(server, "_src");
+    source.admin().execute("CREATE TABLE " + source.quoted() +
+                           ".parent (id INT PRIMARY KEY) ENGINE=InnoDB");
+    source.admin().execute("CREATE TABLE " + source.quoted() +
+                           ".child (id INT PRIMARY KEY, parent_id INT, CONSTRAINT fk_parent "
+                           "FOREIGN KEY (parent_id) REFERENCES parent (id) ON DELETE CASCADE) "
+                           "ENGINE=InnoDB");
+    source.admin().execute("INSERT INTO " + source.quoted() + ".parent VALUES (1), (2)");
+    source.admin().execute("INSERT INTO " + source.quoted() + ".child VALUES (1, 2), (2, NULL)");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("related.mdb");
+    connectTo(server, QString::fromStdString(server.password));
+    copyToAccess(source, file);
+    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().toStdString();
+    EXPECT_NE(run("mdb-schema '" + file.toStdString() + "' mysql")
+                  .find("ALTER TABLE `child` ADD CONSTRAINT `child_parent_id_fk` FOREIGN KEY "
+                        "(`parent_id`) REFERENCES `parent`(`id`) ON DELETE CASCADE;"),
+              std::string::npos);
+
+    ScratchDatabase target(server, "_dst");
+    target.admin().execute("DROP DATABASE " + target.quoted());
+    child<QLineEdit>("Edit2")->setText(file);
+    child<QComboBox>("ComboTableType")->setCurrentText("InnoDB");
+    dialogs.answers = {QString::fromStdString(target.name())};
+    action("A_CopyTables2Sql")->trigger();
+    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+    EXPECT_EQ(rows(target.admin(),
+                   "SELECT CONSTRAINT_NAME, TABLE_NAME, REFERENCED_TABLE_NAME, DELETE_RULE FROM "
+                   "information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = " +
+                       mysql::quoteString(target.name())),
+              "fk_parent,child,parent,CASCADE\n");
+    EXPECT_EQ(rows(target.admin(), "SELECT COUNT(*) FROM " + target.quoted() + ".child"), "2\n");
 }
 
 TEST_F(CopyThroughWindow, ClosingTheReviewCreatesNoDatabase) {

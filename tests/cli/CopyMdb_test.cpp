@@ -2,7 +2,9 @@
 // mdb-reader, mdb-schema) see the copy as they see the original, and our check passes.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,13 +46,41 @@ std::string readerDump(const std::filesystem::path& file, const std::string& tab
         .out;
 }
 
-// mdb-schema's column lines (indexes and relationships are left out: relationships are not
-// copied, and index names are tested with the indexes themselves).
+// mdb-schema's column lines (indexes and relationships are left out: both are compared through
+// our schema below).
 std::vector<std::string> schemaColumns(const std::filesystem::path& file) {
     std::vector<std::string> out;
     for (const auto& l : lines(run("mdb-schema " + shellQuote(file.string())).out)) {
         if (l.rfind("CREATE TABLE", 0) == 0 || l.rfind("\t[", 0) == 0) {
             out.push_back(l);
+        }
+    }
+    return out;
+}
+
+// Every logical index of every table (name, kind, flags, columns, relationship fields) and every
+// relationship between user tables, as our schema reads them.
+nlohmann::json indexesAndRelationships(const std::filesystem::path& file) {
+    auto schema = nlohmann::json::parse(run(cli() + " schema " + shellQuote(file.string())).out);
+    nlohmann::json out;
+    for (const auto& t : schema["tables"]) {
+        nlohmann::json indexes = nlohmann::json::array();
+        for (auto ix : t["indexes"]) {
+            if (ix.contains("relationship")) {
+                ix["relationship"].erase("relatedIndex");  // numbers may differ, not the link
+            }
+            indexes.push_back(ix);
+        }
+        out["indexes"][t["name"].get<std::string>()] = indexes;
+    }
+    const auto& system = schema["systemTables"];
+    auto isSystem = [&](const nlohmann::json& name) {
+        return std::find(system.begin(), system.end(), name) != system.end();
+    };
+    out["relationships"] = nlohmann::json::array();
+    for (const auto& r : schema["relationships"]) {
+        if (!isSystem(r["table"]) || !isSystem(r["referencedTable"])) {
+            out["relationships"].push_back(r);
         }
     }
     return out;
@@ -90,6 +120,9 @@ TEST_P(CopyMdb, ReadersSeeTheCopyAsTheOriginal) {
         return;
     }
     EXPECT_EQ(run(cli() + " check " + shellQuote(target.string()) + " >/dev/null").status, 0);
+    // Every logical index keeps its name and flags (a plain index and the primary key over one
+    // column both), and every relationship its flags and indexes.
+    EXPECT_EQ(indexesAndRelationships(target), indexesAndRelationships(c.source));
     EXPECT_EQ(run("mdb-tables -1 " + shellQuote(target.string())).out,
               run("mdb-tables -1 " + shellQuote(c.source.string())).out);
     EXPECT_EQ(schemaColumns(target), schemaColumns(c.source));

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "jet/check/IndexCheck.h"
+#include "jet/check/RelationshipCheck.h"
 #include "jet/format/JetError.h"
 #include "jet/page/DataPage.h"
 #include "jet/page/UsageMap.h"
@@ -45,6 +46,9 @@ class Checker {
             } catch (const JetError& err) {
                 problem(std::string(err.what()));
             }
+        }
+        for (auto& text : checkRelationships(db_)) {
+            problem(std::move(text));
         }
         return std::move(report_);
     }

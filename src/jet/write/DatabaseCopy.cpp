@@ -1,5 +1,6 @@
 #include "jet/write/DatabaseCopy.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "jet/format/JetError.h"
@@ -83,9 +84,18 @@ TableSpec tableSpecOf(const TableDef& def, const Format& source) {
         s.description = textProperty(c, "Description");
         tableSpec.columns.push_back(std::move(s));
     }
+    // In the order of their numbers, which the copy gives them again (the definition lists them
+    // by name).
+    std::vector<const IndexDef*> indexes;
     for (const IndexDef& ix : def.indexes) {
+        indexes.push_back(&ix);
+    }
+    std::stable_sort(indexes.begin(), indexes.end(),
+                     [](const IndexDef* a, const IndexDef* b) { return a->number < b->number; });
+    for (const IndexDef* index : indexes) {
+        const IndexDef& ix = *index;
         if (ix.foreignKey() || ix.relationshipSide != 0) {
-            continue;  // relationships are not copied
+            continue;  // made again with the relationship
         }
         IndexSpec is;
         is.name = ix.name;
@@ -96,23 +106,41 @@ TableSpec tableSpecOf(const TableDef& def, const Format& source) {
         for (const IndexColumn& ic : ix.columns) {
             is.columns.push_back({ic.name, ic.ascending});
         }
-        // Several logical indexes may share one real index; one copy is enough.
-        bool duplicate = false;
-        for (const auto& other : tableSpec.indexes) {
-            if (other.columns.size() == is.columns.size()) {
-                bool same = true;
-                for (size_t k = 0; k < is.columns.size(); ++k) {
-                    same = same && other.columns[k].column == is.columns[k].column &&
-                           other.columns[k].ascending == is.columns[k].ascending;
-                }
-                duplicate = duplicate || same;
-            }
-        }
-        if (!duplicate) {
-            tableSpec.indexes.push_back(std::move(is));
-        }
+        // Every logical index keeps its name and flags; the writer lets those alike share a
+        // real index.
+        tableSpec.indexes.push_back(std::move(is));
     }
     return tableSpec;
+}
+
+RelationshipSpec relationshipSpecOf(const Relationship& r) {
+    RelationshipSpec s;
+    s.name = r.name;
+    s.table = r.table;
+    s.columns = r.columns;
+    s.referencedTable = r.referencedTable;
+    s.referencedColumns = r.referencedColumns;
+    s.flags = r.flags;
+    return s;
+}
+
+std::optional<std::string> relationshipRemark(const RelationshipOutcome& o) {
+    std::string text;
+    if (o.enforcementRequested && !o.enforced) {
+        text = "relationship '" + o.name +
+               "' was made without enforced integrity: " + std::to_string(o.orphanRows) +
+               (o.orphanRows == 1 ? " row" : " rows") + " of table '" + o.table + "' name" +
+               (o.orphanRows == 1 ? "s" : "") + " no row of table '" + o.referencedTable + "'";
+    }
+    if (o.name != o.requestedName) {
+        text += (text.empty() ? "" : "; ") + std::string("relationship '") + o.requestedName +
+                "' is named '" + o.name + "', as table '" + o.table +
+                "' has another index of that name";
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 void copyDatabase(const Database& source, const std::filesystem::path& target, JetVersion version,
@@ -121,23 +149,62 @@ void copyDatabase(const Database& source, const std::filesystem::path& target, J
         throw JetError("the copy cannot replace the file it is made from (" + target.string() +
                        "); name another file");
     }
+    auto notice = [&](const std::string& text) {
+        if (options.notice) {
+            options.notice(text);
+        }
+    };
     WriterOptions writerOptions;
     writerOptions.password = options.password.value_or(source.header().password);
     DatabaseWriter writer(target, version, writerOptions);
     try {
-        std::vector<Value> row;
+        std::vector<std::pair<TableDef, size_t>> tables;
         for (const std::string& name : source.tableNames()) {
-            if (options.progress) {
-                options.progress(name);
-            }
             TableDef def = source.tableDef(name);
             size_t handle = writer.createTable(tableSpecOf(def, source.header().format()));
+            tables.emplace_back(std::move(def), handle);
+        }
+        // Relationships before the rows: the index of an enforced one collects their keys.
+        if (options.relationships) {
+            for (const Relationship& r : readRelationships(source)) {
+                const CatalogEntry* a = source.findTable(r.table);
+                const CatalogEntry* b = source.findTable(r.referencedTable);
+                auto system = [](const CatalogEntry* e) {
+                    return e && e->kind == ObjectKind::SystemTable;
+                };
+                if (system(a) && system(b)) {
+                    continue;
+                }
+                if (!a || !b || a->kind != ObjectKind::Table || b->kind != ObjectKind::Table) {
+                    notice("relationship '" + r.name + "' between '" + r.table + "' and '" +
+                           r.referencedTable + "' was left out: " +
+                           (!a || a->kind != ObjectKind::Table ? r.table : r.referencedTable) +
+                           " is not a table of the file");
+                    continue;
+                }
+                try {
+                    writer.addRelationship(relationshipSpecOf(r));
+                } catch (const JetError& e) {
+                    notice(std::string(e.what()) + "; the relationship was left out");
+                }
+            }
+        }
+        std::vector<Value> row;
+        for (auto& [def, handle] : tables) {
+            if (options.progress) {
+                options.progress(def.name);
+            }
             RowCursor rows = source.rows(def);
             while (rows.next(row)) {
                 writer.appendRow(handle, row);
             }
         }
         writer.close();
+        for (const RelationshipOutcome& o : writer.relationships()) {
+            if (auto remark = relationshipRemark(o)) {
+                notice(*remark);
+            }
+        }
     } catch (...) {
         writer.discard();  // the target stays as it was
         throw;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <set>
 
 #include "jet/format/JetError.h"
@@ -15,6 +16,7 @@
 #include "jet/page/UsageMapWriter.h"
 #include "jet/text/TextEncoder.h"
 #include "jet/write/PropertyWriter.h"
+#include "jet/write/RelationshipSet.h"
 #include "jet/write/SystemCatalog.h"
 #include "jet/write/TableAppender.h"
 
@@ -77,7 +79,8 @@ class DatabaseWriter::Impl {
         : final_(path),
           format_(Format::of(version)),
           header_(buildHeaderPage(format_, options.password)),
-          sink_(path, format_) {
+          sink_(path, format_),
+          relationships_(format_) {
         if (options.maxPages != 0) {
             sink_.setMaxPages(std::min(options.maxPages, format_.maxPages));
         }
@@ -90,7 +93,13 @@ class DatabaseWriter::Impl {
             auto app = std::make_unique<TableAppender>(sink_, std::move(def.layout),
                                                        kFirstSystemTdef + uint32_t(t));
             for (auto& ix : def.indexes) {
+                LogicalIndexDef li;
+                li.name = ix.name;
+                li.type = ix.logicalType;
+                li.number = uint32_t(app->indexes().size());
+                li.realIndex = li.number;
                 app->addIndex(std::move(ix), kCatalogueIndexRoots[root++]);
+                app->addLogicalIndex(li);
             }
             system_.push_back(std::move(app));
         }
@@ -115,7 +124,7 @@ class DatabaseWriter::Impl {
         if (isSystemTableName(tableSpec.name)) {
             throw JetError("table name '" + tableSpec.name + "' belongs to the system catalogue");
         }
-        if (!names_.insert(lowered(tableSpec.name)).second) {
+        if (!names_.emplace(lowered(tableSpec.name), tables_.size()).second) {
             throw JetError("the database already has a table named '" + tableSpec.name + "'");
         }
         try {
@@ -124,6 +133,23 @@ class DatabaseWriter::Impl {
             names_.erase(lowered(tableSpec.name));
             throw;
         }
+    }
+
+    void addRelationship(const RelationshipSpec& r) {
+        checkOpen();
+        auto table = names_.find(lowered(r.table));
+        auto referenced = names_.find(lowered(r.referencedTable));
+        if (table == names_.end() || referenced == names_.end()) {
+            throw JetError("relationship '" + r.name + "': the database has no table named '" +
+                           (table == names_.end() ? r.table : r.referencedTable) + "'");
+        }
+        relationships_.add(r, *tables_[table->second].appender,
+                           *tables_[referenced->second].appender);
+        updateReserve();
+    }
+
+    const std::vector<RelationshipOutcome>& relationships() const {
+        return relationships_.outcomes();
     }
 
     void appendRow(size_t table, std::span<const Value> values) {
@@ -163,6 +189,11 @@ class DatabaseWriter::Impl {
         sink_.finishing();
         for (auto& t : tables_) {
             t.appender->flush();
+        }
+        // Every row is in: the relationships can be judged by them.
+        relationships_.settle();
+        for (auto& t : tables_) {
+            t.appender->dropUnusedIndexes();
         }
         writeCatalogueRows();
         for (auto& s : system_) {
@@ -207,7 +238,8 @@ class DatabaseWriter::Impl {
                 utf8ToCp1252(c.name, scratch, "column name '" + c.name + "'");
             }
         }
-        std::vector<IndexBuild> indexes = indexBuilds(tableSpec, layout);
+        std::vector<LogicalIndexDef> logical;
+        std::vector<IndexBuild> indexes = indexBuilds(tableSpec, layout, logical);
         if (!sink_.canAllocate(1)) {
             throw JetError("the file would pass its size limit; table '" + tableSpec.name +
                            "' was not created");
@@ -219,6 +251,9 @@ class DatabaseWriter::Impl {
         for (auto& ix : indexes) {
             t.appender->addIndex(std::move(ix));
         }
+        for (auto& li : logical) {
+            t.appender->addLogicalIndex(std::move(li));
+        }
         t.tableSpec = tableSpec;
         t.created = oleNow();
         tables_.push_back(std::move(t));
@@ -226,8 +261,10 @@ class DatabaseWriter::Impl {
         return tables_.size() - 1;
     }
 
-    std::vector<IndexBuild> indexBuilds(const TableSpec& tableSpec,
-                                        const TableLayout& layout) const {
+    // The real indexes of a table and its logical indexes: logical indexes over the same
+    // columns in the same order with the same flags share one real index, as in Access.
+    std::vector<IndexBuild> indexBuilds(const TableSpec& tableSpec, const TableLayout& layout,
+                                        std::vector<LogicalIndexDef>& logical) const {
         std::vector<IndexBuild> out;
         if (tableSpec.indexes.size() > 32) {
             throw JetError("table '" + tableSpec.name + "' has more than 32 indexes");
@@ -274,16 +311,30 @@ class DatabaseWriter::Impl {
                 ix.keyColumns.push_back(
                     KeyColumn{c->tableSpec.type, ic.ascending, c->tableSpec.name});
             }
-            out.push_back(std::move(ix));
+            LogicalIndexDef li;
+            li.name = is.name;
+            li.number = uint32_t(logical.size());
+            li.type = ix.logicalType;
+            auto same = std::find_if(out.begin(), out.end(), [&](const IndexBuild& other) {
+                return other.def.columns == ix.def.columns &&
+                       other.def.ascending == ix.def.ascending && other.def.flags == ix.def.flags;
+            });
+            li.realIndex = uint32_t(same - out.begin());
+            if (same == out.end()) {
+                out.push_back(std::move(ix));
+            }
+            logical.push_back(std::move(li));
         }
         return out;
     }
 
     TableAppender& systemObjects() { return *system_[int(SystemTable::Objects)]; }
     TableAppender& systemAces() { return *system_[int(SystemTable::Aces)]; }
+    TableAppender& systemRelationships() { return *system_[int(SystemTable::Relationships)]; }
 
     void updateReserve() {
-        uint64_t pages = kBaseReserve;
+        // A relationship's catalogue rows: its MSysObjects row, two ACEs and a row per column.
+        uint64_t pages = kBaseReserve + relationships_.size() / 4;
         for (const auto& s : system_) {
             pages += s->closePagesEstimate();
         }
@@ -310,6 +361,12 @@ class DatabaseWriter::Impl {
             systemObjects().append(tableObjectRow(int32_t(t.appender->tdefPage()), t.tableSpec.name,
                                                   t.created, std::move(props), format_));
         }
+        const double created = oleNow();
+        const auto& outcomes = relationships_.outcomes();
+        for (size_t k = 0; k < outcomes.size(); ++k) {
+            systemObjects().append(
+                relationshipObjectRow(relationshipId(k), outcomes[k].name, created, format_));
+        }
         for (const auto& row : catalogueAceRows(format_)) {
             systemAces().append(row);
         }
@@ -318,6 +375,18 @@ class DatabaseWriter::Impl {
                 systemAces().append(row);
             }
         }
+        for (size_t k = 0; k < outcomes.size(); ++k) {
+            for (const auto& row : relationshipAceRows(relationshipId(k), format_)) {
+                systemAces().append(row);
+            }
+        }
+        for (const auto& row : relationships_.catalogueRows()) {
+            systemRelationships().append(row);
+        }
+    }
+
+    static int32_t relationshipId(size_t k) {
+        return int32_t(uint32_t(kFirstSyntheticObjectId) + uint32_t(k));
     }
 
     void writeMapsAndDefinitions() {
@@ -360,7 +429,8 @@ class DatabaseWriter::Impl {
     PageSink sink_;
     std::vector<std::unique_ptr<TableAppender>> system_;
     std::vector<UserTable> tables_;
-    std::set<std::string> names_;
+    std::map<std::string, size_t> names_;  // lowered table name -> handle
+    RelationshipSet relationships_;
     bool closed_ = false;
 };
 
@@ -382,12 +452,20 @@ void DatabaseWriter::appendRow(size_t table, std::span<const Value> values) {
     impl_->appendRow(table, values);
 }
 
+void DatabaseWriter::addRelationship(const RelationshipSpec& relationship) {
+    impl_->addRelationship(relationship);
+}
+
 void DatabaseWriter::close() {
     impl_->close();
 }
 
 void DatabaseWriter::discard() noexcept {
     impl_->discard();
+}
+
+const std::vector<RelationshipOutcome>& DatabaseWriter::relationships() const {
+    return impl_->relationships();
 }
 
 }  // namespace velunder::jet

@@ -53,10 +53,19 @@ class DatabaseWriter {
     // then not added.
     void appendRow(size_t table, std::span<const Value> values);
 
+    // Adds a relationship between two tables created before. One meant to be enforced must come
+    // before rows are appended to its foreign-key side; whether it is enforced is decided at
+    // close, from the rows. Throws JetError naming the relationship when Access could not hold
+    // it (see RelationshipSet); the file is then as if it had not been asked for.
+    void addRelationship(const RelationshipSpec& relationship);
+
     // Writes the catalogue, indexes, table definitions and maps; then the file gets its name.
     void close();
     // Drops the unfinished file: nothing is left at the destination that was not there before.
     void discard() noexcept;
+
+    // After close(): what became of each relationship, in the order they were added.
+    const std::vector<RelationshipOutcome>& relationships() const;
 
   private:
     class Impl;

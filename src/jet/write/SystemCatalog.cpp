@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "jet/format/RelationshipFormat.h"
 #include "jet/page/HeaderWriter.h"
 
 namespace velunder::jet {
@@ -239,6 +240,12 @@ std::vector<Value> tableObjectRow(int32_t id, const std::string& name, double cr
                      storedSid(SidRole::Admin, format), 0, std::move(props));
 }
 
+std::vector<Value> relationshipObjectRow(int32_t id, const std::string& name, double created,
+                                         const Format& format) {
+    return objectRow(id, kRelationshipsContainerId, name, kObjectTypeRelationship, created,
+                     storedSid(SidRole::Admin, format), 0, Null{});
+}
+
 std::vector<std::vector<Value>> catalogueAceRows(const Format& format) {
     const Bytes admin = storedSid(SidRole::Admin, format);
     const Bytes users = storedSid(SidRole::Users, format);
@@ -266,6 +273,11 @@ std::vector<std::vector<Value>> catalogueAceRows(const Format& format) {
 std::vector<std::vector<Value>> tableAceRows(int32_t id, const Format& format) {
     return {aceRow(id, storedSid(SidRole::Admin, format), kAcmUserTable, false),
             aceRow(id, storedSid(SidRole::Users, format), kAcmUserTable, false)};
+}
+
+std::vector<std::vector<Value>> relationshipAceRows(int32_t id, const WriteFormat& format) {
+    return {aceRow(id, storedSid(SidRole::Admin, format), kAcmContainerCreator, false),
+            aceRow(id, storedSid(SidRole::Users, format), kAcmRelationshipsUsers, false)};
 }
 
 bool isSystemTableName(const std::string& name) {

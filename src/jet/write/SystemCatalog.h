@@ -48,10 +48,17 @@ std::vector<std::vector<Value>> catalogueObjectRows(const Format& format);
 // The MSysObjects row of a user table.
 std::vector<Value> tableObjectRow(int32_t id, const std::string& name, double created,
                                   Bytes properties, const Format& format);
+// The MSysObjects row of a relationship.
+std::vector<Value> relationshipObjectRow(int32_t id, const std::string& name, double created,
+                                         const Format& format);
 // MSysACEs rows of the fixed objects, in ADOX's order.
 std::vector<std::vector<Value>> catalogueAceRows(const Format& format);
 // MSysACEs rows of a user table: full rights for the Admin user and the Users group.
 std::vector<std::vector<Value>> tableAceRows(int32_t id, const Format& format);
+
+// MSysACEs rows of a relationship: those the Relationships container hands down, the Admin user
+// taking the Creator's rights.
+std::vector<std::vector<Value>> relationshipAceRows(int32_t id, const WriteFormat& format);
 
 // Whether `name` is taken by the catalogue (compared case-insensitively, as Jet does).
 bool isSystemTableName(const std::string& name);

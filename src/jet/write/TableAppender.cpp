@@ -29,7 +29,11 @@ TableAppender::TableAppender(PageSink& sink, TableLayout layout, uint32_t tdefPa
     }
 }
 
-void TableAppender::addIndex(IndexBuild index, uint32_t rootPage) {
+size_t TableAppender::addIndex(IndexBuild index, uint32_t rootPage) {
+    if (rowCount_ != 0) {
+        throw JetError("index '" + index.name + "' of table '" + layout_.name +
+                       "' would come after the table's rows");
+    }
     index.entries = SortKeyBuffer((index.def.flags & kIndexUnique) != 0);
     if (index.keyColumns.size() != index.def.columns.size()) {
         throw JetError("index '" + index.name + "': its key columns do not match its columns");
@@ -37,6 +41,38 @@ void TableAppender::addIndex(IndexBuild index, uint32_t rootPage) {
     generatedKeyValues_.resize(std::max(generatedKeyValues_.size(), index.def.columns.size()));
     indexes_.push_back(std::move(index));
     rootPages_.push_back(rootPage);
+    return indexes_.size() - 1;
+}
+
+const SortKeyBuffer& TableAppender::sortedEntries(size_t index) {
+    SortKeyBuffer& entries = indexes_.at(index).entries;
+    entries.sort();
+    return entries;
+}
+
+void TableAppender::dropUnusedIndexes() {
+    std::vector<bool> used(indexes_.size(), false);
+    for (const auto& li : logical_) {
+        used.at(li.realIndex) = true;
+    }
+    std::vector<uint32_t> renumbered(indexes_.size(), 0);
+    size_t kept = 0;
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        if (!used[i]) {
+            continue;
+        }
+        renumbered[i] = uint32_t(kept);
+        if (kept != i) {
+            indexes_[kept] = std::move(indexes_[i]);
+            rootPages_[kept] = rootPages_[i];
+        }
+        ++kept;
+    }
+    indexes_.resize(kept);
+    rootPages_.resize(kept);
+    for (auto& li : logical_) {
+        li.realIndex = renumbered[li.realIndex];
+    }
 }
 
 // The values of the index's columns in the row being added (keyValues_), for an error message.
@@ -270,8 +306,10 @@ uint32_t TableAppender::closePagesEstimate() const {
     for (const auto& c : layout_.columns) {
         defBytes += format_.column.size + 2 + 2 * c.tableSpec.name.size() + 10;
     }
-    uint32_t pages = maps * bitmapPagesPerMap +
-                     tableDefinitionExtraPages(defBytes + indexes_.size() * 250, format_) + 1;
+    uint32_t pages =
+        maps * bitmapPagesPerMap +
+        tableDefinitionExtraPages(defBytes + (indexes_.size() + logical_.size()) * 250, format_) +
+        1;
     const size_t capacity = format_.indexEntryCapacity();
     pages += uint32_t(keyBytes_ / (capacity / 2) + 4 * indexes_.size());
     return pages;
@@ -316,14 +354,7 @@ void TableAppender::buildIndexes() {
 }
 
 void TableAppender::finishDefinition(TableDefinition& def) {
-    for (size_t i = 0; i < indexes_.size(); ++i) {
-        LogicalIndexDef li;
-        li.name = indexes_[i].name;
-        li.number = uint32_t(i);
-        li.realIndex = uint32_t(i);
-        li.type = indexes_[i].logicalType;
-        def.logicalIndexes.push_back(li);
-    }
+    def.logicalIndexes = logical_;
     writeTableDefinition(encodeTableDefinition(def, format_), tdefPage_, sink_);
 }
 

@@ -22,7 +22,9 @@
 
 namespace velunder::jet {
 
-// A real index whose keys are collected while rows are appended and built at close.
+// A real index whose keys are collected while rows are appended and built at close. `name` and
+// `logicalType` describe the logical index a system table gives it; a user table's logical
+// indexes are added apart (several may share one real index).
 struct IndexBuild {
     std::string name;
     RealIndexDef def;
@@ -42,8 +44,22 @@ class TableAppender {
 
     // Rows go to this already allocated page first (the catalogue's reserved pages).
     void useFirstPage(uint32_t page) { firstPage_ = page; }
-    // Adds an index; rows appended afterwards get keys in it. `rootPage` 0: allocated at build.
-    void addIndex(IndexBuild index, uint32_t rootPage = 0);
+    // Adds a real index and returns its number; rows appended afterwards get keys in it.
+    // `rootPage` 0: allocated at build. Throws JetError once rows are there, as their keys would
+    // be missing.
+    size_t addIndex(IndexBuild index, uint32_t rootPage = 0);
+    const std::vector<IndexBuild>& indexes() const { return indexes_; }
+    // The entries of a real index in index order (key bytes, then row); valid until
+    // buildIndexes.
+    const SortKeyBuffer& sortedEntries(size_t index);
+
+    // Logical indexes, each naming a real index by number.
+    void addLogicalIndex(LogicalIndexDef index) { logical_.push_back(std::move(index)); }
+    std::vector<LogicalIndexDef>& logicalIndexes() { return logical_; }
+    const std::vector<LogicalIndexDef>& logicalIndexes() const { return logical_; }
+    // Forgets the real indexes no logical index uses (made for a relationship that was then
+    // not enforced), renumbering the others. Before buildIndexes.
+    void dropUnusedIndexes();
 
     // Appends one row (one value per column). On error nothing of the row is kept; a row whose
     // key a unique index already holds is refused that way.
@@ -89,6 +105,7 @@ class TableAppender {
     std::vector<LongColumn> longColumns_;
     std::vector<IndexBuild> indexes_;
     std::vector<uint32_t> rootPages_;
+    std::vector<LogicalIndexDef> logical_;
     size_t lastPageRoom_ = 0;
     size_t keyBytes_ = 0;  // bytes of collected index entries
 

@@ -1,6 +1,7 @@
 #include "jet/write/TableDefWriter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <numeric>
 
 #include "jet/format/ByteWriter.h"
@@ -14,8 +15,6 @@ namespace {
 constexpr uint8_t kTdefPageType = 0x02;
 constexpr size_t kPageHeader = 8;
 constexpr uint16_t kCodePage1252 = 1252;
-// Cascade bytes Jet writes into logical indexes that are not foreign keys.
-constexpr uint8_t kNoRelationCascade = 4;
 constexpr size_t kIndexColumnSlots = 10;
 
 void putMapRef(uint8_t* p, const MapRef& m) {
@@ -153,13 +152,24 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const For
         r[rd.flagsAt] = uint8_t(ri.flags | rd.flagMarker);
     }
 
-    // Logical indexes are listed in order of their names, as Jet does.
+    // Logical indexes are listed in order of their names, letter case aside, as Jet does.
     std::vector<const LogicalIndexDef*> logical;
     for (const auto& li : def.logicalIndexes) {
         logical.push_back(&li);
     }
+    auto folded = [](const std::string& n) {
+        std::string f;
+        for (char c : n) {
+            f += char(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return f;
+    };
     std::sort(logical.begin(), logical.end(),
-              [](const LogicalIndexDef* a, const LogicalIndexDef* c) { return a->name < c->name; });
+              [&](const LogicalIndexDef* a, const LogicalIndexDef* c) {
+                  const std::string fa = folded(a->name);
+                  const std::string fc = folded(c->name);
+                  return fa != fc ? fa < fc : a->name < c->name;
+              });
     const auto& ld = format.logicalIndex;
     for (const LogicalIndexDef* li : logical) {
         uint8_t* l = appendBlock(b, ld.size);
@@ -169,11 +179,11 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const For
         uint8_t* f = l + ld.numberAt;
         put32(f, li->number);
         put32(f + 4, li->realIndex);
-        f[8] = 0;                  // not part of a relationship
-        put32(f + 9, 0xFFFFFFFF);  // related index: none
-        put32(f + 13, 0);          // related table: none
-        f[17] = kNoRelationCascade;
-        f[18] = kNoRelationCascade;
+        f[8] = li->relationSide;
+        put32(f + 9, uint32_t(li->relatedIndex));  // -1: none
+        put32(f + 13, li->relatedTablePage);
+        f[17] = li->cascadeUpdate;
+        f[18] = li->cascadeDelete;
         f[19] = li->type;
     }
     for (const LogicalIndexDef* li : logical) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "jet/format/RelationshipFormat.h"
 #include "jet/page/PageSink.h"
 #include "jet/page/UsageMapWriter.h"
 #include "jet/write/TableLayout.h"
@@ -28,6 +29,13 @@ struct LogicalIndexDef {
     uint32_t number = 0;
     uint32_t realIndex = 0;
     uint8_t type = kLogicalIndexNormal;
+    // A relationship's index (type kLogicalIndexForeignKey): its side, the other table's
+    // definition page and the number of the other side's logical index.
+    uint8_t relationSide = 0;
+    int32_t relatedIndex = -1;
+    uint32_t relatedTablePage = 0;
+    uint8_t cascadeUpdate = kCascadeByteNoRelation;
+    uint8_t cascadeDelete = kCascadeByteNoRelation;
 };
 
 struct LongValueMapsDef {

@@ -8,29 +8,6 @@ namespace velunder::jet {
 
 namespace {
 
-// Object names: 1..64 characters, none of the characters Access forbids in names.
-void checkName(const std::string& what, const std::string& name) {
-    if (name.empty()) {
-        throw JetError(what + " has an empty name");
-    }
-    size_t chars = 0;
-    for (unsigned char c : name) {
-        if ((c & 0xC0) != 0x80) {
-            ++chars;
-        }
-        if (c < 0x20 || c == '.' || c == '!' || c == '`' || c == '[' || c == ']') {
-            throw JetError(what + " '" + name +
-                           "': names cannot hold control characters or . ! ` [ ]");
-        }
-    }
-    if (chars > 64) {
-        throw JetError(what + " '" + name + "' is longer than 64 characters");
-    }
-    if (name.front() == ' ') {
-        throw JetError(what + " '" + name + "' begins with a space");
-    }
-}
-
 void checkColumn(const std::string& table, const ColumnSpec& c, const Format& format) {
     std::string where = "column '" + c.name + "' of table '" + table + "'";
     if (!isKnownType(c.type)) {
@@ -72,12 +49,35 @@ void checkColumn(const std::string& table, const ColumnSpec& c, const Format& fo
 
 }  // namespace
 
+// Object names: 1..64 characters, none of the characters Access forbids in names.
+void checkObjectName(const std::string& what, const std::string& name) {
+    if (name.empty()) {
+        throw JetError(what + " has an empty name");
+    }
+    size_t chars = 0;
+    for (unsigned char c : name) {
+        if ((c & 0xC0) != 0x80) {
+            ++chars;
+        }
+        if (c < 0x20 || c == '.' || c == '!' || c == '`' || c == '[' || c == ']') {
+            throw JetError(what + " '" + name +
+                           "': names cannot hold control characters or . ! ` [ ]");
+        }
+    }
+    if (chars > 64) {
+        throw JetError(what + " '" + name + "' is longer than 64 characters");
+    }
+    if (name.front() == ' ') {
+        throw JetError(what + " '" + name + "' begins with a space");
+    }
+}
+
 TableLayout TableLayout::build(const TableSpec& tableSpec, const Format& format, bool system) {
     TableLayout t;
     t.name = tableSpec.name;
     t.system = system;
     if (!system) {
-        checkName("table", tableSpec.name);
+        checkObjectName("table", tableSpec.name);
         if (tableSpec.columns.empty()) {
             throw JetError("table '" + tableSpec.name + "' has no columns");
         }
@@ -88,7 +88,7 @@ TableLayout TableLayout::build(const TableSpec& tableSpec, const Format& format,
         }
         std::set<std::string> seen;
         for (const auto& c : tableSpec.columns) {
-            checkName("column of table '" + tableSpec.name + "'", c.name);
+            checkObjectName("column of table '" + tableSpec.name + "'", c.name);
             checkColumn(tableSpec.name, c, format);
             std::string folded;
             for (char ch : c.name) {

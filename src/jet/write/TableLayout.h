@@ -26,6 +26,10 @@ struct ColumnLayout {
     uint8_t extFlags = 0;
 };
 
+// Object names: 1..64 characters, none of the characters Access forbids in names. Throws
+// JetError naming `what` otherwise.
+void checkObjectName(const std::string& what, const std::string& name);
+
 struct TableLayout {
     std::string name;
     std::vector<ColumnLayout> columns;  // in column-number order

@@ -53,7 +53,36 @@ struct IndexSpec {
 struct TableSpec {
     std::string name;
     std::vector<ColumnSpec> columns;
+    // Logical indexes; those over the same columns in the same order with the same flags share
+    // one real index, as in Access.
     std::vector<IndexSpec> indexes;
+};
+
+// A relationship between two tables of the new database: `columns` of `table` (the foreign-key
+// side) name the row of `referencedTable` whose `referencedColumns` hold the same values.
+struct RelationshipSpec {
+    std::string name;
+    std::string table;
+    std::vector<std::string> columns;
+    std::string referencedTable;
+    std::vector<std::string> referencedColumns;
+    // kRelation* bits of MSysRelationships.grbit. Without kRelationNotEnforced the relationship
+    // is enforced when the rows satisfy it; one-to-one is worked out from the indexes.
+    uint32_t flags = 0;
+};
+
+// What became of a relationship when the file was closed.
+struct RelationshipOutcome {
+    std::string requestedName;
+    std::string name;  // differs when an index of the table already had the requested name
+    std::string table;
+    std::string referencedTable;
+    bool enforcementRequested = false;
+    bool enforced = false;
+    // Rows of `table` whose key names no row of `referencedTable`; when there are any, the
+    // relationship was made without enforced integrity (and so without cascades).
+    uint64_t orphanRows = 0;
+    uint32_t flags = 0;  // as stored
 };
 
 }  // namespace velunder::jet

@@ -1,0 +1,226 @@
+#include "jet/check/RelationshipCheck.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+
+#include "jet/database/Relationships.h"
+#include "jet/format/JetError.h"
+#include "jet/index/SortKey.h"
+
+namespace velunder::jet {
+
+namespace {
+
+std::string lowered(const std::string& s) {
+    std::string r;
+    for (char c : s) {
+        r += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return r;
+}
+
+class RelationshipChecker {
+  public:
+    explicit RelationshipChecker(const Database& db) : db_(db) {
+        for (const auto& e : db.catalog()) {
+            if (e.kind == ObjectKind::Table || e.kind == ObjectKind::SystemTable) {
+                byPage_[uint32_t(e.id)] = &e;
+            }
+        }
+    }
+
+    std::vector<std::string> run() {
+        for (const auto& [page, entry] : byPage_) {
+            checkIndexes(*entry);
+        }
+        std::vector<Relationship> relationships;
+        try {
+            relationships = readRelationships(db_);
+        } catch (const JetError& e) {
+            problems_.push_back(std::string("MSysRelationships: ") + e.what());
+        }
+        for (const auto& r : relationships) {
+            try {
+                checkRelationship(r);
+            } catch (const JetError& e) {
+                problems_.push_back("relationship '" + r.name + "': " + e.what());
+            }
+        }
+        return std::move(problems_);
+    }
+
+  private:
+    const TableDef* def(uint32_t page) {
+        auto it = defs_.find(page);
+        if (it == defs_.end()) {
+            auto e = byPage_.find(page);
+            if (e == byPage_.end()) {
+                return nullptr;
+            }
+            it = defs_.emplace(page, db_.tableDef(*e->second)).first;
+        }
+        return &it->second;
+    }
+
+    // Each relationship index names the other table's index, which names it back.
+    void checkIndexes(const CatalogEntry& entry) {
+        const TableDef* t = nullptr;
+        try {
+            t = def(uint32_t(entry.id));
+        } catch (const JetError&) {
+            return;  // the table check reports an unreadable definition
+        }
+        for (const IndexDef& ix : t->indexes) {
+            if (ix.relationshipSide == 0) {
+                continue;
+            }
+            const std::string what =
+                "table '" + t->name + "', relationship index '" + ix.name + "'";
+            const TableDef* other = def(ix.relatedTablePage);
+            if (!other) {
+                problems_.push_back(what + " names table page " +
+                                    std::to_string(ix.relatedTablePage) + ", which holds no table");
+                continue;
+            }
+            auto partner = std::find_if(
+                other->indexes.begin(), other->indexes.end(),
+                [&](const IndexDef& o) { return int64_t(o.number) == ix.relatedIndex; });
+            if (partner == other->indexes.end()) {
+                problems_.push_back(what + " names index " + std::to_string(ix.relatedIndex) +
+                                    " of table '" + other->name + "', which it lacks");
+            } else if (partner->relationshipSide + ix.relationshipSide != 3 ||
+                       partner->relatedTablePage != t->tdefPage ||
+                       partner->relatedIndex != int64_t(ix.number) ||
+                       partner->cascadeUpdate != ix.cascadeUpdate ||
+                       partner->cascadeDelete != ix.cascadeDelete) {
+                problems_.push_back(what + " and index '" + partner->name + "' of table '" +
+                                    other->name + "' do not describe one relationship");
+            }
+        }
+    }
+
+    const CatalogEntry* table(const std::string& name) {
+        for (const auto& e : db_.catalog()) {
+            if ((e.kind == ObjectKind::Table || e.kind == ObjectKind::SystemTable ||
+                 e.kind == ObjectKind::LinkedTable) &&
+                lowered(e.name) == lowered(name)) {
+                return &e;
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<const ColumnDef*> columns(const TableDef& t,
+                                          const std::vector<std::string>& names) {
+        std::vector<const ColumnDef*> out;
+        for (const auto& n : names) {
+            auto c = std::find_if(t.columns.begin(), t.columns.end(), [&](const ColumnDef& c) {
+                return lowered(c.name) == lowered(n);
+            });
+            if (c == t.columns.end()) {
+                throw JetError("table '" + t.name + "' has no column '" + n + "'");
+            }
+            out.push_back(&*c);
+        }
+        return out;
+    }
+
+    void checkRelationship(const Relationship& r) {
+        const CatalogEntry* a = table(r.table);
+        const CatalogEntry* b = table(r.referencedTable);
+        if (!a || !b) {
+            throw JetError("names table '" + (a ? r.referencedTable : r.table) +
+                           "', which the file does not have");
+        }
+        if (a->kind == ObjectKind::LinkedTable || b->kind == ObjectKind::LinkedTable) {
+            return;  // the other file holds the columns
+        }
+        const TableDef& own = *def(uint32_t(a->id));
+        const TableDef& theirs = *def(uint32_t(b->id));
+        std::vector<const ColumnDef*> ownColumns = columns(own, r.columns);
+        std::vector<const ColumnDef*> theirColumns = columns(theirs, r.referencedColumns);
+        if (!r.enforced()) {
+            return;
+        }
+        auto index = std::find_if(own.indexes.begin(), own.indexes.end(), [&](const IndexDef& ix) {
+            if (ix.relationshipSide != kRelationSideForeign ||
+                ix.relatedTablePage != theirs.tdefPage || ix.columns.size() != ownColumns.size()) {
+                return false;
+            }
+            return std::all_of(ix.columns.begin(), ix.columns.end(), [&](const IndexColumn& c) {
+                return std::any_of(ownColumns.begin(), ownColumns.end(),
+                                   [&](const ColumnDef* o) { return o->number == c.columnNumber; });
+            });
+        });
+        if (index == own.indexes.end()) {
+            throw JetError("it is enforced, but table '" + own.name + "' has no index for it");
+        }
+        uint64_t orphans = countOrphans(own, ownColumns, theirs, theirColumns);
+        if (orphans > 0) {
+            throw JetError("it is enforced, yet " + std::to_string(orphans) + " rows of table '" +
+                           own.name + "' name no row of table '" + theirs.name + "'");
+        }
+    }
+
+    // Rows of `own` whose key (as Jet compares keys: text without regard to case) no row of
+    // `theirs` has; a row whose columns are all null names nothing.
+    uint64_t countOrphans(const TableDef& own, const std::vector<const ColumnDef*>& ownColumns,
+                          const TableDef& theirs,
+                          const std::vector<const ColumnDef*>& theirColumns) {
+        const TextSortOrder order = textSortOrderFor(db_.version() == JetVersion::Jet4);
+        auto positions = [](const TableDef& t, const std::vector<const ColumnDef*>& cols) {
+            std::vector<size_t> at;
+            for (const ColumnDef* c : cols) {
+                at.push_back(size_t(c - t.columns.data()));
+            }
+            return at;
+        };
+        std::vector<KeyColumn> keyColumns;
+        for (const ColumnDef* c : theirColumns) {
+            keyColumns.push_back(KeyColumn{c->type, true, c->name});
+        }
+        auto keyOf = [&](const std::vector<Value>& row, const std::vector<size_t>& at,
+                         bool& allNull) {
+            std::vector<Value> values;
+            allNull = true;
+            for (size_t i : at) {
+                values.push_back(row.at(i));
+                allNull = allNull && std::holds_alternative<Null>(row.at(i));
+            }
+            return makeIndexKey(keyColumns, values, order);
+        };
+        std::set<Bytes> present;
+        const std::vector<size_t> theirAt = positions(theirs, theirColumns);
+        const std::vector<size_t> ownAt = positions(own, ownColumns);
+        std::vector<Value> row;
+        bool allNull = false;
+        RowCursor referenced = db_.rows(theirs);
+        while (referenced.next(row)) {
+            present.insert(keyOf(row, theirAt, allNull));
+        }
+        uint64_t orphans = 0;
+        RowCursor rows = db_.rows(own);
+        while (rows.next(row)) {
+            Bytes k = keyOf(row, ownAt, allNull);
+            if (!allNull && !present.count(k)) {
+                ++orphans;
+            }
+        }
+        return orphans;
+    }
+
+    const Database& db_;
+    std::map<uint32_t, const CatalogEntry*> byPage_;
+    std::map<uint32_t, TableDef> defs_;
+    std::vector<std::string> problems_;
+};
+
+}  // namespace
+
+std::vector<std::string> checkRelationships(const Database& db) {
+    return RelationshipChecker(db).run();
+}
+
+}  // namespace velunder::jet
