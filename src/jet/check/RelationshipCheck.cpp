@@ -169,7 +169,7 @@ class RelationshipChecker {
     uint64_t countOrphans(const TableDef& own, const std::vector<const ColumnDef*>& ownColumns,
                           const TableDef& theirs,
                           const std::vector<const ColumnDef*>& theirColumns) {
-        const TextSortOrder order = textSortOrderFor(db_.version() == JetVersion::Jet4);
+        const TextSortOrder order = db_.format().textSortOrder;
         auto positions = [](const TableDef& t, const std::vector<const ColumnDef*>& cols) {
             std::vector<size_t> at;
             for (const ColumnDef* c : cols) {

@@ -275,7 +275,7 @@ std::vector<std::vector<Value>> tableAceRows(int32_t id, const Format& format) {
             aceRow(id, storedSid(SidRole::Users, format), kAcmUserTable, false)};
 }
 
-std::vector<std::vector<Value>> relationshipAceRows(int32_t id, const WriteFormat& format) {
+std::vector<std::vector<Value>> relationshipAceRows(int32_t id, const Format& format) {
     return {aceRow(id, storedSid(SidRole::Admin, format), kAcmContainerCreator, false),
             aceRow(id, storedSid(SidRole::Users, format), kAcmRelationshipsUsers, false)};
 }

@@ -58,7 +58,7 @@ std::vector<std::vector<Value>> tableAceRows(int32_t id, const Format& format);
 
 // MSysACEs rows of a relationship: those the Relationships container hands down, the Admin user
 // taking the Creator's rights.
-std::vector<std::vector<Value>> relationshipAceRows(int32_t id, const WriteFormat& format);
+std::vector<std::vector<Value>> relationshipAceRows(int32_t id, const Format& format);
 
 // Whether `name` is taken by the catalogue (compared case-insensitively, as Jet does).
 bool isSystemTableName(const std::string& name);
