@@ -24,7 +24,7 @@ void TDataModAcSqlAbstract::ConvertToAccess(const std::string& databaseName,
 }
 
 std::string TDataModAcSqlAbstract::FileInFolder(const std::string& databaseName,
-                                               const std::string& folder) {
+                                                const std::string& folder) {
     // A server may hold a database of any name; its file name must not climb out of the folder
     // or into another one.
     if (databaseName.find_first_of("/\\") != std::string::npos ||

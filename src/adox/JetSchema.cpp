@@ -137,7 +137,8 @@ FieldTarget fieldTarget(const jet::ColumnDef& c, const jet::Format& format) {
     return t;
 }
 
-TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format, const CatalogPtr& catalog,
+TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
+                      const CatalogPtr& catalog,
                       const std::vector<jet::Relationship>& relationships) {
     auto table = std::make_shared<Table>();
     table->SetName(def.name);

@@ -17,7 +17,8 @@ DataTypeEnum adoType(const jet::ColumnDef& column);
 // The ADOX table of a stored table: columns with their provider properties, indexes, and as
 // keys the relationships in which it holds the foreign key. The logical indexes Jet keeps for
 // relationships belong to those keys and are not among the indexes.
-TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format, const CatalogPtr& catalog,
+TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
+                      const CatalogPtr& catalog,
                       const std::vector<jet::Relationship>& relationships = {});
 
 // The relationship a foreign key of `table` asks for. Raises for a rule Jet has no flag for

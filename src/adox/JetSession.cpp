@@ -68,10 +68,8 @@ std::unique_ptr<JetSession> JetSession::create(const std::string& path, int engi
     s->version_ = engineType == 4 ? jet::JetVersion::Jet3 : jet::JetVersion::Jet4;
     jet::WriterOptions options;
     options.password = password;
-    s->writer_ = provider([&] {
-        return std::make_unique<jet::DatabaseWriter>(
-            path, s->version_, options);
-    });
+    s->writer_ =
+        provider([&] { return std::make_unique<jet::DatabaseWriter>(path, s->version_, options); });
     return s;
 }
 
@@ -256,10 +254,8 @@ void JetSession::startRewrite() {
     // The new file keeps the old one's password and replaces it only when it is finished.
     jet::WriterOptions options;
     options.password = reader_->header().password;
-    auto writer = provider([&] {
-        return std::make_unique<jet::DatabaseWriter>(
-            path_, version_, options);
-    });
+    auto writer =
+        provider([&] { return std::make_unique<jet::DatabaseWriter>(path_, version_, options); });
     std::vector<jet::TableSpec> tableSpecs;
     std::map<std::string, size_t> handles;
     std::map<std::string, uint64_t> counts;

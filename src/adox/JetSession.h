@@ -13,8 +13,8 @@
 
 #include "adox/FieldConversion.h"
 #include "jet/database/Database.h"
-#include "jet/database/SavedQuery.h"
 #include "jet/database/Relationships.h"
+#include "jet/database/SavedQuery.h"
 #include "jet/write/DatabaseWriter.h"
 
 namespace velunder::adox {

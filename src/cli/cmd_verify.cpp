@@ -46,7 +46,9 @@ Command registerVerifyCommand(CLI::App& app) {
         if (!module->Connect()) {
             return kExitError;
         }
-        return printReceipt(o->file, module->TheSqlConnection, o->database, accessPassword) ? kExitOk : kExitError;
+        return printReceipt(o->file, module->TheSqlConnection, o->database, accessPassword)
+                   ? kExitOk
+                   : kExitError;
     };
     return c;
 }

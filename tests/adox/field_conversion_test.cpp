@@ -116,9 +116,8 @@ TEST(ConnectionString, AQuotedValueKeepsEverySemicolonAndQuote) {
     for (const std::string password : {"a;Mode=Share", "say \"hi\"", "'x'", ";", ""}) {
         SCOPED_TRACE(password);
         auto s = parseConnectionString(
-            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/a;b.mdb;"
-            "Jet OLEDB:Database Password=" +
-            quoteConnectionValue(password));
+            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + quoteConnectionValue("/tmp/a;b.mdb") +
+            ";Jet OLEDB:Database Password=" + quoteConnectionValue(password));
         EXPECT_EQ(s.password, password);
         EXPECT_EQ(s.dataSource, "/tmp/a;b.mdb");
     }

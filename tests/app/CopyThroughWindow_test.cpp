@@ -23,6 +23,22 @@
 namespace velunder::test {
 namespace {
 
+// The message boxes other than the receipt every copy of tables ends with (lines "ok ..." or
+// "DIFF ...").
+std::vector<QString> remarks(const std::vector<QString>& messages) {
+    std::vector<QString> out;
+    for (const QString& m : messages) {
+        bool receipt = true;
+        for (const QString& line : m.split('\n')) {
+            receipt = receipt && (line.startsWith("ok ") || line.startsWith("DIFF "));
+        }
+        if (!receipt) {
+            out.push_back(m);
+        }
+    }
+    return out;
+}
+
 // What the command printed, stderr included.
 std::string run(const std::string& command) {
     return runCommand(command + " 2>&1").out;
@@ -146,7 +162,7 @@ TEST_F(CopyThroughWindow, RelationshipsGoBothWaysByDefault) {
     connectTo(server, QString::fromStdString(server.password));
     copyToAccess(source, file);
     EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
-    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().toStdString();
+    EXPECT_EQ(remarks(dialogs.messages), std::vector<QString>{});
     EXPECT_NE(run("mdb-schema '" + file.toStdString() + "' mysql")
                   .find("ALTER TABLE `child` ADD CONSTRAINT `child_parent_id_fk` FOREIGN KEY "
                         "(`parent_id`) REFERENCES `parent`(`id`) ON DELETE CASCADE;"),
@@ -211,8 +227,9 @@ TEST_F(CopyThroughWindow, ADamagedAccessFileIsAnErrorNotASmallerDatabase) {
     dialogs.answers = {QString::fromStdString(target.name())};
     action("A_CopyTables2Sql")->trigger();
     // The module's caught error is a message box, as every caught error of the copy is.
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    const std::string error = dialogs.messages.front().toStdString();
+    const std::vector<QString> shown = remarks(dialogs.messages);
+    ASSERT_EQ(shown.size(), 1u);
+    const std::string error = shown.front().toStdString();
     EXPECT_NE(error.find(file.toStdString() + ": table 'Table1', page 18"), std::string::npos)
         << error;
     EXPECT_NE(error.find("while exporting contents."), std::string::npos) << error;
@@ -246,7 +263,7 @@ TEST_F(CopyThroughWindow, AProtectedFileAsksForItsPasswordUntilItOpensTheFile) {
     action("A_CopyTables2Sql")->trigger();
     EXPECT_EQ(dialogs.asked,
               (std::vector<std::string>{"input:new database name", "password:Database password"}));
-    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().toStdString();
+    EXPECT_EQ(remarks(dialogs.messages), std::vector<QString>{});
     EXPECT_EQ(rows(target.admin(), "SHOW DATABASES LIKE " + mysql::quoteString(target.name())), "");
 
     // A wrong password is asked again; the right one exports the file.
@@ -261,7 +278,7 @@ TEST_F(CopyThroughWindow, AProtectedFileAsksForItsPasswordUntilItOpensTheFile) {
     EXPECT_TRUE(dialogs.prompts[0].contains(file + " is protected"))
         << dialogs.prompts[0].toStdString();
     EXPECT_TRUE(dialogs.prompts[1].contains("does not open")) << dialogs.prompts[1].toStdString();
-    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().toStdString();
+    EXPECT_EQ(remarks(dialogs.messages), std::vector<QString>{});
     EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
     EXPECT_EQ(
         rows(target.admin(), "SELECT id, name FROM " + target.quoted() + ".items ORDER BY id"),
@@ -288,12 +305,12 @@ TEST_F(CopyThroughWindow, TheSavedQueriesRemarkIsShownAfterTheTimeIsTaken) {
     };
     dialogs.onMessage = [&](const QString&) { endedAtRemark.push_back(ended); };
     dialogs.answers = {QString::fromStdString(target.name())};
-    module.ExportViews = false;  // every saved query is then left out, and said so
+    module.ExportViews = false;        // every saved query is then left out, and said so
+    module.CopyRelationships = false;  // MyISAM would add its remark on foreign keys
     action("A_CopyStructures2Sql")->trigger();
 
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(
-        dialogs.messages[0].startsWith("Saved queries were not exported: "))
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Saved queries were not exported: "))
         << dialogs.messages[0].toStdString();
     EXPECT_EQ(endedAtRemark, std::vector<bool>{true});
     EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();

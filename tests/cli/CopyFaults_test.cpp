@@ -270,7 +270,8 @@ TEST(CopyPassword, TheCopyKeepsTheSourcesPassword) {
 
         RunResult locked = cliRun("tables " + q(copy), "env -u VELUNDER_ACCESS_PASSWORD");
         EXPECT_EQ(locked.status, 1) << locked.out;
-        EXPECT_NE(locked.out.find("protected by a password"), std::string::npos) << locked.out;
+        EXPECT_NE(locked.out.find("protected by a database password"), std::string::npos)
+            << locked.out;
         RunResult open = cliRun("tables " + q(copy), withPassword);
         EXPECT_EQ(open.status, 0) << open.out;
         EXPECT_EQ(storedPasswordArea(pageZero(copy)),

@@ -59,8 +59,8 @@ Outcome cli(const std::string& args, const ServerSettings* server = nullptr) {
         conn = " --host " + shellQuote(server->host) + " --port " + std::to_string(server->port) +
                " --user " + shellQuote(server->user);
     }
-    auto r = run(env + velunder::test::cli() + " " + args + conn + " 2>" +
-                 shellQuote(err.string()));
+    auto r =
+        run(env + velunder::test::cli() + " " + args + conn + " 2>" + shellQuote(err.string()));
     return {r.status, r.out, slurp(err)};
 }
 
@@ -99,9 +99,10 @@ std::vector<std::string> constraints(ScratchDatabase& db) {
 
 // Index names of each table, as the server lists them.
 std::vector<std::string> indexes(ScratchDatabase& db) {
-    return select(db, "SELECT DISTINCT TABLE_NAME, INDEX_NAME, NON_UNIQUE FROM "
-                      "information_schema.STATISTICS WHERE TABLE_SCHEMA = '" +
-                          db.name() + "' ORDER BY 1, 2");
+    return select(db,
+                  "SELECT DISTINCT TABLE_NAME, INDEX_NAME, NON_UNIQUE FROM "
+                  "information_schema.STATISTICS WHERE TABLE_SCHEMA = '" +
+                      db.name() + "' ORDER BY 1, 2");
 }
 
 void execute(ScratchDatabase& db, const std::vector<std::string>& statements) {
@@ -255,18 +256,19 @@ TEST(RelationshipsToAccess, OrphansAndWhatAccessCannotExpress) {
     fs::remove(file);
     Outcome r = cli("to-access --database " + q(db.name()) + " --out " + q(file.string()), &server);
     EXPECT_EQ(r.status, 0) << r.err;
-    auto said = [&](const std::string& text) {
-        return r.err.find(text) != std::string::npos;
-    };
-    EXPECT_TRUE(said("Relationship 'fk_child_parent' was made without enforced integrity: 2 rows "
-                     "of table 'child' name no row of table 'parent'."))
+    auto said = [&](const std::string& text) { return r.err.find(text) != std::string::npos; };
+    EXPECT_TRUE(
+        said("Relationship 'fk_child_parent' was made without enforced integrity: 2 rows "
+             "of table 'child' name no row of table 'parent'."))
         << r.err;
-    EXPECT_TRUE(said("Foreign key `fk_child_tag` of table `child` was left out of the Access "
-                     "file: relationship 'fk_child_tag': the referenced column (tag) of table "
-                     "'parent' have no unique index"))
+    EXPECT_TRUE(
+        said("Foreign key `fk_child_tag` of table `child` was left out of the Access "
+             "file: relationship 'fk_child_tag': the referenced column (tag) of table "
+             "'parent' have no unique index"))
         << r.err;
-    EXPECT_TRUE(said("Foreign key `fk_child_null` of table `child` was left out of the Access "
-                     "file: Access has nothing like ON UPDATE SET NULL."))
+    EXPECT_TRUE(
+        said("Foreign key `fk_child_null` of table `child` was left out of the Access "
+             "file: Access has nothing like ON UPDATE SET NULL."))
         << r.err;
     EXPECT_EQ(lines(r.err).size(), 3u) << r.err;
     EXPECT_TRUE(checks(file));
@@ -277,9 +279,9 @@ TEST(RelationshipsToAccess, OrphansAndWhatAccessCannotExpress) {
 
     // Left out on request: no relationship, no remark.
     fs::remove(file);
-    r = cli("to-access --no-relationships --database " + q(db.name()) + " --out " +
-                q(file.string()),
-            &server);
+    r = cli(
+        "to-access --no-relationships --database " + q(db.name()) + " --out " + q(file.string()),
+        &server);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(schemaOf(file)["relationships"].empty());
@@ -293,8 +295,8 @@ TEST(RelationshipsToMySql, CorpusRelationshipsBecomeForeignKeys) {
     VELUNDER_REQUIRE_CORPUS(corpus);
     {
         const std::string file = (corpus / "jet3/nwind.mdb").string();
-        Outcome script = cli("to-mysql --file " + q(file) +
-                             " --database n --table-type InnoDB --script-only");
+        Outcome script =
+            cli("to-mysql --file " + q(file) + " --database n --table-type InnoDB --script-only");
         ASSERT_EQ(script.status, 0) << script.err;
         const size_t lastTable = script.out.rfind("CREATE TABLE");
         const size_t firstKey = script.out.find("FOREIGN KEY");
@@ -308,9 +310,9 @@ TEST(RelationshipsToMySql, CorpusRelationshipsBecomeForeignKeys) {
         EXPECT_EQ(script.out.find("`.r"), std::string::npos);
 
         ScratchDatabase db(server);
-        Outcome r = cli("to-mysql --file " + q(file) + " --database " + q(db.name()) +
-                            " --table-type InnoDB",
-                        &server);
+        Outcome r = cli(
+            "to-mysql --file " + q(file) + " --database " + q(db.name()) + " --table-type InnoDB",
+            &server);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(constraints(db),
                   (std::vector<std::string>{
@@ -338,13 +340,14 @@ TEST(RelationshipsToMySql, CorpusRelationshipsBecomeForeignKeys) {
                             " --database " + q(db.name()) + " --table-type InnoDB",
                         &server);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(constraints(db),
-                  (std::vector<std::string>{"Table2Table1|Table1|otherfk1|Table2|id|RESTRICT|CASCADE",
-                                            "Table3Table1|Table1|otherfk2|Table3|id|CASCADE|RESTRICT"}));
+        EXPECT_EQ(constraints(db), (std::vector<std::string>{
+                                       "Table2Table1|Table1|otherfk1|Table2|id|RESTRICT|CASCADE",
+                                       "Table3Table1|Table1|otherfk2|Table3|id|CASCADE|RESTRICT"}));
         // The plain index and the primary key over id both stay.
-        EXPECT_EQ(select(db, "SELECT INDEX_NAME, NON_UNIQUE FROM information_schema.STATISTICS "
-                             "WHERE TABLE_SCHEMA = '" +
-                                 db.name() + "' AND TABLE_NAME = 'Table2' ORDER BY 1"),
+        EXPECT_EQ(select(db,
+                         "SELECT INDEX_NAME, NON_UNIQUE FROM information_schema.STATISTICS "
+                         "WHERE TABLE_SCHEMA = '" +
+                             db.name() + "' AND TABLE_NAME = 'Table2' ORDER BY 1"),
                   (std::vector<std::string>{"id|1", "PRIMARY|0"}));
     }
 }
@@ -382,10 +385,10 @@ TEST(RelationshipsToMySql, OrphansAreReportedNotHidden) {
                      "SET SESSION foreign_key_checks = 1"});
     const fs::path file = scratchDir() / "loose.mdb";
     fs::remove(file);
-    ASSERT_EQ(cli("to-access --database " + q(source.name()) + " --out " + q(file.string()),
-                  &server)
-                  .status,
-              0);
+    ASSERT_EQ(
+        cli("to-access --database " + q(source.name()) + " --out " + q(file.string()), &server)
+            .status,
+        0);
     {
         ScratchDatabase db(server);
         Outcome r = cli("to-mysql --file " + q(file.string()) + " --database " + q(db.name()) +
@@ -432,8 +435,8 @@ TEST(RelationshipsRoundTrip, SameConstraintsBack) {
                       .status,
                   0);
         ScratchDatabase back(server);
-        Outcome r = cli("to-mysql --file " + q(file.string()) + " --database " +
-                            q(back.name()) + " --table-type InnoDB",
+        Outcome r = cli("to-mysql --file " + q(file.string()) + " --database " + q(back.name()) +
+                            " --table-type InnoDB",
                         &server);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(constraints(back), constraints(source));

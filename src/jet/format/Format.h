@@ -17,9 +17,9 @@ enum class JetVersion : uint8_t { Jet3, Jet4 };
 
 // The order text index keys are made in.
 enum class TextSortOrder : uint8_t {
-    General97,  // Access 97: the "General" order over code-page bytes
-    General,    // Access 2000-2007: "General", collation 1033 version 0, over UTF-16; later
-                // versions keep it as "General - Legacy"
+    General97,    // Access 97: the "General" order over code-page bytes
+    General,      // Access 2000-2007: "General", collation 1033 version 0, over UTF-16; later
+                  // versions keep it as "General - Legacy"
     General2010,  // Access 2010 and later: "General", collation 1033 version 1
 };
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "jet/format/JetError.h"
 #include "jet/crypt/Rc4.h"
+#include "jet/format/JetError.h"
 #include "jet/text/CodePage.h"
 
 namespace velunder::jet {

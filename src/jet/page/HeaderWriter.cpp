@@ -31,8 +31,6 @@ void putConstant(uint8_t* p, const ConstantField& c) {
     }
 }
 
-constexpr size_t kPasswordOffset = 0x42;
-
 // The stored password before any mask: Jet 4 UCS-2 units, Jet 3 code-page bytes, zero-filled to
 // the area's size. Errors never quote the password.
 std::vector<uint8_t> passwordBytes(const Format& format, std::string_view password) {
@@ -52,8 +50,8 @@ std::vector<uint8_t> passwordBytes(const Format& format, std::string_view passwo
         }
     } catch (const JetError&) {
         throw JetError(jet4 ? "the database password is not valid text"
-                                   : "the database password holds a character an Access 97 file "
-                                     "cannot store (code page 1252)");
+                            : "the database password holds a character an Access 97 file "
+                              "cannot store (code page 1252)");
     }
     if (out.size() > area) {
         throw JetError("the database password is longer than the " +

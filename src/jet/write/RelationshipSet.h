@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "jet/format/Value.h"
 #include "jet/format/Format.h"
+#include "jet/format/Value.h"
 #include "jet/write/TableAppender.h"
 #include "jet/write/TableSpec.h"
 

@@ -254,8 +254,7 @@ void RowEncoder::prepareFixedText(const ColumnLayout& c, const Value& v, uint8_t
     }
 }
 
-std::string paddedFixedText(const std::string& text, const ColumnLayout& c,
-                            const Format& format) {
+std::string paddedFixedText(const std::string& text, const ColumnLayout& c, const Format& format) {
     // Characters as the column counts them: UTF-16 units (Jet 4) or code-page bytes, one per
     // character (Jet 3).
     size_t used = 0;

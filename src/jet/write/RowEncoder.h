@@ -66,7 +66,6 @@ std::string describeValue(const Value& v);
 
 // The text a fixed-length text column stores for `text`: padded with spaces to the column's
 // length, as Access pads it (index keys are made from what is stored).
-std::string paddedFixedText(const std::string& text, const ColumnLayout& c,
-                            const Format& format);
+std::string paddedFixedText(const std::string& text, const ColumnLayout& c, const Format& format);
 
 }  // namespace velunder::jet
