@@ -2,6 +2,7 @@
 
 // The catalogue: the rows of MSysObjects (whose definition is always on page 2), each told
 // apart as a user table, a system table, a linked table, a saved query or something else.
+// Layout: docs/format.md#the-catalogue
 
 #include <cstdint>
 #include <string>

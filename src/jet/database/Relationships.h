@@ -2,6 +2,7 @@
 
 // The relationships of a database as MSysRelationships holds them: one row per column pair,
 // gathered into one relationship per name.
+// Layout: docs/format.md#relationships-msysrelationships
 
 #include <cstdint>
 #include <string>

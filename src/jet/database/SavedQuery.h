@@ -3,6 +3,7 @@
 // Saved queries as the file stores them: each query's MSysObjects entry (name, id, flags) and its
 // rows of MSysQueries, in the order the rows are stored. Rebuilding SQL from them is left to the
 // layer above; this only reads.
+// Layout: docs/format.md#saved-queries-msysqueries
 
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,7 @@
 
 // The flag bits and kind codes the format stores, each defined once for the reading and the
 // writing side. Offsets of the bytes that hold them are in Format.
+// Layout: docs/format.md#column-descriptor, #real-indexes, #logical-indexes
 
 #include <cstdint>
 

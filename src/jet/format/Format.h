@@ -5,6 +5,7 @@
 // offsets and their choices from here; no other file tests the version to decide a layout.
 // Adding a version means adding a description below (and a codec only where something is truly
 // new). docs/format.md explains the structures these numbers belong to.
+// Layout: docs/format.md (its tables are these fields); what goes where: #where-each-fact-lives
 
 #include <array>
 #include <cstddef>

@@ -19,6 +19,7 @@
 //   (".rB", ".rC", ...), and shares the unique real index over the referenced columns.
 //   Relationship indexes are numbered after the table's other logical indexes, in the order
 //   the relationships were made.
+// Layout: docs/format.md#relationships-msysrelationships
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 
 // Column types and cell values of the Jet engine, shared by the reading and writing sides.
+// Layout: docs/format.md#values
 
 #include <array>
 #include <cstdint>

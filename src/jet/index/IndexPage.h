@@ -7,6 +7,7 @@
 // (4 bytes, big-endian) and carries the last entry of that child's subtree. On a node page with
 // several children, the last child is named only by the page's tail field. Entries may share a
 // prefix with the page's first entry, stored once; a bitmap marks where each entry ends.
+// Layout: docs/format.md#index-pages-and-the-b-tree
 
 #include <compare>
 #include <cstdint>

@@ -3,6 +3,7 @@
 // Index keys: the bytes an index entry holds for the values of its columns, compared as
 // unsigned byte strings. Each column contributes a flag byte (value or null, ascending or
 // descending) and, unless null, its value encoded so that byte order equals value order.
+// Layout: docs/format.md#sort-keys
 
 #include <span>
 #include <string>

@@ -3,6 +3,7 @@
 // Layout of a data page (type 1): table rows, long-value (LVAL) rows and usage-map rows all
 // live on pages of this shape. Rows are packed from the page end downwards; the offset table
 // after the header gives each row's start and its deleted/overflow flags.
+// Layout: docs/format.md#data-pages
 
 #include <cstdint>
 #include <span>

@@ -3,6 +3,7 @@
 // Fills one data page with rows: the page header (type, free bytes, owner, row count), the row
 // offset table growing from the front and the rows packed from the end of the page downwards.
 // Used for table rows, long-value (LVAL) rows and usage-map rows alike.
+// Layout: docs/format.md#data-pages
 
 #include <cstdint>
 #include <vector>

@@ -2,6 +2,7 @@
 
 // Page 0 of an Access file: the signature, the Jet version, and the RC4-masked region that holds
 // the code page, sort order, encryption key, password and creation date.
+// Layout: docs/format.md#the-header-page
 
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,7 @@
 
 // Page 0 of a new database: the signature, version, code page and sort order, and the regions
 // whose meaning is unknown, written as Access-made files hold them, then masked.
+// Layout: docs/format.md#the-header-page
 
 #include <cstddef>
 #include <cstdint>

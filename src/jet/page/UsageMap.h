@@ -3,6 +3,7 @@
 // Usage maps: which pages belong to a table, an index or a long-value column. A map is a row on
 // a data page, either inline (a start page and a bitmap) or a reference map (a list of bitmap
 // pages of type 5, each covering a fixed window of pages).
+// Layout: docs/format.md#usage-maps
 
 #include <cstdint>
 #include <span>

@@ -4,6 +4,7 @@
 // column's pages, and the global map of free pages on page 1. A map whose pages fit one window
 // is written inline (type 0: start page and bitmap); a larger one as a reference map (type 1:
 // numbers of 0x05 bitmap pages, each covering a fixed range of the file).
+// Layout: docs/format.md#usage-maps
 
 #include <cstdint>
 #include <vector>

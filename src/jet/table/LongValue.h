@@ -3,6 +3,7 @@
 // Memo and OLE values. The row holds a 12-byte header: a 30-bit length and two kind bits, then a
 // row pointer. The data is inline after the header, in one LVAL row, or in a chain of LVAL rows
 // each starting with the pointer to the next.
+// Layout: docs/format.md#long-values
 
 #include <cstdint>
 #include <span>

@@ -2,6 +2,7 @@
 
 // Properties stored with an object in MSysObjects.LvProp: default value, required, allow zero
 // length, description and the rest, for the table itself and for each of its columns.
+// Layout: docs/format.md#properties-lvprop
 
 #include <cstdint>
 #include <map>

@@ -3,6 +3,7 @@
 // Decoding of table rows. A row holds its column count, the fixed area, the variable data, the
 // variable-offset table (Jet 3 adds a jump table because its offsets are single bytes), the
 // variable count and the null mask, whose bit per column number is also a yes/no column's value.
+// Layout: docs/format.md#rows, docs/format.md#values
 
 #include <cstdint>
 #include <span>

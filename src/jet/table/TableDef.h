@@ -2,6 +2,7 @@
 
 // A table definition (TDEF): columns, real and logical indexes, usage-map references, possibly
 // spread over a chain of TDEF pages.
+// Layout: docs/format.md#table-definitions
 
 #include <cstdint>
 #include <optional>

@@ -8,6 +8,7 @@
 //  - Access 97 (Jet 3): "General" 97, over the code-page bytes of the text.
 // Each function appends the value part of one key column (everything after the column's flag
 // byte). Only the first 255 characters are indexed, and trailing spaces are not.
+// Layout: docs/format.md#text-keys
 
 #include <cstdint>
 #include <span>

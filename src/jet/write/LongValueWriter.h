@@ -3,6 +3,7 @@
 // The encoding side of long values (Memo / OLE): builds the 12-byte reference a row holds and
 // stores values that do not stay in the row on the LVAL pages of their column, as one LVAL row or
 // as a chain of rows each pointing at the next.
+// Layout: docs/format.md#long-values
 
 #include <cstdint>
 #include <vector>

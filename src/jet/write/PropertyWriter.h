@@ -2,6 +2,7 @@
 
 // The encoding side of MSysObjects.LvProp: the property blob of a table and its columns (name
 // list, then one block per object that has properties).
+// Layout: docs/format.md#properties-lvprop
 
 #include <string>
 #include <utility>

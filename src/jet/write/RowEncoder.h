@@ -3,6 +3,7 @@
 // The encoding side of the row codec: turns a row of cell values into the bytes of a Jet 3 or
 // Jet 4 data row (fixed area, variable data, offset table, null mask), refusing values a column
 // cannot hold with an error that names the column and the value.
+// Layout: docs/format.md#rows, docs/format.md#values
 
 #include <cstdint>
 #include <random>

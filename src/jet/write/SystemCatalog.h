@@ -3,6 +3,7 @@
 // The system catalogue of a new database as ADOX creates it: the tables MSysObjects, MSysACEs,
 // MSysQueries and MSysRelationships with their indexes, the container and database rows, and the
 // security rows (owners and access-control entries) of every object.
+// Layout: docs/format.md#the-catalogue
 
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 // The encoding side of table definitions (TDEF): the fixed header with counts and usage-map
 // references, column descriptors and names, real and logical index blocks, the long-value column
 // maps; split over as many TDEF pages as it needs.
+// Layout: docs/format.md#table-definitions
 
 #include <cstdint>
 #include <string>
