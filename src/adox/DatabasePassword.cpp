@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "jet/Header.h"
-#include "jet/JetError.h"
-#include "jet/PageFile.h"
+#include "jet/page/Header.h"
+#include "jet/format/JetError.h"
+#include "jet/page/PageFile.h"
 
 namespace velunder::adox {
 

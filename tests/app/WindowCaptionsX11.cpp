@@ -33,7 +33,7 @@
 #include "app/LogForm.h"
 #include "app/QtUserDialogs.h"
 #include "converter/DataAccMySql.h"
-#include "jet/DatabaseWriter.h"
+#include "jet/write/DatabaseWriter.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "jet/DatabaseWriter.h"
-#include "jet/Header.h"
+#include "jet/write/DatabaseWriter.h"
+#include "jet/page/Header.h"
 
 namespace velunder::test {
 

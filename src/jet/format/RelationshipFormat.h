@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <string>
 
+#include "jet/format/Flags.h"
+
 namespace velunder::jet {
 
 // MSysRelationships.grbit.
@@ -41,8 +43,7 @@ inline constexpr int16_t kObjectTypeRelationship = 8;
 // Ids of objects that are not tables (relationships, queries) count up from here.
 inline constexpr int32_t kFirstSyntheticObjectId = static_cast<int32_t>(0x80000000u);
 
-// Logical index type of a relationship's index.
-inline constexpr uint8_t kLogicalIndexForeignKey = 2;
+// A relationship's index has the logical index kind kLogicalIndexForeignKey (Flags.h).
 // Which side of the relationship a logical index is on.
 inline constexpr uint8_t kRelationSideReferenced = 1;
 inline constexpr uint8_t kRelationSideForeign = 2;

@@ -31,8 +31,6 @@ void putConstant(uint8_t* p, const ConstantField& c) {
     }
 }
 
-constexpr size_t kPasswordOffset = 0x42;
-
 // The stored password before any mask: Jet 4 UCS-2 units, Jet 3 code-page bytes, zero-filled to
 // the area's size. Errors never quote the password.
 std::vector<uint8_t> passwordBytes(const Format& format, std::string_view password) {
