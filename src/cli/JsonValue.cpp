@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "jet/format/JetError.h"
+#include "jet/format/ValueText.h"
 
 namespace velunder::cli {
 
@@ -120,59 +121,6 @@ std::string formatDateTime(double days) {
     return buf;
 }
 
-std::string formatGuid(const jet::Guid& g) {
-    std::string s = "{";
-    for (size_t i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            s.push_back('-');
-        }
-        s.push_back(kHex[g.bytes[i] >> 4]);
-        s.push_back(kHex[g.bytes[i] & 15]);
-    }
-    s.push_back('}');
-    return s;
-}
-
-std::string formatDecimal(const jet::Decimal& d) {
-    std::array<uint32_t, 4> w = d.magnitude;
-    std::string digits;
-    bool zero = true;
-    for (uint32_t x : w) {
-        zero = zero && x == 0;
-    }
-    if (zero) {
-        digits = "0";
-    }
-    while (!zero) {
-        uint64_t rem = 0;
-        zero = true;
-        for (int i = 3; i >= 0; --i) {
-            uint64_t cur = (rem << 32) | w[static_cast<size_t>(i)];
-            w[static_cast<size_t>(i)] = static_cast<uint32_t>(cur / 10);
-            rem = cur % 10;
-            zero = zero && w[static_cast<size_t>(i)] == 0;
-        }
-        digits.push_back(static_cast<char>('0' + rem));
-    }
-    bool isZero = digits == "0";
-    while (digits.size() <= d.scale) {
-        digits.push_back('0');
-    }
-    // `digits` is least significant first; write it out with the point `scale` from the end.
-    std::string s;
-    s.reserve(digits.size() + 2);
-    if (d.negative && !isZero) {
-        s.push_back('-');
-    }
-    for (size_t i = digits.size(); i-- > 0;) {
-        s.push_back(digits[i]);
-        if (i == d.scale && d.scale > 0) {
-            s.push_back('.');
-        }
-    }
-    return s;
-}
-
 std::string base64(const jet::Bytes& b) {
     static constexpr char kAlphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -214,15 +162,7 @@ void appendJsonValue(std::string& out, const jet::Value& v) {
                                  std::is_same_v<T, int32_t>) {
                 appendNumber(out, static_cast<int64_t>(x));
             } else if constexpr (std::is_same_v<T, Currency>) {
-                uint64_t mag = x.scaled < 0 ? 0 - static_cast<uint64_t>(x.scaled)
-                                            : static_cast<uint64_t>(x.scaled);
-                if (x.scaled < 0) {
-                    out.push_back('-');
-                }
-                appendNumber(out, mag / 10000);
-                char frac[8];
-                std::snprintf(frac, sizeof frac, ".%04u", static_cast<unsigned>(mag % 10000));
-                out += frac;
+                appendCurrencyText(out, x);
             } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
                 appendFloat(out, x);
             } else if constexpr (std::is_same_v<T, DateTime>) {
@@ -237,10 +177,10 @@ void appendJsonValue(std::string& out, const jet::Value& v) {
                 out += "\"}";
             } else if constexpr (std::is_same_v<T, Guid>) {
                 out.push_back('"');
-                out += formatGuid(x);
+                out += guidText(x);
                 out.push_back('"');
-            } else if constexpr (std::is_same_v<T, Decimal>) {
-                out += formatDecimal(x);
+            } else if constexpr (std::is_same_v<T, jet::Decimal>) {
+                out += decimalText(x);
             }
         },
         v);

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <type_traits>
 
-#include "adox/FieldConversion.h"
 #include "common/Decimal.h"
 #include "common/OleDate.h"
+#include "jet/format/ValueText.h"
 #include "mysql/Quote.h"
 
 namespace velunder::verify {
@@ -126,7 +126,7 @@ bool appendCanonical(std::string& out, const jet::Value& value) {
             } else if constexpr (std::is_same_v<T, jet::Currency>) {
                 appendDecimal(out, Decimal::fromInt64(v.scaled, 4));
             } else if constexpr (std::is_same_v<T, jet::Decimal>) {
-                appendDecimal(out, adox::toDecimal(v));
+                appendDecimal(out, jet::exactDecimal(v));
             } else if constexpr (std::is_same_v<T, jet::DateTime>) {
                 if (auto civil = fromOleDate(v.days)) {
                     out += formatDateTime(*civil);
@@ -138,7 +138,7 @@ bool appendCanonical(std::string& out, const jet::Value& value) {
             } else if constexpr (std::is_same_v<T, std::string>) {
                 out += v;
             } else if constexpr (std::is_same_v<T, jet::Guid>) {
-                out += adox::guidText(v);
+                out += jet::guidText(v);
             } else {
                 static_assert(std::is_same_v<T, jet::Bytes>);
                 out.append(reinterpret_cast<const char*>(v.data()), v.size());
