@@ -3,9 +3,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <type_traits>
 
+#include "common/OleDate.h"
 #include "jet/format/JetError.h"
 #include "jet/format/ValueText.h"
 
@@ -31,20 +31,6 @@ void appendFloat(std::string& out, F v) {
     } else {
         appendNumber(out, v);
     }
-}
-
-// Days since 1970-01-01 to a civil date (proleptic Gregorian).
-void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y += m <= 2;
 }
 
 }  // namespace
@@ -99,26 +85,12 @@ void appendJsonString(std::string& out, std::string_view s) {
 }
 
 std::string formatDateTime(double days) {
-    if (!std::isfinite(days) || std::fabs(days) > 1e8) {
+    // Dates far outside Access's calendar are still shown as what the file holds.
+    auto civil = fromAnyOleDate(days);
+    if (!civil) {
         throw jet::JetError("date/time value " + std::to_string(days) + " is outside any calendar");
     }
-    // The integer part counts days from 1899-12-30; the fraction is the time of day, positive
-    // even when the day number is negative.
-    double whole = std::trunc(days);
-    auto secs = static_cast<int64_t>(std::llround(std::fabs(days - whole) * 86400.0));
-    int64_t day = static_cast<int64_t>(whole) - 25569;  // to days since 1970-01-01
-    if (secs >= 86400) {
-        secs -= 86400;
-        day += 1;
-    }
-    int64_t y;
-    unsigned m, d;
-    civilFromDays(day, y, m, d);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02u:%02u:%02u", static_cast<long long>(y), m,
-                  d, static_cast<unsigned>(secs / 3600), static_cast<unsigned>(secs / 60 % 60),
-                  static_cast<unsigned>(secs % 60));
-    return buf;
+    return velunder::formatDateTime(*civil);
 }
 
 std::string base64(const jet::Bytes& b) {

@@ -73,6 +73,13 @@ TEST(OleDate, RoundsToTheSecondAcrossMidnightAndRefusesImpossibleTexts) {
     EXPECT_EQ(formatDateTime(almost), "2000-01-01 00:00:00");
     EXPECT_EQ(formatDateTime(*parseDateTime("12:34:56")), "1899-12-30 12:34:56");
     EXPECT_EQ(parseDateTime("2001-02-03 04:05:06.5")->microsecond, 500000);
+    // Rounding into the next midnight moves to the next day before the epoch too.
+    EXPECT_EQ(formatDateTime(*fromOleDate(-1.9999999999)), "1899-12-30 00:00:00");
+    EXPECT_EQ(formatDateTime(*fromOleDate(-0.9999999999)), "1899-12-31 00:00:00");
+    // Far outside the calendar: only the export's wide reading has a date for it.
+    EXPECT_FALSE(fromOleDate(5e6));
+    EXPECT_EQ(formatDateTime(*fromAnyOleDate(5e6)), "15589-07-13 00:00:00");
+    EXPECT_FALSE(fromAnyOleDate(1.5e8));
     for (const char* bad : {"0000-00-00 00:00:00", "2001-02-30", "2001-13-01", "24:00:00",
                             "2001-02-03T04:05:06", "", "yesterday", "2001-02-03 04:05"}) {
         EXPECT_FALSE(parseDateTime(bad)) << bad;
