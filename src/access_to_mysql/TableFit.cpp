@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 
+#include "common/Utf8.h"
 #include "mysql/Quote.h"
 
 namespace velunder {
@@ -387,24 +388,16 @@ class Fitter {
 TextCharset narrowestCharset(std::string_view utf8) {
     TextCharset needed = TextCharset::Latin1;
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        std::uint32_t cp = b;
-        std::size_t n = 1;
-        if (b >= 0xF0) {
-            return TextCharset::Utf8mb4;
+        char32_t cp;
+        if (decodeUtf8(utf8, i, cp) != Utf8Fault::None) {
+            cp = static_cast<unsigned char>(utf8[i++]);  // not UTF-8: the byte alone
         }
-        if (b >= 0xE0 && i + 2 < utf8.size()) {
-            cp = (b & 0x0Fu) << 12 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6 |
-                 (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-            n = 3;
-        } else if (b >= 0xC0 && i + 1 < utf8.size()) {
-            cp = (b & 0x1Fu) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-            n = 2;
+        if (cp >= 0x10000) {
+            return TextCharset::Utf8mb4;
         }
         if (!inLatin1(cp)) {
             needed = TextCharset::Utf8mb3;
         }
-        i += n;
     }
     return needed;
 }

@@ -6,6 +6,7 @@
 
 #include "adox/AdoError.h"
 #include "common/OleDate.h"
+#include "common/Utf8.h"
 #include "jet/format/ValueText.h"
 
 namespace velunder::adox {
@@ -125,22 +126,10 @@ std::string text(const Variant& v, const FieldTarget& t) {
 long utf16Length(const std::string& s) {
     long units = 0;
     for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size())
-            return -1;
-        uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-        for (size_t k = 1; k < n; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc >> 6) != 2)
-                return -1;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        char32_t cp;
+        if (decodeUtf8(s, i, cp) != Utf8Fault::None || isSurrogate(cp))
             return -1;
         units += cp >= 0x10000 ? 2 : 1;
-        i += n;
     }
     return units;
 }

@@ -2,6 +2,7 @@
 
 #include "common/Decimal.h"
 #include "common/OleDate.h"
+#include "common/Utf8.h"
 
 namespace velunder {
 namespace {
@@ -83,6 +84,40 @@ TEST(OleDate, RoundsToTheSecondAcrossMidnightAndRefusesImpossibleTexts) {
     for (const char* bad : {"0000-00-00 00:00:00", "2001-02-30", "2001-13-01", "24:00:00",
                             "2001-02-03T04:05:06", "", "yesterday", "2001-02-03 04:05"}) {
         EXPECT_FALSE(parseDateTime(bad)) << bad;
+    }
+}
+
+TEST(Utf8, DecodesEachFormAndNamesEachFault) {
+    struct Case {
+        std::string_view text;
+        Utf8Fault fault;
+        char32_t cp;  // when decoded
+    };
+    const Case cases[] = {
+        {"A", Utf8Fault::None, U'A'},
+        {"\xC3\xA4", Utf8Fault::None, U'\u00E4'},
+        {"\xE2\x82\xAC", Utf8Fault::None, U'\u20AC'},
+        {"\xF0\x9D\x84\x9E", Utf8Fault::None, U'\U0001D11E'},
+        {"\xED\xA0\x80", Utf8Fault::None, 0xD800},  // a lone surrogate: the caller decides
+        {"\x80", Utf8Fault::BadLeadByte, 0},
+        {"\xF8\x88\x80\x80\x80", Utf8Fault::BadLeadByte, 0},
+        {"\xE2\x82", Utf8Fault::Truncated, 0},
+        {"\xC3"
+         "A",
+         Utf8Fault::BadSequence, 0},
+        {"\xC0\x80", Utf8Fault::BadSequence, 0},          // overlong
+        {"\xF4\x90\x80\x80", Utf8Fault::BadSequence, 0},  // past U+10FFFF
+    };
+    for (const Case& c : cases) {
+        size_t i = 0;
+        char32_t cp = 0;
+        EXPECT_EQ(decodeUtf8(c.text, i, cp), c.fault) << c.text;
+        if (c.fault == Utf8Fault::None) {
+            EXPECT_EQ(cp, c.cp) << c.text;
+            EXPECT_EQ(i, c.text.size()) << c.text;
+        } else {
+            EXPECT_EQ(i, 0u) << c.text;
+        }
     }
 }
 

@@ -4,49 +4,21 @@
 
 #include <array>
 
+#include "common/Utf8.h"
 #include "jet/format/JetError.h"
 
 namespace velunder::jet {
 
 namespace {
 
-// Decodes one code point at `i`, advancing it; returns -1 on malformed input.
+// Decodes one code point at `i`, advancing it; -1 for malformed input and for a surrogate code
+// point, which stored UTF-16 cannot hold alone.
 int32_t nextCodePoint(std::string_view s, size_t& i) {
-    auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int extra;
-    int32_t cp;
-    if ((b0 & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = b0 & 0x07;
-    } else {
+    char32_t cp;
+    if (decodeUtf8(s, i, cp) != Utf8Fault::None || isSurrogate(cp)) {
         return -1;
     }
-    if (i + size_t(extra) >= s.size()) {
-        return -1;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        auto b = static_cast<unsigned char>(s[i + size_t(k)]);
-        if ((b & 0xC0) != 0x80) {
-            return -1;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    static constexpr std::array<int32_t, 4> kMin{0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[size_t(extra)] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return -1;
-    }
-    i += size_t(extra) + 1;
-    return cp;
+    return int32_t(cp);
 }
 
 [[noreturn]] void badUtf8(const std::string& what, size_t at) {
