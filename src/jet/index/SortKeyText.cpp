@@ -6,6 +6,7 @@
 #include "common/Utf8.h"
 #include "jet/format/JetError.h"
 #include "jet/index/SortKey.h"
+#include "jet/text/CodePage.h"
 
 namespace velunder::jet {
 namespace {
@@ -28,26 +29,6 @@ char32_t nextCodePoint(std::string_view s, size_t& i) {
             break;
     }
     throw JetError(fmt::format("text is not valid UTF-8 (bad sequence at offset {})", i));
-}
-
-// Characters of code page 1252 at bytes 0x80-0x9F; 0 marks the five bytes Windows maps to the
-// C1 control of the same number.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-int cp1252Byte(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-        return static_cast<int>(cp);
-    }
-    for (int k = 0; k < 32; ++k) {
-        const char16_t mapped = kCp1252High[k] != 0 ? kCp1252High[k] : char16_t(0x80 + k);
-        if (mapped == cp) {
-            return 0x80 + k;
-        }
-    }
-    return -1;
 }
 
 }  // namespace

@@ -2,10 +2,9 @@
 
 #include <fmt/core.h>
 
-#include <array>
-
 #include "common/Utf8.h"
 #include "jet/format/JetError.h"
+#include "jet/text/CodePage.h"
 
 namespace velunder::jet {
 
@@ -24,12 +23,6 @@ int32_t nextCodePoint(std::string_view s, size_t& i) {
 [[noreturn]] void badUtf8(const std::string& what, size_t at) {
     throw JetError(fmt::format("{}: the text is not valid UTF-8 (byte {})", what, at));
 }
-
-// Code page 1252 bytes 0x80..0x9F; 0 where the code page has no character.
-constexpr std::array<uint16_t, 32> kCp1252High{
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 }  // namespace
 
@@ -89,27 +82,14 @@ void utf8ToCp1252(std::string_view text, std::vector<uint8_t>& out, const std::s
         if (cp < 0) {
             badUtf8(what, at);
         }
-        // The five bytes 1252 leaves undefined read back as the C1 controls of the same number,
-        // as Windows converts them; they go back to those bytes.
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF) || cp == 0x81 || cp == 0x8D || cp == 0x8F ||
-            cp == 0x90 || cp == 0x9D) {
-            out.push_back(uint8_t(cp));
-            continue;
-        }
-        bool found = false;
-        for (size_t k = 0; k < kCp1252High.size(); ++k) {
-            if (kCp1252High[k] != 0 && kCp1252High[k] == cp) {
-                out.push_back(uint8_t(0x80 + k));
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
+        const int b = cp1252Byte(char32_t(cp));
+        if (b < 0) {
             throw JetError(fmt::format(
                 "{}: the character U+{:04X} '{}' cannot be stored in an Access 97 file (code page "
                 "1252 has no such character)",
                 what, cp, text.substr(at, i - at)));
         }
+        out.push_back(uint8_t(b));
     }
 }
 
