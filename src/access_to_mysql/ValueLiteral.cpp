@@ -1,29 +1,17 @@
 #include "access_to_mysql/ValueLiteral.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
 
 #include "common/Exception.h"
+#include "common/NumberText.h"
 #include "common/OleDate.h"
 #include "jet/format/ValueText.h"
 #include "mysql/Quote.h"
 
 namespace velunder {
-
-namespace {
-
-// Integers and the shortest text that reads back as the same float or double.
-template <class T>
-void appendNumber(std::string& out, T v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
-
-}  // namespace
 
 void appendValueLiteral(std::string& out, const jet::Value& value, bool noBackslashEscapes) {
     std::visit(

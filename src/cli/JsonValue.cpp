@@ -1,10 +1,9 @@
 #include "cli/JsonValue.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <type_traits>
 
+#include "common/NumberText.h"
 #include "common/OleDate.h"
 #include "jet/format/JetError.h"
 #include "jet/format/ValueText.h"
@@ -14,13 +13,6 @@ namespace velunder::cli {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
-
-template <typename T>
-void appendNumber(std::string& out, T v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
 
 template <typename F>
 void appendFloat(std::string& out, F v) {

@@ -1,9 +1,9 @@
 #include "verify/Canonical.h"
 
-#include <charconv>
 #include <type_traits>
 
 #include "common/Decimal.h"
+#include "common/NumberText.h"
 #include "common/OleDate.h"
 #include "jet/format/ValueText.h"
 #include "mysql/Quote.h"
@@ -11,13 +11,6 @@
 namespace velunder::verify {
 
 namespace {
-
-template <class T>
-void appendNumber(std::string& out, T v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
 
 // Without trailing fraction zeros: 12.3400 and 12.34 are one value.
 void appendDecimal(std::string& out, Decimal d) {
