@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "jet/page/Header.h"
 #include "jet/format/JetError.h"
+#include "jet/page/Header.h"
 #include "jet/page/PageFile.h"
 
 namespace velunder::adox {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "jet/write/DatabaseWriter.h"
 #include "jet/page/Header.h"
+#include "jet/write/DatabaseWriter.h"
 
 namespace velunder::test {
 

@@ -50,8 +50,8 @@ std::vector<uint8_t> passwordBytes(const Format& format, std::string_view passwo
         }
     } catch (const JetError&) {
         throw JetError(jet4 ? "the database password is not valid text"
-                                   : "the database password holds a character an Access 97 file "
-                                     "cannot store (code page 1252)");
+                            : "the database password holds a character an Access 97 file "
+                              "cannot store (code page 1252)");
     }
     if (out.size() > area) {
         throw JetError("the database password is longer than the " +
