@@ -6,6 +6,8 @@
 #include <iterator>
 #include <optional>
 
+#include "common/Utf8.h"
+#include "jet/text/CodePage.h"
 #include "mysql/Quote.h"
 
 namespace velunder {
@@ -59,15 +61,10 @@ std::string lowered(std::string_view s) {
     return out;
 }
 
-// Whether MySQL's latin1 has a code point: code page 1252, whose five unassigned bytes (0x81,
-// 0x8D, 0x8F, 0x90, 0x9D) MySQL keeps as the control characters of the same number.
-bool inLatin1(std::uint32_t cp) {
-    static constexpr std::uint32_t kAt80To9F[] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    return cp < 0x80 || (cp >= 0xA0 && cp < 0x100) ||
-           std::find(std::begin(kAt80To9F), std::end(kAt80To9F), cp) != std::end(kAt80To9F);
+// Whether MySQL's latin1 has a code point: it is code page 1252, and keeps the five bytes 1252
+// leaves unassigned as the control characters of the same number, as the engine's table does.
+bool inLatin1(char32_t cp) {
+    return jet::cp1252Byte(cp) >= 0;
 }
 
 class Fitter {
@@ -387,24 +384,16 @@ class Fitter {
 TextCharset narrowestCharset(std::string_view utf8) {
     TextCharset needed = TextCharset::Latin1;
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        std::uint32_t cp = b;
-        std::size_t n = 1;
-        if (b >= 0xF0) {
-            return TextCharset::Utf8mb4;
+        char32_t cp;
+        if (decodeUtf8(utf8, i, cp) != Utf8Fault::None) {
+            cp = static_cast<unsigned char>(utf8[i++]);  // not UTF-8: the byte alone
         }
-        if (b >= 0xE0 && i + 2 < utf8.size()) {
-            cp = (b & 0x0Fu) << 12 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6 |
-                 (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-            n = 3;
-        } else if (b >= 0xC0 && i + 1 < utf8.size()) {
-            cp = (b & 0x1Fu) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-            n = 2;
+        if (cp >= 0x10000) {
+            return TextCharset::Utf8mb4;
         }
         if (!inLatin1(cp)) {
             needed = TextCharset::Utf8mb3;
         }
-        i += n;
     }
     return needed;
 }

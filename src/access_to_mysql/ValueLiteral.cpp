@@ -1,46 +1,17 @@
 #include "access_to_mysql/ValueLiteral.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
 
-#include "adox/FieldConversion.h"
-#include "common/Decimal.h"
 #include "common/Exception.h"
+#include "common/NumberText.h"
 #include "common/OleDate.h"
+#include "jet/format/ValueText.h"
 #include "mysql/Quote.h"
 
 namespace velunder {
-
-namespace {
-
-// Integers and the shortest text that reads back as the same float or double.
-template <class T>
-void appendNumber(std::string& out, T v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
-
-// Currency exactly: the stored integer is the value times 10,000, printed with 4 decimals as
-// Decimal prints it ("-12.3400", "0.0000").
-void appendCurrency(std::string& out, std::int64_t scaled) {
-    const std::uint64_t m =
-        scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
-    if (scaled < 0) {
-        out += '-';
-    }
-    appendNumber(out, m / 10000);
-    const auto f = static_cast<unsigned>(m % 10000);
-    const char fraction[5] = {
-        '.', static_cast<char>('0' + f / 1000), static_cast<char>('0' + f / 100 % 10),
-        static_cast<char>('0' + f / 10 % 10), static_cast<char>('0' + f % 10)};
-    out.append(fraction, sizeof fraction);
-}
-
-}  // namespace
 
 void appendValueLiteral(std::string& out, const jet::Value& value, bool noBackslashEscapes) {
     std::visit(
@@ -64,9 +35,9 @@ void appendValueLiteral(std::string& out, const jet::Value& value, bool noBacksl
                 // is stored as the very same single.
                 appendNumber(out, static_cast<double>(v));
             } else if constexpr (std::is_same_v<T, jet::Currency>) {
-                appendCurrency(out, v.scaled);
+                jet::appendCurrencyText(out, v);
             } else if constexpr (std::is_same_v<T, jet::Decimal>) {
-                out += adox::toDecimal(v).toString();
+                out += jet::decimalText(v);
             } else if constexpr (std::is_same_v<T, jet::DateTime>) {
                 auto civil = fromOleDate(v.days);
                 if (!civil) {
@@ -79,7 +50,7 @@ void appendValueLiteral(std::string& out, const jet::Value& value, bool noBacksl
             } else if constexpr (std::is_same_v<T, std::string>) {
                 mysql::appendStringLiteral(out, v, noBackslashEscapes);
             } else if constexpr (std::is_same_v<T, jet::Guid>) {
-                mysql::appendStringLiteral(out, adox::guidText(v), noBackslashEscapes);
+                mysql::appendStringLiteral(out, jet::guidText(v), noBackslashEscapes);
             } else {
                 static_assert(std::is_same_v<T, jet::Bytes>);
                 // Escaped bytes are half the size of hex digits and quicker for the server to

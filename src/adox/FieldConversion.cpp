@@ -6,6 +6,8 @@
 
 #include "adox/AdoError.h"
 #include "common/OleDate.h"
+#include "common/Utf8.h"
+#include "jet/format/ValueText.h"
 
 namespace velunder::adox {
 
@@ -124,87 +126,12 @@ std::string text(const Variant& v, const FieldTarget& t) {
 long utf16Length(const std::string& s) {
     long units = 0;
     for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size())
-            return -1;
-        uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-        for (size_t k = 1; k < n; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc >> 6) != 2)
-                return -1;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        char32_t cp;
+        if (decodeUtf8(s, i, cp) != Utf8Fault::None || isSurrogate(cp))
             return -1;
         units += cp >= 0x10000 ? 2 : 1;
-        i += n;
     }
     return units;
-}
-
-std::string guidText(const jet::Guid& g) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string s = "{";
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            s.push_back('-');
-        s.push_back(kHex[g.bytes[static_cast<size_t>(i)] >> 4]);
-        s.push_back(kHex[g.bytes[static_cast<size_t>(i)] & 15]);
-    }
-    return s + "}";
-}
-
-bool parseGuid(const std::string& in, jet::Guid& out) {
-    std::string s = in;
-    if (s.size() == 38 && s.front() == '{' && s.back() == '}')
-        s = s.substr(1, 36);
-    if (s.size() != 36)
-        return false;
-    size_t k = 0;
-    for (size_t i = 0; i < 36; ++i) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (s[i] != '-')
-                return false;
-            continue;
-        }
-        auto hex = [](char c) {
-            return c >= '0' && c <= '9'   ? c - '0'
-                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                          : -1;
-        };
-        int h = hex(s[i]), l = hex(s[i + 1]);
-        if (h < 0 || l < 0)
-            return false;
-        out.bytes[k++] = static_cast<uint8_t>(h * 16 + l);
-        ++i;
-    }
-    return k == 16;
-}
-
-Decimal toDecimal(const jet::Decimal& d) {
-    Decimal r;
-    r.negative = d.negative;
-    for (int i = 3; i >= 0; --i)
-        r.magnitude = (r.magnitude << 32) | d.magnitude[static_cast<size_t>(i)];
-    r.scale = d.scale;
-    if (r.magnitude == 0)
-        r.negative = false;
-    return r;
-}
-
-jet::Decimal toJetDecimal(const Decimal& d) {
-    jet::Decimal r;
-    r.negative = d.negative && d.magnitude != 0;
-    uint128 m = d.magnitude;
-    for (size_t i = 0; i < 4; ++i) {
-        r.magnitude[i] = static_cast<uint32_t>(m & 0xFFFFFFFFu);
-        m >>= 32;
-    }
-    r.scale = d.scale;
-    return r;
 }
 
 jet::Value toJetValue(const Variant& v, const FieldTarget& t) {
@@ -290,9 +217,9 @@ jet::Value toJetValue(const Variant& v, const FieldTarget& t) {
                 std::copy(v.get<ByteString>().begin(), v.get<ByteString>().end(), g.bytes.begin());
                 return g;
             }
-            if (!parseGuid(v.toText(), g))
-                refuse(v, t, "it is not a replication ID");
-            return g;
+            if (auto parsed = jet::parseGuid(v.toText()))
+                return *parsed;
+            refuse(v, t, "it is not a replication ID");
         }
         case ColumnType::Numeric: {
             auto d = asDecimal(v);
@@ -306,7 +233,7 @@ jet::Value toJetValue(const Variant& v, const FieldTarget& t) {
                 refuse(v, t,
                        "it has more than the column's " + std::to_string(t.precision) + " digits");
             }
-            return toJetDecimal(*r);
+            return jet::storedDecimal(*r);
         }
     }
     refuse(v, t, "the column type is not supported");
@@ -325,8 +252,8 @@ Variant fromJetValue(const jet::Value& value) {
         Variant operator()(const jet::DateTime& d) const { return DateValue{d.days}; }
         Variant operator()(const std::string& s) const { return s; }
         Variant operator()(const jet::Bytes& b) const { return ByteString(b); }
-        Variant operator()(const jet::Guid& g) const { return guidText(g); }
-        Variant operator()(const jet::Decimal& d) const { return toDecimal(d); }
+        Variant operator()(const jet::Guid& g) const { return jet::guidText(g); }
+        Variant operator()(const jet::Decimal& d) const { return jet::exactDecimal(d); }
     };
     return std::visit(Visitor{}, value);
 }

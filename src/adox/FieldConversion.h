@@ -31,12 +31,4 @@ Variant fromJetValue(const jet::Value& value);
 // -1 for text that is not valid UTF-8.
 long utf16Length(const std::string& utf8);
 
-// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" and back.
-std::string guidText(const jet::Guid& g);
-bool parseGuid(const std::string& text, jet::Guid& out);
-
-// The exact decimal of a stored numeric value and back.
-Decimal toDecimal(const jet::Decimal& d);
-jet::Decimal toJetDecimal(const Decimal& d);
-
 }  // namespace velunder::adox

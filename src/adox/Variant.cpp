@@ -1,26 +1,19 @@
 #include "adox/Variant.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "adox/AdoError.h"
+#include "common/NumberText.h"
 #include "common/OleDate.h"
 
 namespace velunder::adox {
 
 namespace {
 
-template <class T>
-std::string shortest(T v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
 std::string dateText(double days) {
     auto c = fromOleDate(days);
     if (!c) {
-        return shortest(days);
+        return numberText(days);
     }
     std::string full = formatDateTime(*c);
     if (days == std::trunc(days)) {
@@ -44,8 +37,8 @@ std::string Variant::toText() const {
         std::string operator()(int32_t v) const { return std::to_string(v); }
         std::string operator()(int64_t v) const { return std::to_string(v); }
         std::string operator()(uint64_t v) const { return std::to_string(v); }
-        std::string operator()(float v) const { return shortest(v); }
-        std::string operator()(double v) const { return shortest(v); }
+        std::string operator()(float v) const { return numberText(v); }
+        std::string operator()(double v) const { return numberText(v); }
         std::string operator()(const CurrencyValue& c) const {
             std::string s = Decimal::fromInt64(c.scaled, 4).toString();
             // Currency prints its significant decimals only, as 1.5 rather than 1.5000.

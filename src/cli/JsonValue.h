@@ -16,8 +16,6 @@ void appendJsonValue(std::string& out, const jet::Value& v);
 
 // Pieces shared with the schema output.
 std::string formatDateTime(double days);
-std::string formatGuid(const jet::Guid& g);
-std::string formatDecimal(const jet::Decimal& d);
 std::string base64(const jet::Bytes& b);
 
 }  // namespace velunder::cli

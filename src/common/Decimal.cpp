@@ -1,6 +1,7 @@
 #include "common/Decimal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -79,14 +80,20 @@ Decimal Decimal::fromInt64(int64_t v, uint8_t scale) {
 
 std::string Decimal::toString() const {
     std::string digitsText;
-    uint128 v = magnitude;
-    do {
-        digitsText.push_back(static_cast<char>('0' + static_cast<int>(v % 10)));
-        v /= 10;
-    } while (v != 0);
-    while (digitsText.size() <= scale)
-        digitsText.push_back('0');
-    std::reverse(digitsText.begin(), digitsText.end());
+    if (magnitude <= std::numeric_limits<uint64_t>::max()) {
+        // Most values fit 64 bits, whose digits come without a 128-bit division each.
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(magnitude));
+        digitsText.assign(buf, r.ptr);
+    } else {
+        for (uint128 v = magnitude; v != 0; v /= 10) {
+            digitsText.push_back(static_cast<char>('0' + static_cast<int>(v % 10)));
+        }
+        std::reverse(digitsText.begin(), digitsText.end());
+    }
+    if (digitsText.size() <= scale) {
+        digitsText.insert(0, scale + 1 - digitsText.size(), '0');
+    }
     if (scale > 0) {
         digitsText.insert(digitsText.end() - scale, '.');
     }
@@ -99,7 +106,8 @@ std::string Decimal::toString() const {
 std::optional<Decimal> Decimal::rescaled(uint8_t newScale) const {
     Decimal d = *this;
     while (d.scale < newScale) {
-        if (d.magnitude >= kMax38 / 10) return std::nullopt;  // would pass 38 digits
+        if (d.magnitude >= kMax38 / 10)
+            return std::nullopt;  // would pass 38 digits
         d.magnitude *= 10;
         ++d.scale;
     }

@@ -42,6 +42,27 @@ int daysInMonth(int y, int m) {
     return m == 2 && leap(y) ? 29 : kDays[m - 1];
 }
 
+// `oleDate` is finite and within 1e8 days of the epoch.
+CivilDateTime civilOf(double oleDate) {
+    double whole = std::trunc(oleDate);
+    int64_t micros = std::llround(std::fabs(oleDate - whole) * 86400e6);
+    int64_t days = static_cast<int64_t>(whole);
+    if (micros >= int64_t{86400} * 1000000) {
+        // Rounding reached the next midnight, which is the next calendar day on either side of
+        // the epoch: the time of day counts forward from midnight there too.
+        micros -= int64_t{86400} * 1000000;
+        days += 1;
+    }
+    CivilDateTime c;
+    civilFromDays(days + kEpochDays, c.year, c.month, c.day);
+    c.microsecond = static_cast<int>(micros % 1000000);
+    int64_t secs = micros / 1000000;
+    c.second = static_cast<int>(secs % 60);
+    c.minute = static_cast<int>(secs / 60 % 60);
+    c.hour = static_cast<int>(secs / 3600);
+    return c;
+}
+
 }  // namespace
 
 std::optional<double> toOleDate(const CivilDateTime& c) {
@@ -61,24 +82,14 @@ std::optional<CivilDateTime> fromOleDate(double oleDate) {
     if (!std::isfinite(oleDate) || oleDate < -700000.0 || oleDate > 3000000.0) {
         return std::nullopt;
     }
-    double whole = std::trunc(oleDate);
-    int64_t micros = std::llround(std::fabs(oleDate - whole) * 86400e6);
-    int64_t days = static_cast<int64_t>(whole);
-    if (micros >= int64_t{86400} * 1000000) {  // rounding reached the next midnight
-        micros -= int64_t{86400} * 1000000;
-        days += oleDate < 0 ? -1 : 1;
-        if (oleDate < 0 && days == 0) {
-            days = 0;
-        }
+    return civilOf(oleDate);
+}
+
+std::optional<CivilDateTime> fromAnyOleDate(double oleDate) {
+    if (!std::isfinite(oleDate) || std::fabs(oleDate) > 1e8) {
+        return std::nullopt;
     }
-    CivilDateTime c;
-    civilFromDays(days + kEpochDays, c.year, c.month, c.day);
-    c.microsecond = static_cast<int>(micros % 1000000);
-    int64_t secs = micros / 1000000;
-    c.second = static_cast<int>(secs % 60);
-    c.minute = static_cast<int>(secs / 60 % 60);
-    c.hour = static_cast<int>(secs / 3600);
-    return c;
+    return civilOf(oleDate);
 }
 
 std::string formatDateTime(const CivilDateTime& in) {

@@ -24,7 +24,13 @@ std::optional<double> toOleDate(const CivilDateTime& c);
 // infinities and values far outside the years 100..9999.
 std::optional<CivilDateTime> fromOleDate(double oleDate);
 
-// "YYYY-MM-DD HH:MM:SS", the seconds rounded to the nearest whole second.
+// The same for any OLE date within 1e8 days of the epoch, to show what a file holds however far
+// outside the calendar it lies (years before 1 come out as 0 and below); nothing for NaN,
+// infinities and values beyond that.
+std::optional<CivilDateTime> fromAnyOleDate(double oleDate);
+
+// "YYYY-MM-DD HH:MM:SS", the seconds rounded to the nearest whole second: the text every layer
+// shows and writes a date/time in (the export, MySQL literals, variants, verify).
 std::string formatDateTime(const CivilDateTime& c);
 
 // Reads "YYYY-MM-DD HH:MM:SS[.ffffff]", "YYYY-MM-DD" or "HH:MM:SS[.ffffff]" (a time alone lies on

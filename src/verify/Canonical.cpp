@@ -1,23 +1,16 @@
 #include "verify/Canonical.h"
 
-#include <charconv>
 #include <type_traits>
 
-#include "adox/FieldConversion.h"
 #include "common/Decimal.h"
+#include "common/NumberText.h"
 #include "common/OleDate.h"
+#include "jet/format/ValueText.h"
 #include "mysql/Quote.h"
 
 namespace velunder::verify {
 
 namespace {
-
-template <class T>
-void appendNumber(std::string& out, T v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
 
 // Without trailing fraction zeros: 12.3400 and 12.34 are one value.
 void appendDecimal(std::string& out, Decimal d) {
@@ -126,7 +119,7 @@ bool appendCanonical(std::string& out, const jet::Value& value) {
             } else if constexpr (std::is_same_v<T, jet::Currency>) {
                 appendDecimal(out, Decimal::fromInt64(v.scaled, 4));
             } else if constexpr (std::is_same_v<T, jet::Decimal>) {
-                appendDecimal(out, adox::toDecimal(v));
+                appendDecimal(out, jet::exactDecimal(v));
             } else if constexpr (std::is_same_v<T, jet::DateTime>) {
                 if (auto civil = fromOleDate(v.days)) {
                     out += formatDateTime(*civil);
@@ -138,7 +131,7 @@ bool appendCanonical(std::string& out, const jet::Value& value) {
             } else if constexpr (std::is_same_v<T, std::string>) {
                 out += v;
             } else if constexpr (std::is_same_v<T, jet::Guid>) {
-                out += adox::guidText(v);
+                out += jet::guidText(v);
             } else {
                 static_assert(std::is_same_v<T, jet::Bytes>);
                 out.append(reinterpret_cast<const char*>(v.data()), v.size());

@@ -4,6 +4,7 @@
 
 #include "adox/AdoError.h"
 #include "adox/ConnectionString.h"
+#include "jet/format/ValueText.h"
 
 namespace velunder::adox {
 namespace {
@@ -27,7 +28,7 @@ TEST(FieldConversion, AcceptsWhatTheColumnHoldsExactly) {
     EXPECT_EQ(toJetValue(Variant(0.1), target(ColumnType::Currency)),
               jet::Value(jet::Currency{1000}));
     EXPECT_EQ(toJetValue(Variant("12.3"), target(ColumnType::Numeric, 0, 5, 2)),
-              jet::Value(toJetDecimal(*Decimal::parse("12.30"))));
+              jet::Value(jet::storedDecimal(*Decimal::parse("12.30"))));
     EXPECT_EQ(toJetValue(Variant("2001-02-03 04:05:06"), target(ColumnType::DateTime)),
               jet::Value(jet::DateTime{36925.170208333335}));
     EXPECT_EQ(toJetValue(Variant(true), target(ColumnType::Boolean)), jet::Value(true));
@@ -35,9 +36,9 @@ TEST(FieldConversion, AcceptsWhatTheColumnHoldsExactly) {
     // A text column's size counts UTF-16 units, as Jet does: "𝄞" takes two.
     EXPECT_EQ(toJetValue(Variant("a𝄞"), target(ColumnType::Text, 3)),
               jet::Value(std::string("a𝄞")));
-    jet::Guid g;
-    ASSERT_TRUE(parseGuid("{00112233-4455-6677-8899-AABBCCDDEEFF}", g));
-    EXPECT_EQ(guidText(g), "{00112233-4455-6677-8899-AABBCCDDEEFF}");
+    auto g = jet::parseGuid("{00112233-4455-6677-8899-AABBCCDDEEFF}");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(jet::guidText(*g), "{00112233-4455-6677-8899-AABBCCDDEEFF}");
 }
 
 TEST(FieldConversion, RefusesWithColumnAndValueInsteadOfChangingIt) {

@@ -2,6 +2,7 @@
 
 #include "common/Decimal.h"
 #include "common/OleDate.h"
+#include "common/Utf8.h"
 
 namespace velunder {
 namespace {
@@ -19,6 +20,9 @@ TEST(Decimal, ParsesAndPrintsExactly) {
         {"99999999999999999999999999999999999999", "99999999999999999999999999999999999999"},
         {".5", "0.5"},
         {"+7.", "7"},
+        {"18446744073709551615.5", "18446744073709551615.5"},  // either side of 64 bits
+        {"1844674407370955161.6", "1844674407370955161.6"},
+        {"-0.0012345", "-0.0012345"},
     };
     for (const auto& c : cases) {
         auto d = Decimal::parse(c.in);
@@ -70,9 +74,50 @@ TEST(OleDate, RoundsToTheSecondAcrossMidnightAndRefusesImpossibleTexts) {
     EXPECT_EQ(formatDateTime(almost), "2000-01-01 00:00:00");
     EXPECT_EQ(formatDateTime(*parseDateTime("12:34:56")), "1899-12-30 12:34:56");
     EXPECT_EQ(parseDateTime("2001-02-03 04:05:06.5")->microsecond, 500000);
+    // Rounding into the next midnight moves to the next day before the epoch too.
+    EXPECT_EQ(formatDateTime(*fromOleDate(-1.9999999999)), "1899-12-30 00:00:00");
+    EXPECT_EQ(formatDateTime(*fromOleDate(-0.9999999999)), "1899-12-31 00:00:00");
+    // Far outside the calendar: only the export's wide reading has a date for it.
+    EXPECT_FALSE(fromOleDate(5e6));
+    EXPECT_EQ(formatDateTime(*fromAnyOleDate(5e6)), "15589-07-13 00:00:00");
+    EXPECT_FALSE(fromAnyOleDate(1.5e8));
     for (const char* bad : {"0000-00-00 00:00:00", "2001-02-30", "2001-13-01", "24:00:00",
                             "2001-02-03T04:05:06", "", "yesterday", "2001-02-03 04:05"}) {
         EXPECT_FALSE(parseDateTime(bad)) << bad;
+    }
+}
+
+TEST(Utf8, DecodesEachFormAndNamesEachFault) {
+    struct Case {
+        std::string_view text;
+        Utf8Fault fault;
+        char32_t cp;  // when decoded
+    };
+    const Case cases[] = {
+        {"A", Utf8Fault::None, U'A'},
+        {"\xC3\xA4", Utf8Fault::None, U'\u00E4'},
+        {"\xE2\x82\xAC", Utf8Fault::None, U'\u20AC'},
+        {"\xF0\x9D\x84\x9E", Utf8Fault::None, U'\U0001D11E'},
+        {"\xED\xA0\x80", Utf8Fault::None, 0xD800},  // a lone surrogate: the caller decides
+        {"\x80", Utf8Fault::BadLeadByte, 0},
+        {"\xF8\x88\x80\x80\x80", Utf8Fault::BadLeadByte, 0},
+        {"\xE2\x82", Utf8Fault::Truncated, 0},
+        {"\xC3"
+         "A",
+         Utf8Fault::BadSequence, 0},
+        {"\xC0\x80", Utf8Fault::BadSequence, 0},          // overlong
+        {"\xF4\x90\x80\x80", Utf8Fault::BadSequence, 0},  // past U+10FFFF
+    };
+    for (const Case& c : cases) {
+        size_t i = 0;
+        char32_t cp = 0;
+        EXPECT_EQ(decodeUtf8(c.text, i, cp), c.fault) << c.text;
+        if (c.fault == Utf8Fault::None) {
+            EXPECT_EQ(cp, c.cp) << c.text;
+            EXPECT_EQ(i, c.text.size()) << c.text;
+        } else {
+            EXPECT_EQ(i, 0u) << c.text;
+        }
     }
 }
 

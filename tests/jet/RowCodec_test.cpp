@@ -130,6 +130,21 @@ TEST(RowCodec, CompressedUnicodeTogglesAtEveryZero) {
     EXPECT_THROW(CodePage::forId(1253).toUtf8(std::vector<uint8_t>{0xAA}), JetError);  // unassigned
 }
 
+TEST(RowCodec, CodePage1252BothWays) {
+    // Every byte reads as a character that writes back as the same byte, the five undefined ones
+    // as the C1 controls of their number; code points 1252 has no byte for are refused.
+    for (int b = 0; b < 256; ++b) {
+        EXPECT_EQ(cp1252Byte(cp1252Char(static_cast<uint8_t>(b))), b) << b;
+    }
+    EXPECT_EQ(cp1252Char(0x80), U'\u20AC');
+    EXPECT_EQ(cp1252Char(0x8D), 0x8Du);
+    EXPECT_EQ(cp1252Byte(0x80), -1);
+    EXPECT_EQ(cp1252Byte(U'\u4E2D'), -1);
+    std::string text;
+    CodePage::forId(1252).appendUtf8(std::vector<uint8_t>{0x80, 0x9F}, text);
+    EXPECT_EQ(text, "\u20AC\u0178");
+}
+
 TEST(RowCodec, FixedValueByteOrders) {
     std::vector<uint8_t> guid = {0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66,
                                  0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};

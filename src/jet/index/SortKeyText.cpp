@@ -3,70 +3,32 @@
 
 #include <fmt/format.h>
 
+#include "common/Utf8.h"
 #include "jet/format/JetError.h"
 #include "jet/index/SortKey.h"
+#include "jet/text/CodePage.h"
 
 namespace velunder::jet {
 namespace {
 
-// Decodes one UTF-8 sequence at `i`, advancing it. Throws on malformed input.
+// Decodes one UTF-8 sequence at `i`, advancing it. Throws on malformed input. Surrogate code
+// points pass: the reader writes a lone UCS-2 half in this shape, and the collation then names it
+// as the character it cannot key.
 char32_t nextCodePoint(std::string_view s, size_t& i) {
-    const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-    const uint8_t b0 = byte(i);
-    size_t len = 0;
     char32_t cp = 0;
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        len = 2;
-        cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3;
-        cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4;
-        cp = b0 & 0x07;
-    } else {
-        throw JetError(fmt::format("text is not valid UTF-8 (byte 0x{:02X} at offset {})", b0, i));
+    switch (decodeUtf8(s, i, cp)) {
+        case Utf8Fault::None:
+            return cp;
+        case Utf8Fault::BadLeadByte:
+            throw JetError(fmt::format("text is not valid UTF-8 (byte 0x{:02X} at offset {})",
+                                       static_cast<uint8_t>(s[i]), i));
+        case Utf8Fault::Truncated:
+            throw JetError(
+                fmt::format("text is not valid UTF-8 (truncated sequence at offset {})", i));
+        case Utf8Fault::BadSequence:
+            break;
     }
-    if (i + len > s.size()) {
-        throw JetError(fmt::format("text is not valid UTF-8 (truncated sequence at offset {})", i));
-    }
-    for (size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            throw JetError(fmt::format("text is not valid UTF-8 (bad sequence at offset {})", i));
-        }
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    static constexpr char32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-    // Surrogate code points pass: the reader writes a lone UCS-2 half in this shape, and the
-    // collation then names it as the character it cannot key.
-    if (cp < kMinForLength[len] || cp > 0x10FFFF) {
-        throw JetError(fmt::format("text is not valid UTF-8 (bad sequence at offset {})", i));
-    }
-    i += len;
-    return cp;
-}
-
-// Characters of code page 1252 at bytes 0x80-0x9F; 0 marks the five bytes Windows maps to the
-// C1 control of the same number.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-int cp1252Byte(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-        return static_cast<int>(cp);
-    }
-    for (int k = 0; k < 32; ++k) {
-        const char16_t mapped = kCp1252High[k] != 0 ? kCp1252High[k] : char16_t(0x80 + k);
-        if (mapped == cp) {
-            return 0x80 + k;
-        }
-    }
-    return -1;
+    throw JetError(fmt::format("text is not valid UTF-8 (bad sequence at offset {})", i));
 }
 
 }  // namespace

@@ -6,6 +6,15 @@
 
 namespace velunder::jet {
 
+int detail::cp1252HighByte(char32_t cp) {
+    for (int k = 0; k < 32; ++k) {
+        if (kCp1252[k] == cp) {
+            return 0x80 + k;
+        }
+    }
+    return -1;
+}
+
 bool CodePage::isKnown(uint16_t id) {
     for (size_t i = 0; i < detail::kSingleByteTableCount; ++i) {
         if (detail::kSingleByteTables[i].codePage == id) {

@@ -18,7 +18,21 @@ struct SingleByteTable {
 };
 extern const SingleByteTable kSingleByteTables[];
 extern const size_t kSingleByteTableCount;
+extern const uint16_t kCp1252[128];
+int cp1252HighByte(char32_t cp);
 }  // namespace detail
+
+// Code page 1252, the one this engine writes Jet 3 text in (and MySQL's latin1): the character of
+// a byte, and the byte of a character, -1 where the code page has none. The five bytes 1252
+// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 controls of the same number, as
+// Windows converts them.
+inline char32_t cp1252Char(uint8_t b) {
+    return b < 0x80 ? b : detail::kCp1252[b - 0x80];
+}
+inline int cp1252Byte(char32_t cp) {
+    return cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF) ? static_cast<int>(cp)
+                                                   : detail::cp1252HighByte(cp);
+}
 
 class CodePage {
   public:

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "jet/format/JetError.h"
+#include "jet/text/CodePage.h"
 #include "jet/text/Collation.h"
 #include "jet/text/CollationTable.h"
 
@@ -41,20 +42,11 @@ bool isUnobserved(uint8_t b) {
 constexpr uint8_t kNul = 0x00;
 constexpr uint8_t kControlCode = 0x10;
 
-// Code page 1252 bytes 0x80-0x9F that hold a character, for messages.
-uint32_t cp1252CodePoint(uint8_t b) {
-    static constexpr uint16_t kHigh[32] = {
-        0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-    return (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : b;
-}
-
 [[noreturn]] void refuse(uint8_t b, const char* why) {
     throw JetError(
         fmt::format("character U+{:04X}{} has no known sort key in the General order "
                     "of Access 97; it cannot be placed in a text index",
-                    cp1252CodePoint(b), why));
+                    static_cast<uint32_t>(cp1252Char(b)), why));
 }
 
 class NibbleWriter {

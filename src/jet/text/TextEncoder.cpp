@@ -2,62 +2,27 @@
 
 #include <fmt/core.h>
 
-#include <array>
-
+#include "common/Utf8.h"
 #include "jet/format/JetError.h"
+#include "jet/text/CodePage.h"
 
 namespace velunder::jet {
 
 namespace {
 
-// Decodes one code point at `i`, advancing it; returns -1 on malformed input.
+// Decodes one code point at `i`, advancing it; -1 for malformed input and for a surrogate code
+// point, which stored UTF-16 cannot hold alone.
 int32_t nextCodePoint(std::string_view s, size_t& i) {
-    auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int extra;
-    int32_t cp;
-    if ((b0 & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = b0 & 0x07;
-    } else {
+    char32_t cp;
+    if (decodeUtf8(s, i, cp) != Utf8Fault::None || isSurrogate(cp)) {
         return -1;
     }
-    if (i + size_t(extra) >= s.size()) {
-        return -1;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        auto b = static_cast<unsigned char>(s[i + size_t(k)]);
-        if ((b & 0xC0) != 0x80) {
-            return -1;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    static constexpr std::array<int32_t, 4> kMin{0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[size_t(extra)] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return -1;
-    }
-    i += size_t(extra) + 1;
-    return cp;
+    return int32_t(cp);
 }
 
 [[noreturn]] void badUtf8(const std::string& what, size_t at) {
     throw JetError(fmt::format("{}: the text is not valid UTF-8 (byte {})", what, at));
 }
-
-// Code page 1252 bytes 0x80..0x9F; 0 where the code page has no character.
-constexpr std::array<uint16_t, 32> kCp1252High{
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 }  // namespace
 
@@ -117,27 +82,14 @@ void utf8ToCp1252(std::string_view text, std::vector<uint8_t>& out, const std::s
         if (cp < 0) {
             badUtf8(what, at);
         }
-        // The five bytes 1252 leaves undefined read back as the C1 controls of the same number,
-        // as Windows converts them; they go back to those bytes.
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF) || cp == 0x81 || cp == 0x8D || cp == 0x8F ||
-            cp == 0x90 || cp == 0x9D) {
-            out.push_back(uint8_t(cp));
-            continue;
-        }
-        bool found = false;
-        for (size_t k = 0; k < kCp1252High.size(); ++k) {
-            if (kCp1252High[k] != 0 && kCp1252High[k] == cp) {
-                out.push_back(uint8_t(0x80 + k));
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
+        const int b = cp1252Byte(char32_t(cp));
+        if (b < 0) {
             throw JetError(fmt::format(
                 "{}: the character U+{:04X} '{}' cannot be stored in an Access 97 file (code page "
                 "1252 has no such character)",
                 what, cp, text.substr(at, i - at)));
         }
+        out.push_back(uint8_t(b));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "common/OleDate.h"
 #include "jet/format/JetError.h"
 #include "jet/page/DataPageBuilder.h"
 #include "jet/page/HeaderWriter.h"
@@ -53,22 +55,10 @@ double oleNow() {
     std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
-    // Days since 1899-12-30 of the local date and time, as Access stores them.
-    int64_t days = 0;
-    {
-        // Civil-from-days arithmetic on the local calendar date.
-        int y = local.tm_year + 1900;
-        int m = local.tm_mon + 1;
-        int d = local.tm_mday;
-        y -= m <= 2;
-        int era = (y >= 0 ? y : y - 399) / 400;
-        int yoe = y - era * 400;
-        int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-        int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-        days = int64_t(era) * 146097 + doe - 719468;  // days since 1970-01-01
-    }
-    double frac = (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
-    return double(days + 25569) + frac;
+    // The local date and time, as Access stores them (a leap second counts as the one before).
+    const CivilDateTime now{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                            local.tm_hour,        local.tm_min,     std::min(local.tm_sec, 59)};
+    return toOleDate(now).value_or(0.0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "jet/format/ByteWriter.h"
 #include "jet/format/JetError.h"
+#include "jet/format/ValueText.h"
 #include "jet/text/TextEncoder.h"
 
 namespace velunder::jet {
@@ -72,29 +73,6 @@ U128 pow10(int n) {
     return r;
 }
 
-std::string u128Text(U128 v) {
-    if (v == 0) {
-        return "0";
-    }
-    std::string s;
-    while (v > 0) {
-        s.insert(s.begin(), char('0' + int(v % 10)));
-        v /= 10;
-    }
-    return s;
-}
-
-std::string decimalText(const Decimal& d) {
-    std::string digits = u128Text(magnitudeOf(d));
-    if (d.scale > 0) {
-        while (digits.size() <= d.scale) {
-            digits.insert(digits.begin(), '0');
-        }
-        digits.insert(digits.end() - d.scale, '.');
-    }
-    return (d.negative ? "-" : "") + digits;
-}
-
 }  // namespace
 
 std::string describeValue(const Value& v) {
@@ -105,9 +83,9 @@ std::string describeValue(const Value& v) {
         std::string operator()(int16_t x) const { return std::to_string(x); }
         std::string operator()(int32_t x) const { return std::to_string(x); }
         std::string operator()(const Currency& c) const {
-            int64_t s = c.scaled;
-            uint64_t a = s < 0 ? uint64_t(0) - uint64_t(s) : uint64_t(s);
-            return fmt::format("{}{}.{:04}", s < 0 ? "-" : "", a / 10000, a % 10000);
+            std::string s;
+            appendCurrencyText(s, c);
+            return s;
         }
         std::string operator()(float x) const { return fmt::format("{}", x); }
         std::string operator()(double x) const { return fmt::format("{}", x); }
@@ -125,16 +103,7 @@ std::string describeValue(const Value& v) {
         std::string operator()(const Bytes& b) const {
             return std::to_string(b.size()) + " bytes of binary data";
         }
-        std::string operator()(const Guid& g) const {
-            std::string s = "{";
-            for (size_t i = 0; i < 16; ++i) {
-                if (i == 4 || i == 6 || i == 8 || i == 10) {
-                    s += '-';
-                }
-                s += fmt::format("{:02X}", g.bytes[i]);
-            }
-            return s + "}";
-        }
+        std::string operator()(const Guid& g) const { return guidText(g); }
         std::string operator()(const Decimal& d) const { return decimalText(d); }
     };
     return std::visit(Visitor{}, v);
