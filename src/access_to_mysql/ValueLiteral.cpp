@@ -80,6 +80,10 @@ void appendValueLiteral(std::string& out, const jet::Value& value, bool noBacksl
                 mysql::appendStringLiteral(out, v, noBackslashEscapes);
             } else if constexpr (std::is_same_v<T, jet::Guid>) {
                 mysql::appendStringLiteral(out, adox::guidText(v), noBackslashEscapes);
+            } else if constexpr (std::is_same_v<T, jet::DateTimeExt> ||
+                                 std::is_same_v<T, jet::ComplexId>) {
+                throw EConvertError(
+                    "Date/Time Extended, attachment and multi-value values are not converted yet");
             } else {
                 static_assert(std::is_same_v<T, jet::Bytes>);
                 // Escaped bytes are half the size of hex digits and quicker for the server to

@@ -123,6 +123,12 @@ DataTypeEnum adoType(const jet::ColumnDef& c) {
             return adGUID;
         case ColumnType::Numeric:
             return adNumeric;
+        case ColumnType::BigInt:
+            return adBigInt;
+        case ColumnType::DateTimeExt:
+            return adDBTimeStamp;
+        case ColumnType::Complex:
+            return adEmpty;
     }
     return adEmpty;
 }
@@ -147,6 +153,12 @@ TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
             throw AdoError("Column \"" + c.name + "\" of table \"" + def.name +
                            "\" has a type this provider does not know (code " +
                            std::to_string(c.typeCode) + ")");
+        }
+        if (c.type == ColumnType::Complex || c.type == ColumnType::DateTimeExt) {
+            throw AdoError("Column \"" + c.name + "\" of table \"" + def.name + "\" is a " +
+                           (c.type == ColumnType::Complex ? "an attachment or multi-value"
+                                                          : "Date/Time Extended") +
+                           " column, which this conversion does not handle yet");
         }
         auto col = std::make_shared<Column>();
         col->SetName(c.name);

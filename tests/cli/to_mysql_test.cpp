@@ -185,7 +185,9 @@ TEST(ToMySqlCli, RowsThatCannotBeReadFailTheCopy) {
     std::string zeroed = bytes;
     std::fill_n(zeroed.begin() + 18 * 4096, 4096, '\0');
     std::string uncounted = bytes;
-    std::fill_n(uncounted.begin() + static_cast<std::ptrdiff_t>(tdef * 4096 + 16), 4, '\0');
+    // One row more than the pages hold: a row was lost.
+    const char overCount[4] = {0x01, 0x02, 0x00, 0x00};
+    std::copy_n(overCount, 4, uncounted.begin() + static_cast<std::ptrdiff_t>(tdef * 4096 + 16));
     const struct {
         const char* name;
         const std::string& content;
@@ -193,7 +195,7 @@ TEST(ToMySqlCli, RowsThatCannotBeReadFailTheCopy) {
     } cases[] = {
         {"zeroed-page.mdb", zeroed, "table 'Table1', page 18"},
         {"uncounted.mdb", uncounted,
-         "table 'Table1': the definition counts 0 rows, its pages hold 512 rows"},
+         "table 'Table1': the definition counts 513 rows, its pages hold 512 rows"},
     };
     for (const auto& c : cases) {
         const fs::path file = fs::temp_directory_path() / (std::to_string(getpid()) + c.name);

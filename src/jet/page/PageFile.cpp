@@ -43,7 +43,8 @@ PageFile::PageFile(PageFile&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       memory_(std::move(other.memory_)),
       size_(other.size_),
-      pageSize_(other.pageSize_) {}
+      pageSize_(other.pageSize_),
+      decryptor_(std::move(other.decryptor_)) {}
 
 PageFile& PageFile::operator=(PageFile&& other) noexcept {
     if (this != &other) {
@@ -55,6 +56,7 @@ PageFile& PageFile::operator=(PageFile&& other) noexcept {
         memory_ = std::move(other.memory_);
         size_ = other.size_;
         pageSize_ = other.pageSize_;
+        decryptor_ = std::move(other.decryptor_);
     }
     return *this;
 }
@@ -108,6 +110,9 @@ void PageFile::readPage(uint32_t page, std::vector<uint8_t>& out) const {
     }
     out.resize(pageSize_);
     readAt(static_cast<uint64_t>(page) * pageSize_, out.data(), pageSize_);
+    if (decryptor_ && page != 0) {
+        decryptor_->decrypt(page, out);
+    }
 }
 
 }  // namespace velunder::jet
