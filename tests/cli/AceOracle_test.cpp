@@ -260,3 +260,44 @@ TEST(AceFiles, CalculatedColumnsExportTheirStoredResult) {
     EXPECT_EQ(json::parse(ext[5])["DateExt"], "2021-06-14 22:45:12.3456789");
     EXPECT_EQ(json::parse(ext[7])["DateExt"], "0100-06-14 12:45:00.1234567");
 }
+
+// The structural check verifies every index key against the rows. Text keys follow each
+// column's own General order: calcFieldTestV2010 and bigintV2016 (Access 2010 and 2016 formats)
+// keep "General - Legacy" columns, readerTestV2010 the Access 2010 order.
+TEST(AceFiles, CheckVerifiesEveryIndexUnderEachColumnsSortOrder) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    for (const auto& f : aceFiles(corpus)) {
+        RunResult r = cliOn(f, "check " + shellQuote(f.string()) + " 2>&1");
+        if (f.filename() == "unsupportedFieldsTestV2007.accdb") {
+            // Column types no reader knows are named, not passed over.
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_NE(r.out.find("table 'Test', column 'UnknownVar': type code 70"),
+                      std::string::npos)
+                << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << f << ": " << r.out;
+        EXPECT_NE(r.out.find(": consistent"), std::string::npos) << f << ": " << r.out;
+    }
+}
+
+TEST(AceFiles, EncryptedFilesNeedTheRightPassword) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    for (const char* name : {"agileEncryptedV2010.accdb", "passwordV2010.accdb"}) {
+        const std::string file = shellQuote((corpus / "ace" / name).string());
+        RunResult none =
+            run("env -u VELUNDER_ACCESS_PASSWORD " + cli() + " tables " + file + " 2>&1");
+        EXPECT_NE(none.status, 0) << name;
+        EXPECT_NE(none.out.find("is encrypted with a database password; give the password"),
+                  std::string::npos)
+            << none.out;
+        RunResult wrong =
+            run("VELUNDER_ACCESS_PASSWORD=Password " + cli() + " tables " + file + " 2>&1");
+        EXPECT_NE(wrong.status, 0) << name;
+        EXPECT_NE(wrong.out.find("the password given is wrong"), std::string::npos) << wrong.out;
+        RunResult right =
+            run("VELUNDER_ACCESS_PASSWORD=" + kPassword + " " + cli() + " tables " + file);
+        EXPECT_EQ(right.status, 0) << name;
+        EXPECT_EQ(right.out, "Table1\n") << name;
+    }
+}

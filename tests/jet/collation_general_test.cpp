@@ -132,7 +132,7 @@ TEST(CollationGeneral2010, KeysAccessWrote) {
     }
     // Through the key of an index column, in either direction.
     Bytes key;
-    appendKeyColumn(key, {ColumnType::Text, false, "c"}, std::string("Tables"),
+    appendKeyColumn(key, {ColumnType::Text, false, "c", {}}, std::string("Tables"),
                     TextSortOrder::General2010);
     EXPECT_EQ(key.size(), 1 + general2010("Tables").size() + 1);
     EXPECT_EQ(key.front(), kKeyDescendingValue);
@@ -142,7 +142,9 @@ TEST(CollationGeneral2010, KeysAccessWrote) {
 TEST(CollationGeneral2010, SpellsSomeLettersAsTwo) {
     // Ü and ü sort as "ue" here; with only plain letters after them the key is settled.
     EXPECT_EQ(general2010("M\xC3\xBCller"), general2010("Mueller"));
-    EXPECT_NO_THROW(general2010("\xC3\x9C" "ber"));
+    EXPECT_NO_THROW(
+        general2010("\xC3\x9C"
+                    "ber"));
     // Followed by an accent or an unprintable character, how many positions such a character
     // takes was never observed: refused, naming both.
     for (const char* text : {"M\xC3\xBCller-L\xC3\xBC", "\xC3\x9C\xC3\xA9", "\xC3\x86'"}) {

@@ -204,7 +204,8 @@ void appendKeyColumn(Bytes& key, const KeyColumn& col, const Value& v, TextSortO
             break;
         case ColumnType::Text:
         case ColumnType::Memo:
-            putText(key, col, expect<std::string>(col, v, "a text"), asc, order);
+            putText(key, col, expect<std::string>(col, v, "a text"), asc,
+                    col.textOrder.value_or(order));
             break;
         default:
             key.resize(flagAt);

@@ -4,6 +4,7 @@
 // unsigned byte strings. Each column contributes a flag byte (value or null, ascending or
 // descending) and, unless null, its value encoded so that byte order equals value order.
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -17,6 +18,9 @@ struct KeyColumn {
     ColumnType type = ColumnType::Long;
     bool ascending = true;
     std::string name;
+    // Text: the column's own sort order, where its descriptor names one (Access 2007 and
+    // later); otherwise the order given for the whole key holds.
+    std::optional<TextSortOrder> textOrder;
 };
 
 // Column flag bytes of a key.
