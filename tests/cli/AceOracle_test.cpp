@@ -158,20 +158,20 @@ TEST(AceFiles, ExportEqualsMdbReaderForEveryTable) {
             if (unknown) {
                 // Column kinds no reader knows: refused by name, never guessed at.
                 EXPECT_NE(ours.status, 0) << where;
-                EXPECT_NE(ours.out.find("is not a column type of"), std::string::npos)
-                    << where << ": " << ours.out;
-                continue;
-            }
-            if (complex) {
-                EXPECT_NE(ours.status, 0) << where;
-                EXPECT_NE(ours.out.find("are not exported yet"), std::string::npos)
+                EXPECT_NE(ours.out.find("type code 7"), std::string::npos)
                     << where << ": " << ours.out;
                 continue;
             }
             ASSERT_EQ(ours.status, 0) << where << ": " << ours.out;
-            RunResult theirs =
-                run(withPassword(f) + "TZ=UTC node " + shellQuote(oracleScript()) + " " +
-                    shellQuote(f.string()) + " " + shellQuote(std::string(t["name"])));
+            RunResult theirs = run(withPassword(f) + "TZ=UTC node " + shellQuote(oracleScript()) +
+                                   " " + shellQuote(f.string()) + " " +
+                                   shellQuote(std::string(t["name"])) + " 2>/dev/null");
+            if (complex && theirs.status != 0) {
+                // mdb-reader reads attachments only; multi-value and version-history columns
+                // stop it ("Failed to read complex column"). Pinned in the test below.
+                EXPECT_EQ(where, "complexDataTestV2007.accdb [Table1]");
+                continue;
+            }
             ASSERT_EQ(theirs.status, 0) << where;
             auto a = lines(ours.out);
             auto b = lines(theirs.out);
@@ -211,7 +211,7 @@ TEST(AceFiles, ExportEqualsMdbReaderForEveryTable) {
         }
     }
     EXPECT_GT(compared, 1900u);
-    for (const char* type : {"Large Number", "Date/Time Extended", "Memo", "Numeric"}) {
+    for (const char* type : {"Large Number", "Date/Time Extended", "Memo", "Numeric", "Complex"}) {
         EXPECT_TRUE(typesSeen.count(type)) << type << " compared nowhere";
     }
 }
@@ -300,4 +300,44 @@ TEST(AceFiles, EncryptedFilesNeedTheRightPassword) {
         EXPECT_EQ(right.status, 0) << name;
         EXPECT_EQ(right.out, "Table1\n") << name;
     }
+}
+
+// Complex columns export their values from the column's hidden flat table: attachments as
+// {"name", "type", "data"} with the file's bytes uncompressed (compared with mdb-reader above for
+// attachmentsV2016), multi-value fields as arrays of values, a version history as the memo's
+// earlier texts with their times, each in the order the values were added.
+TEST(AceFiles, ComplexColumnsExportTheValuesOfTheirFlatTables) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    const auto file = corpus / "ace/complexDataTestV2007.accdb";
+    RunResult r = run(cli() + " export " + shellQuote(file.string()) + " Table1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 4u);
+    const std::string history = "VersionHistory_F5F8918F-0A3F-4DA9-AE71-184EE5012880";
+    const std::string modified = "Modified_F9B5E312-4155-4c59-9AAE-391C1B295827";
+    json row1 = json::parse(rows[0]);
+    EXPECT_EQ(row1["multi-value-data"], json::array());
+    EXPECT_EQ(row1["attach-data"], json::array());
+    json row2 = json::parse(rows[1]);
+    EXPECT_EQ(row2["multi-value-data"], json({"value1", "value4"}));
+    ASSERT_EQ(row2["attach-data"].size(), 2u);
+    EXPECT_EQ(row2["attach-data"][0]["name"], "test_data.txt");
+    EXPECT_EQ(row2["attach-data"][0]["type"], "txt");
+    // Stored deflate-compressed; this is the file's text.
+    EXPECT_EQ(row2["attach-data"][0]["data"]["$binary"],
+              "dGhpcyBpcyBzb21lIHRlc3QgZGF0YSBmb3IgYXR0YWNobWVudC4=");
+    json row3 = json::parse(rows[2]);
+    EXPECT_EQ(row3["multi-value-data"], json({"value1", "value2", "value3", "value4"}));
+    ASSERT_EQ(row3[history].size(), 3u);
+    EXPECT_EQ(row3[history][0]["append-memo-data"], "row3-memo");
+    EXPECT_EQ(row3[history][0][modified], "2011-09-12 21:21:19");
+    EXPECT_EQ(row3[history][2]["append-memo-data"], "row3-memo-again");
+    EXPECT_EQ(row3["append-memo-data"], "row3-memo-again");
+
+    // A complex column whose values are of a type no reader knows is refused by name.
+    RunResult unknown =
+        run(cli() + " export " +
+            shellQuote((corpus / "ace/unsupportedFieldsTestV2007.accdb").string()) + " Test 2>&1");
+    EXPECT_NE(unknown.status, 0);
+    EXPECT_NE(unknown.out.find("column 'Unknown"), std::string::npos) << unknown.out;
 }
