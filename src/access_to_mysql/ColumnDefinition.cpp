@@ -62,9 +62,12 @@ std::string typeText(const Column& c) {
             return "text ";
         case adGUID:
             return "char(38) ";
+        case adDBTimeStamp:
+            // Date/Time Extended keeps 100-nanosecond units; a value that needs the seventh
+            // digit is refused when the rows go in.
+            return "datetime(6) ";
         case adDBDate:
         case adDBTime:
-        case adDBTimeStamp:
             return "datetime ";
         default:
             return "longblob ";
@@ -173,6 +176,11 @@ void TDataModAcMySql::AppendColumnDefinition(const adox::ColumnPtr& column) {
 
     std::size_t notesBefore = statementNotes_.size();
     AppendDefaultClause(column->GetProperties().Item("Default").Value(), column->Type());
+    if (const Property* e = column->GetProperties().find("Jet OLEDB:Expression");
+        e && !e->Value().isEmpty() && !e->Value().isNull()) {
+        statementNotes_.push_back("calculated in Access as " + e->Value().toText() +
+                                  "; its stored values are copied");
+    }
     for (std::size_t i = notesBefore; i < statementNotes_.size(); ++i) {
         statementNotes_[i] =
             "column " + mysql::quoteIdentifier(column->Name()) + ": " + statementNotes_[i];

@@ -178,6 +178,10 @@ void JetSession::appendRow(const std::string& table, std::span<const jet::Value>
 void JetSession::startRewrite() {
     if (!reader_)
         throw AdoError("The file is not open");
+    if (engineType() > 5) {
+        throw AdoError("Rows cannot be added to \"" + path_ +
+                       "\": Access 2007 and later files (.accdb) are only read here");
+    }
     if (!reader_->queryNames().empty()) {
         throw AdoError("Rows cannot be added to \"" + path_ +
                        "\": it holds saved queries, which this provider would not keep");
