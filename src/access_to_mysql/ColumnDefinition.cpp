@@ -63,9 +63,10 @@ std::string typeText(const Column& c) {
         case adGUID:
             return "char(38) ";
         case adDBTimeStamp:
-            // Date/Time Extended keeps 100-nanosecond units; a value that needs the seventh
-            // digit is refused when the rows go in.
-            return "datetime(6) ";
+            // A timestamp's scale is its digits of a second: Access's Date/Time Extended keeps
+            // 7 (100 ns), of which datetime(6) holds all but the last; a value that needs that
+            // one is refused when the rows go in.
+            return c.NumericScale() > 0 ? "datetime(6) " : "datetime ";
         case adDBDate:
         case adDBTime:
             return "datetime ";

@@ -134,11 +134,11 @@ void StatementProducer::produce() {
                 try {
                     appendValueLiteral(s.sql, at < row.size() ? row[at] : null,
                                        noBackslashEscapes_);
-                } catch (const EConvertError& e) {
+                } catch (const EUnfitValue& e) {
                     if (i >= where_.size()) {
                         throw;
                     }
-                    throw EConvertError(where_[i] + ": " + e.message());
+                    throw EUnfitValue(where_[i] + ": " + e.message());
                 }
             }
             s.sql += ')';

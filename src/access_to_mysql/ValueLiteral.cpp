@@ -83,9 +83,9 @@ void appendValueLiteral(std::string& out, const jet::Value& value, bool noBacksl
             } else if constexpr (std::is_same_v<T, jet::DateTimeExt>) {
                 const std::string text = formatExtendedDateTime(v.days, v.seconds, v.ticks);
                 if (v.ticks % 10 != 0) {
-                    throw EConvertError("The Date/Time Extended value " + text +
-                                        " has a seventh fraction digit, which datetime(6) "
-                                        "cannot hold; ");
+                    throw EUnfitValue("The Date/Time Extended value " + text +
+                                      " has a seventh fraction digit, which datetime(6) "
+                                      "cannot hold; ");
                 }
                 out += '\'';
                 out.append(text, 0, text.size() - 1);  // six fraction digits

@@ -185,7 +185,7 @@ TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
                 col->SetNumericScale(4);
                 break;
             case ColumnType::DateTimeExt:
-                col->SetPrecision(7);  // digits of the fraction of a second
+                col->SetNumericScale(7);  // digits of a second: 100-nanosecond units
                 break;
             default:
                 col->SetDefinedSize(c.length);
