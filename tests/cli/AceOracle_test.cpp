@@ -341,3 +341,44 @@ TEST(AceFiles, ComplexColumnsExportTheValuesOfTheirFlatTables) {
     EXPECT_NE(unknown.status, 0);
     EXPECT_NE(unknown.out.find("column 'Unknown"), std::string::npos) << unknown.out;
 }
+
+// copy-mdb from .accdb into the older formats: what they can hold arrives value for value; a
+// column they cannot hold refuses the whole copy by table and column and leaves no file.
+TEST(AceFiles, CopyIntoOlderFormatsOrRefuseByColumn) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    const auto dir = processTempDir("velunder-ace-copy");
+    std::filesystem::create_directories(dir);
+    const auto source = corpus / "ace/testV2007.accdb";
+    for (const std::string version : {"2000", "97"}) {
+        const auto target = dir / ("testV2007." + version + ".mdb");
+        std::filesystem::remove(target);
+        RunResult copy =
+            run(cli() + " copy-mdb " + shellQuote(source.string()) + " " +
+                shellQuote(target.string()) + " --access-version " + version + " 2>&1");
+        ASSERT_EQ(copy.status, 0) << copy.out;
+        EXPECT_EQ(run(cli() + " check " + shellQuote(target.string()) + " >/dev/null").status, 0);
+        for (const auto& table : lines(run(cli() + " tables " + shellQuote(source.string())).out)) {
+            EXPECT_EQ(
+                run(cli() + " export " + shellQuote(target.string()) + " " + shellQuote(table)).out,
+                run(cli() + " export " + shellQuote(source.string()) + " " + shellQuote(table)).out)
+                << version << " " << table;
+        }
+    }
+    const std::pair<const char*, const char*> refused[] = {
+        {"bigintV2016.accdb", "table 'Table', column 'Numeric' is a Large Number column"},
+        {"extDateTestV2019.accdb", "table 'Table1', column 'DateExt' is a Date/Time Extended"},
+        {"attachmentsV2016.accdb", "table 'Table1', column 'Attachments' is an attachment"},
+        {"calcFieldTestV2010.accdb",
+         "table 'Table1', column 'WeeklySalary' is a calculated "
+         "decimal"},
+    };
+    for (const auto& [name, message] : refused) {
+        const auto target = dir / (std::string(name) + ".mdb");
+        RunResult copy = run(cli() + " copy-mdb " + shellQuote((corpus / "ace" / name).string()) +
+                             " " + shellQuote(target.string()) + " 2>&1");
+        EXPECT_EQ(copy.status, 1) << name;
+        EXPECT_NE(copy.out.find(message), std::string::npos) << copy.out;
+        EXPECT_FALSE(std::filesystem::exists(target)) << name;
+    }
+    std::filesystem::remove_all(dir);
+}
