@@ -286,8 +286,15 @@ Database Database::openFile(PageFile file, const OpenOptions& options) {
             // the signature of its table definitions.
             std::vector<uint8_t> mark;
             file.readPage(kCatalogTdefPage, mark);
-            if (mark[0] != kPageTypeTableDef ||
-                sig != std::string_view(reinterpret_cast<char*>(mark.data() + 2), 2)) {
+            const bool isTableDef =
+                mark[0] == kPageTypeTableDef &&
+                sig == std::string_view(reinterpret_cast<char*>(mark.data() + 2), 2);
+            if (!isTableDef && file.decryptor()) {
+                throw JetError("page 2 does not decrypt to a table definition (" +
+                               file.decryptor()->scheme() +
+                               "): the header's encryption key or the pages are damaged");
+            }
+            if (!isTableDef) {
                 throw JetError(std::string("page 2 is not a ") + h.format().name +
                                " table definition; Jet 1.x/2.x files (Access 1.x/2.0) are not "
                                "supported");
