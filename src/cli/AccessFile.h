@@ -7,6 +7,7 @@
 #include <string>
 
 #include "jet/database/Database.h"
+#include "jet/format/JetError.h"
 
 namespace velunder::cli {
 
@@ -15,7 +16,16 @@ inline jet::Database openAccessFile(const std::string& path) {
     if (const char* pwd = std::getenv("VELUNDER_ACCESS_PASSWORD")) {
         options.password = pwd;
     }
-    return jet::Database::open(path, options);
+    try {
+        return jet::Database::open(path, options);
+    } catch (const jet::JetError& e) {
+        // The engine asks for a password; here it can come from one place only.
+        const std::string text = e.what();
+        if (!options.password && text.find("give the password") != std::string::npos) {
+            throw jet::JetError(text + " (set VELUNDER_ACCESS_PASSWORD)");
+        }
+        throw;
+    }
 }
 
 }  // namespace velunder::cli

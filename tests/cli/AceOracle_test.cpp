@@ -288,7 +288,8 @@ TEST(AceFiles, EncryptedFilesNeedTheRightPassword) {
         RunResult none =
             run("env -u VELUNDER_ACCESS_PASSWORD " + cli() + " tables " + file + " 2>&1");
         EXPECT_NE(none.status, 0) << name;
-        EXPECT_NE(none.out.find("is encrypted with a database password; give the password"),
+        EXPECT_NE(none.out.find("is encrypted with a database password; give the password to "
+                                "open it (set VELUNDER_ACCESS_PASSWORD)"),
                   std::string::npos)
             << none.out;
         RunResult wrong =
