@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
     const bool jet4 = !(argc > 2 && std::string(argv[2]) == "jet3");
     const Format& format = Format::of(jet4 ? JetVersion::Jet4 : JetVersion::Jet3);
     const TextSortOrder order = format.textSortOrder;
-    const std::vector<KeyColumn> pk{{ColumnType::Long, true, "Id"}};
-    const std::vector<KeyColumn> email{{ColumnType::Text, true, "Email"}};
+    const std::vector<KeyColumn> pk{{ColumnType::Long, true, "Id", {}}};
+    const std::vector<KeyColumn> email{{ColumnType::Text, true, "Email", {}}};
 
     const auto start = Clock::now();
     const double cpuStart = cpuSeconds();

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
-  libmariadb-dev libfmt-dev nlohmann-json3-dev libcli11-dev libisal-dev libssl-dev libexpat1-dev
+  libmariadb-dev libfmt-dev nlohmann-json3-dev libcli11-dev libisal-dev libssl-dev libexpat1-dev zlib1g-dev
   qt6-base-dev fonts-liberation xvfb
   mariadb-server mariadb-client
 )

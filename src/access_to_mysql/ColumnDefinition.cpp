@@ -62,9 +62,13 @@ std::string typeText(const Column& c) {
             return "text ";
         case adGUID:
             return "char(38) ";
+        case adDBTimeStamp:
+            // A timestamp's scale is its digits of a second: Access's Date/Time Extended keeps
+            // 7 (100 ns), of which datetime(6) holds all but the last; a value that needs that
+            // one is refused when the rows go in.
+            return c.NumericScale() > 0 ? "datetime(6) " : "datetime ";
         case adDBDate:
         case adDBTime:
-        case adDBTimeStamp:
             return "datetime ";
         default:
             return "longblob ";
@@ -173,6 +177,11 @@ void TDataModAcMySql::AppendColumnDefinition(const adox::ColumnPtr& column) {
 
     std::size_t notesBefore = statementNotes_.size();
     AppendDefaultClause(column->GetProperties().Item("Default").Value(), column->Type());
+    if (const Property* e = column->GetProperties().find("Jet OLEDB:Expression");
+        e && !e->Value().isEmpty() && !e->Value().isNull()) {
+        statementNotes_.push_back("calculated in Access as " + e->Value().toText() +
+                                  "; its stored values are copied");
+    }
     for (std::size_t i = notesBefore; i < statementNotes_.size(); ++i) {
         statementNotes_[i] =
             "column " + mysql::quoteIdentifier(column->Name()) + ": " + statementNotes_[i];

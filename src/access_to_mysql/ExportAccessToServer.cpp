@@ -155,9 +155,13 @@ void TDataModAcMySql::copyRows(const std::vector<std::string>& tables) {
 void TDataModAcMySql::copyTableRows(const std::string& name, std::vector<int> source) {
     // The file is read and the rows formatted on a second thread while this one waits for the
     // server, which is the slower side; events and every server call stay on this thread.
+    std::vector<std::string> where;
+    for (std::size_t i = 0; i < QryTable.fieldCount(); ++i) {
+        where.push_back("table `" + name + "`, column `" + QryTable.fieldName(i) + "`");
+    }
     StatementProducer producer(ADOConnection1->session().rows(name), std::move(source),
                                QryTable.head(), QryTable.statementLimit(),
-                               TheSqlConnection.noBackslashEscapes());
+                               TheSqlConnection.noBackslashEscapes(), std::move(where));
     std::int64_t reported = 0;
     auto reportStored = [&] {
         while (reported < static_cast<std::int64_t>(QryTable.storedRows())) {

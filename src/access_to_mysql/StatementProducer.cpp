@@ -4,6 +4,7 @@
 
 #include "access_to_mysql/ValueLiteral.h"
 #include "adox/AdoError.h"
+#include "common/Exception.h"
 #include "jet/format/JetError.h"
 
 namespace velunder {
@@ -19,9 +20,11 @@ constexpr std::size_t kRowRoom = 64u << 10;
 }  // namespace
 
 StatementProducer::StatementProducer(jet::RowCursor cursor, std::vector<int> source,
-                                     std::string head, std::size_t limit, bool noBackslashEscapes)
+                                     std::string head, std::size_t limit, bool noBackslashEscapes,
+                                     std::vector<std::string> where)
     : cursor_(std::move(cursor)),
       source_(std::move(source)),
+      where_(std::move(where)),
       head_(std::move(head)),
       limit_(limit),
       noBackslashEscapes_(noBackslashEscapes),
@@ -128,7 +131,15 @@ void StatementProducer::produce() {
                 }
                 // A row shorter than the table's columns reads as nulls at its end.
                 const auto at = static_cast<std::size_t>(source_[i]);
-                appendValueLiteral(s.sql, at < row.size() ? row[at] : null, noBackslashEscapes_);
+                try {
+                    appendValueLiteral(s.sql, at < row.size() ? row[at] : null,
+                                       noBackslashEscapes_);
+                } catch (const EUnfitValue& e) {
+                    if (i >= where_.size()) {
+                        throw;
+                    }
+                    throw EUnfitValue(where_[i] + ": " + e.message());
+                }
             }
             s.sql += ')';
         } catch (...) {

@@ -28,8 +28,10 @@ class StatementProducer {
 
     // `source[i]` is the Access column of the statement's i-th column. Statements begin with
     // `head` and stay within `limit` bytes unless they hold a single row.
+    // `where[i]` names the i-th column in messages about a value that cannot go in.
     StatementProducer(jet::RowCursor cursor, std::vector<int> source, std::string head,
-                      std::size_t limit, bool noBackslashEscapes);
+                      std::size_t limit, bool noBackslashEscapes,
+                      std::vector<std::string> where = {});
     // Stops the reading thread and waits for it.
     ~StatementProducer();
     StatementProducer(const StatementProducer&) = delete;
@@ -48,6 +50,7 @@ class StatementProducer {
 
     jet::RowCursor cursor_;
     const std::vector<int> source_;
+    const std::vector<std::string> where_;
     const std::string head_;
     const std::size_t limit_;
     const bool noBackslashEscapes_;

@@ -51,6 +51,19 @@ void appendValueLiteral(std::string& out, const jet::Value& value, bool noBacksl
                 mysql::appendStringLiteral(out, v, noBackslashEscapes);
             } else if constexpr (std::is_same_v<T, jet::Guid>) {
                 mysql::appendStringLiteral(out, jet::guidText(v), noBackslashEscapes);
+            } else if constexpr (std::is_same_v<T, jet::DateTimeExt>) {
+                const std::string text = formatExtendedDateTime(v.days, v.seconds, v.ticks);
+                if (v.ticks % 10 != 0) {
+                    throw EUnfitValue("The Date/Time Extended value " + text +
+                                      " has a seventh fraction digit, which datetime(6) "
+                                      "cannot hold; ");
+                }
+                out += '\'';
+                out.append(text, 0, text.size() - 1);  // six fraction digits
+                out += '\'';
+            } else if constexpr (std::is_same_v<T, jet::ComplexId>) {
+                throw EConvertError(
+                    "attachment, multi-value and version-history values are not converted yet");
             } else {
                 static_assert(std::is_same_v<T, jet::Bytes>);
                 // Escaped bytes are half the size of hex digits and quicker for the server to

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/Exception.h"
 #include "jet/format/Value.h"
 
 namespace velunder {
@@ -12,5 +13,12 @@ namespace velunder {
 // session's mode says); replication IDs as '{..}'; bytes as _binary'..'. Throws EConvertError for a
 // value MySQL cannot hold (an infinite number, a date outside the calendar).
 void appendValueLiteral(std::string& out, const jet::Value& value, bool noBackslashEscapes);
+
+// A value whose column's MySQL type cannot hold it exactly (a Date/Time Extended value with a
+// seventh digit of a second); whoever knows the column puts its table and column in front.
+class EUnfitValue : public EConvertError {
+  public:
+    using EConvertError::EConvertError;
+};
 
 }  // namespace velunder

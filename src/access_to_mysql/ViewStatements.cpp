@@ -18,6 +18,7 @@ access_sql::ValueKind valueKind(const jet::ColumnDef& c) {
         case jet::ColumnType::Byte:
         case jet::ColumnType::Integer:
         case jet::ColumnType::Long:
+        case jet::ColumnType::BigInt:
             return ValueKind::Integer;
         case jet::ColumnType::Single:
         case jet::ColumnType::Double:

@@ -18,6 +18,7 @@ class Connection;
 // Engine types of the connection string's "Jet OLEDB:Engine Type".
 constexpr int kEngineAccess97 = 4;
 constexpr int kEngineAccess2000 = 5;
+constexpr int kEngineAccess2007 = 6;  // .accdb files, read only here
 
 class Catalog;
 

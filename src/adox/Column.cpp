@@ -22,6 +22,7 @@ void Column::addProviderProperties(Properties& p) {
     p.add("Jet OLEDB:Compressed UNICODE Strings", false);
     p.add("Jet OLEDB:Allow Zero Length", false);
     p.add("Jet OLEDB:Hyperlink", false);
+    p.add("Jet OLEDB:Expression", Variant());  // a calculated column's (.accdb files)
 }
 
 void Column::SetParentCatalog(const std::shared_ptr<Catalog>& catalog) {

@@ -235,6 +235,10 @@ jet::Value toJetValue(const Variant& v, const FieldTarget& t) {
             }
             return jet::storedDecimal(*r);
         }
+        case ColumnType::Complex:
+        case ColumnType::BigInt:
+        case ColumnType::DateTimeExt:
+            break;  // Access 2007 and later types: the files written here cannot hold them
     }
     refuse(v, t, "the column type is not supported");
 }
@@ -254,6 +258,13 @@ Variant fromJetValue(const jet::Value& value) {
         Variant operator()(const jet::Bytes& b) const { return ByteString(b); }
         Variant operator()(const jet::Guid& g) const { return jet::guidText(g); }
         Variant operator()(const jet::Decimal& d) const { return jet::exactDecimal(d); }
+        Variant operator()(int64_t x) const { return x; }
+        Variant operator()(const jet::DateTimeExt& d) const {
+            return formatExtendedDateTime(d.days, d.seconds, d.ticks);
+        }
+        Variant operator()(const jet::ComplexId&) const {
+            throw AdoError("attachment and multi-value columns are not converted yet");
+        }
     };
     return std::visit(Visitor{}, value);
 }

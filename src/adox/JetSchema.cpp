@@ -123,6 +123,12 @@ DataTypeEnum adoType(const jet::ColumnDef& c) {
             return adGUID;
         case ColumnType::Numeric:
             return adNumeric;
+        case ColumnType::BigInt:
+            return adBigInt;
+        case ColumnType::DateTimeExt:
+            return adDBTimeStamp;
+        case ColumnType::Complex:
+            return adEmpty;
     }
     return adEmpty;
 }
@@ -149,6 +155,11 @@ TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
                            "\" has a type this provider does not know (code " +
                            std::to_string(c.typeCode) + ")");
         }
+        if (c.type == ColumnType::Complex) {
+            throw AdoError("Column \"" + c.name + "\" of table \"" + def.name +
+                           "\" is an attachment, multi-value or version-history column, which "
+                           "this conversion does not handle yet");
+        }
         auto col = std::make_shared<Column>();
         col->SetName(c.name);
         col->SetType(adoType(c));
@@ -160,12 +171,22 @@ TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
                 col->SetDefinedSize(c.length);
                 break;
             case ColumnType::Numeric:
-                col->SetPrecision(c.precision);
-                col->SetNumericScale(c.scale);
+                if (c.isCalculated()) {
+                    // Each stored result has its own scale (up to 28 digits): decimal(65,30)
+                    // holds every one of them exactly.
+                    col->SetPrecision(65);
+                    col->SetNumericScale(30);
+                } else {
+                    col->SetPrecision(c.precision);
+                    col->SetNumericScale(c.scale);
+                }
                 break;
             case ColumnType::Currency:
                 col->SetPrecision(19);
                 col->SetNumericScale(4);
+                break;
+            case ColumnType::DateTimeExt:
+                col->SetNumericScale(7);  // digits of a second: 100-nanosecond units
                 break;
             default:
                 col->SetDefinedSize(c.length);
@@ -183,6 +204,9 @@ TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
             .SetValue(!azl.isEmpty() && !azl.isNull() && azl.toBool());
         p.Item("Jet OLEDB:Compressed UNICODE Strings").SetValue(c.compressedUnicode());
         p.Item("Jet OLEDB:Hyperlink").SetValue(c.isHyperlink());
+        if (c.isCalculated()) {
+            p.Item("Jet OLEDB:Expression").SetValue(propertyValue(c.properties, "Expression"));
+        }
         p.Item("Fixed Length").SetValue(c.type == ColumnType::Text && c.isFixed());
         p.Item("Jet OLEDB:Column Validation Rule")
             .SetValue(propertyValue(c.properties, "ValidationRule"));

@@ -247,6 +247,10 @@ void keepForeignKeyIndexes(const jet::TableDef& def, jet::TableSpec& spec) {
 void JetSession::startRewrite() {
     if (!reader_)
         throw AdoError("The file is not open");
+    if (engineType() > 5) {
+        throw AdoError("Rows cannot be added to \"" + path_ +
+                       "\": Access 2007 and later files (.accdb) are only read here");
+    }
     if (!reader_->queryNames().empty()) {
         throw AdoError("Rows cannot be added to \"" + path_ +
                        "\": it holds saved queries, which this provider would not keep");

@@ -32,7 +32,9 @@ class JetSession {
     ~JetSession();
 
     const std::string& path() const { return path_; }
-    int engineType() const { return version_ == jet::JetVersion::Jet3 ? 4 : 5; }
+    int engineType() const {
+        return version_ == jet::JetVersion::Jet3 ? 4 : version_ == jet::JetVersion::Jet4 ? 5 : 6;
+    }
     const jet::Format& format() const { return jet::Format::of(version_); }
     // Rows are being written: the file's rows cannot be read until close.
     bool writing() const { return writer_ != nullptr; }

@@ -45,7 +45,9 @@ void checkColumn(const Column& c, const Table& table, const Catalog* catalog) {
         case adNumeric:
         case adDecimal: {
             int precision = c.Precision() == 0 ? 18 : c.Precision();
-            if (precision < 1 || precision > 28) {
+            // A calculated decimal of an .accdb file reads as decimal(65,30) (see JetSchema).
+            const int most = catalog && catalog->engineType() >= kEngineAccess2007 ? 65 : 28;
+            if (precision < 1 || precision > most) {
                 throw AdoError("Decimal precision " + std::to_string(c.Precision()) +
                                " is outside 1 to 28" + where);
             }
@@ -69,6 +71,10 @@ void checkColumn(const Column& c, const Table& table, const Catalog* catalog) {
             break;
         }
         case adBigInt:
+            if (catalog && catalog->engineType() >= kEngineAccess2007) {
+                break;  // Large Number, in files of Access 2016 and later
+            }
+            [[fallthrough]];
         case adUnsignedBigInt:
         case adUnsignedInt:
             throw AdoError("The Jet provider has no column type for ADO type " +

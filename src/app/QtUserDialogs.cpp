@@ -10,6 +10,8 @@ namespace velunder::app {
 namespace {
 
 const QString kAccessFilter = QStringLiteral("Ms Access file (*.mdb)");
+// Files are read in both formats; written only as .mdb.
+const QString kAccessOpenFilter = QStringLiteral("Ms Access file (*.mdb *.accdb)");
 
 std::optional<QString> runFileDialog(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
@@ -47,7 +49,7 @@ std::optional<QString> QtUserDialogs::openAccessFile(QWidget* parent) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name that does not exist is taken too; the export reports it.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(kAccessFilter);
+    dialog.setNameFilter(kAccessOpenFilter);
     return runFileDialog(dialog);
 }
 

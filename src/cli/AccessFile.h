@@ -12,6 +12,7 @@
 #include <string>
 
 #include "jet/database/Database.h"
+#include "jet/format/JetError.h"
 
 namespace velunder::cli {
 

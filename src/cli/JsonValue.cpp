@@ -145,6 +145,17 @@ void appendJsonValue(std::string& out, const jet::Value& v) {
                 out.push_back('"');
             } else if constexpr (std::is_same_v<T, jet::Decimal>) {
                 out += decimalText(x);
+            } else if constexpr (std::is_same_v<T, int64_t>) {
+                appendNumber(out, x);
+            } else if constexpr (std::is_same_v<T, DateTimeExt>) {
+                out.push_back('"');
+                out += formatExtendedDateTime(x.days, x.seconds, x.ticks);
+                out.push_back('"');
+            } else {
+                static_assert(std::is_same_v<T, ComplexId>);
+                throw JetError(
+                    "attachment and multi-value columns are not exported yet (complex value " +
+                    std::to_string(x.id) + ")");
             }
         },
         v);

@@ -48,6 +48,20 @@ ordered_json columnJson(const jet::ColumnDef& c, const jet::Format& f) {
     o["autoNumber"] = c.isAutoNumber();
     o["compressedUnicode"] = c.compressedUnicode();
     o["hyperlink"] = c.isHyperlink();
+    if (c.isCalculated()) {
+        // The stored result's type is `type`; the expression Access computed it with:
+        const jet::Property* e = jet::findProperty(c.properties, "Expression");
+        o["calculated"] = true;
+        o["expression"] = e && std::holds_alternative<std::string>(e->value)
+                              ? std::get<std::string>(e->value)
+                              : std::string();
+    }
+    if (c.type == jet::ColumnType::Text || c.type == jet::ColumnType::Memo) {
+        if (f.has.columnSortOrder && f.column.sortVersionAt != 0) {
+            o["sortOrder"] = c.sortVersion == jet::kSortVersionGeneral2010 ? "General (Access 2010)"
+                                                                           : "General - Legacy";
+        }
+    }
     o["flags"] = c.flags;
     o["properties"] = propertiesJson(c.properties);
     return o;
@@ -93,16 +107,20 @@ Command registerSchemaCommand(CLI::App& app) {
                                "Describe an Access file as JSON: format, tables, columns, indexes, "
                                "relationships");
     auto file = std::make_shared<std::string>();
-    c.sub->add_option("FILE", *file, "Access .mdb file")->required();
+    c.sub->add_option("FILE", *file, "Access .mdb or .accdb file")->required();
     auto access = std::make_shared<AccessPasswordOption>();
     access->addTo(*c.sub);
     c.run = [file, access] {
         jet::Database db = openAccessFile(*file, *access);
         const jet::Header& h = db.header();
         ordered_json out;
-        out["format"] = {{"version", db.format().id},        {"name", db.formatName()},
-                         {"pageSize", db.format().pageSize}, {"pages", db.file().pageCount()},
-                         {"codePage", h.codePage},           {"sortOrder", h.sortOrder}};
+        out["format"] = {{"version", db.format().id},
+                         {"name", db.formatName()},
+                         {"pageSize", db.format().pageSize},
+                         {"pages", db.file().pageCount()},
+                         {"codePage", h.codePage},
+                         {"sortOrder", h.sortOrder},
+                         {"product", db.format().productName}};
         if (db.format().header.creationDateAt != 0) {
             out["format"]["created"] = formatDateTime(h.creationDate);
         }

@@ -128,6 +128,15 @@ std::string formatDateTime(const CivilDateTime& in) {
     return out;
 }
 
+std::string formatExtendedDateTime(int64_t days, uint32_t secondOfDay, uint32_t ticks) {
+    CivilDateTime c;
+    civilFromDays(days + daysFromCivil(1, 1, 1), c.year, c.month, c.day);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02u:%02u:%02u.%07u", c.year, c.month, c.day,
+                  secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60, ticks);
+    return buf;
+}
+
 std::optional<CivilDateTime> parseDateTime(std::string_view text) {
     auto number = [&](size_t pos, size_t len, int& out) {
         if (pos + len > text.size())

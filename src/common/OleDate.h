@@ -4,6 +4,7 @@
 // fraction is the time of day. For days before the epoch the fraction still counts forward from
 // midnight: -1.25 is 1899-12-29 06:00.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ std::optional<CivilDateTime> fromAnyOleDate(double oleDate);
 // "YYYY-MM-DD HH:MM:SS", the seconds rounded to the nearest whole second: the text every layer
 // shows and writes a date/time in (the export, MySQL literals, variants, verify).
 std::string formatDateTime(const CivilDateTime& c);
+
+// The Date/Time Extended form, "YYYY-MM-DD HH:MM:SS.fffffff": `days` counted from 0001-01-01
+// (day 0, proleptic Gregorian), the second of that day (0..86399) and its 100-nanosecond units
+// (0..9,999,999), all seven fraction digits kept.
+std::string formatExtendedDateTime(int64_t days, uint32_t secondOfDay, uint32_t ticks);
 
 // Reads "YYYY-MM-DD HH:MM:SS[.ffffff]", "YYYY-MM-DD" or "HH:MM:SS[.ffffff]" (a time alone lies on
 // 1899-12-30, day 0). Nothing for any other text or an impossible date such as 2001-02-30 or a

@@ -1,5 +1,6 @@
 #include "verify/Canonical.h"
 
+#include <stdexcept>
 #include <type_traits>
 
 #include "common/Decimal.h"
@@ -38,6 +39,7 @@ ValueClass valueClassOf(jet::ColumnType type) {
         case ColumnType::Byte:
         case ColumnType::Integer:
         case ColumnType::Long:
+        case ColumnType::BigInt:
         case ColumnType::Currency:
         case ColumnType::Numeric:
             return ValueClass::Number;
@@ -52,7 +54,10 @@ ValueClass valueClassOf(jet::ColumnType type) {
         case ColumnType::Text:
         case ColumnType::Memo:
         case ColumnType::Guid:
+        case ColumnType::DateTimeExt:
             return ValueClass::Text;
+        case ColumnType::Complex:
+            return ValueClass::Bytes;
     }
     return ValueClass::Bytes;
 }
@@ -114,6 +119,8 @@ bool appendCanonical(std::string& out, const jet::Value& value) {
                 out += v ? '1' : '0';
             } else if constexpr (std::is_floating_point_v<T>) {
                 appendFloating(out, static_cast<double>(v));
+            } else if constexpr (std::is_same_v<T, int64_t>) {
+                appendNumber(out, v);
             } else if constexpr (std::is_integral_v<T>) {
                 appendNumber(out, static_cast<int>(v));
             } else if constexpr (std::is_same_v<T, jet::Currency>) {
@@ -132,6 +139,10 @@ bool appendCanonical(std::string& out, const jet::Value& value) {
                 out += v;
             } else if constexpr (std::is_same_v<T, jet::Guid>) {
                 out += jet::guidText(v);
+            } else if constexpr (std::is_same_v<T, jet::DateTimeExt>) {
+                out += formatExtendedDateTime(v.days, v.seconds, v.ticks);
+            } else if constexpr (std::is_same_v<T, jet::ComplexId>) {
+                throw std::runtime_error("attachment and multi-value columns are not verified yet");
             } else {
                 static_assert(std::is_same_v<T, jet::Bytes>);
                 out.append(reinterpret_cast<const char*>(v.data()), v.size());

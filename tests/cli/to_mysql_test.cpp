@@ -185,7 +185,9 @@ TEST(ToMySqlCli, RowsThatCannotBeReadFailTheCopy) {
     std::string zeroed = bytes;
     std::fill_n(zeroed.begin() + 18 * 4096, 4096, '\0');
     std::string uncounted = bytes;
-    std::fill_n(uncounted.begin() + static_cast<std::ptrdiff_t>(tdef * 4096 + 16), 4, '\0');
+    // One row more than the pages hold: a row was lost.
+    const char overCount[4] = {0x01, 0x02, 0x00, 0x00};
+    std::copy_n(overCount, 4, uncounted.begin() + static_cast<std::ptrdiff_t>(tdef * 4096 + 16));
     const struct {
         const char* name;
         const std::string& content;
@@ -193,7 +195,7 @@ TEST(ToMySqlCli, RowsThatCannotBeReadFailTheCopy) {
     } cases[] = {
         {"zeroed-page.mdb", zeroed, "table 'Table1', page 18"},
         {"uncounted.mdb", uncounted,
-         "table 'Table1': the definition counts 0 rows, its pages hold 512 rows"},
+         "table 'Table1': the definition counts 513 rows, its pages hold 512 rows"},
     };
     for (const auto& c : cases) {
         const fs::path file = fs::temp_directory_path() / (std::to_string(getpid()) + c.name);
@@ -210,3 +212,79 @@ TEST(ToMySqlCli, RowsThatCannotBeReadFailTheCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string scalar(ScratchDatabase& db, const std::string& sql) {
+    velunder::mysql::ReadOnlyQuery q(db.admin());
+    q.setSql(sql);
+    q.open();
+    return q.field(0).asText();
+}
+
+}  // namespace
+
+// .accdb files: Large Number becomes bigint, a calculated column its stored values (with the
+// expression as a script comment), Date/Time Extended datetime(6) with a value that needs the
+// seventh fraction digit refused by table, column and value.
+TEST(ToMySqlCli, AccdbTypesArriveExactly) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    {
+        ScratchDatabase db(server);
+        CliRun r = runCli(plus({"to-mysql", "--file", (corpus / "ace/bigintV2016.accdb").string(),
+                                "--database", db.name()},
+                               conn(server)));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(scalar(db,
+                         "SELECT DATA_TYPE FROM information_schema.COLUMNS WHERE "
+                         "TABLE_SCHEMA='" +
+                             db.name() + "' AND COLUMN_NAME='Numeric'"),
+                  "bigint");
+        EXPECT_EQ(scalar(db, "SELECT `Numeric` FROM " + db.quoted() + ".`Table`"), "42");
+    }
+    {
+        ScratchDatabase db(server);
+        CliRun r =
+            runCli(plus({"to-mysql", "--file", (corpus / "ace/calcFieldTestV2010.accdb").string(),
+                         "--database", db.name(), "--table-type", "InnoDB"},
+                        conn(server)));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("column `LastFirst`: calculated in Access as [LastName] & \", \" & "
+                             "[FirstName]"),
+                  std::string::npos)
+            << r.err;
+        const std::string t = db.quoted() + ".`Table1`";
+        EXPECT_EQ(rows(db, "Table1"), 4);
+        EXPECT_EQ(scalar(db, "SELECT BigNumTest FROM " + t + " WHERE ID=1"),
+                  "56505085819.424791296572280180000000000000");
+        EXPECT_EQ(scalar(db, "SELECT MonthlySalary FROM " + t + " WHERE ID=2"), "-0.0833");
+        EXPECT_EQ(scalar(db, "SELECT AllNames FROM " + t + " WHERE ID=3"), "Doe, John=Doe, John");
+    }
+    {
+        ScratchDatabase db(server);
+        CliRun r =
+            runCli(plus({"to-mysql", "--file", (corpus / "ace/extDateTestV2019.accdb").string(),
+                         "--database", db.name()},
+                        conn(server)));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("table `Table1`, column `DateExt`: The Date/Time Extended value "
+                             "2021-06-14 22:45:12.3456789 has a seventh fraction digit"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(scalar(db, "SELECT DateExt FROM " + db.quoted() + ".`Table1` WHERE ID=3"),
+                  "2021-06-14 12:45:00.000000");
+    }
+    {
+        // Attachments are not converted yet: refused by name, nothing left half done.
+        ScratchDatabase db(server);
+        CliRun r =
+            runCli(plus({"to-mysql", "--file", (corpus / "ace/attachmentsV2016.accdb").string(),
+                         "--database", db.name()},
+                        conn(server)));
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("Column \"Attachments\" of table \"Table1\" is an attachment"),
+                  std::string::npos)
+            << r.err;
+    }
+}

@@ -130,9 +130,6 @@ TEST(DamagedFile, TablePagesThatCannotBeReadAreErrorsNamingFileTableAndPage) {
         {"the definition counts one row more than the pages hold",
          [&](Bytes8& b) { put32(&b[t.tdefPage * f.pageSize + f.tdef.rowCountAt], 513); },
          {"the definition counts 513 rows, its pages hold 512 rows"}},
-        {"the definition counts no rows",
-         [&](Bytes8& b) { put32(&b[t.tdefPage * f.pageSize + f.tdef.rowCountAt], 0); },
-         {"the definition counts 0 rows, its pages hold 512 rows"}},
     };
     for (const Case& c : cases) {
         Bytes8 bad = good;
@@ -146,6 +143,24 @@ TEST(DamagedFile, TablePagesThatCannotBeReadAreErrorsNamingFileTableAndPage) {
         CheckReport r = checkDatabase(Database::openBytes(bad));
         EXPECT_FALSE(r.consistent()) << c.what;
     }
+}
+
+// A count below the rows the pages hold is stale, as Access leaves it at times: every row is
+// read, and the check notes it without calling the file damaged.
+TEST(DamagedFile, StaleRowCountBelowTheRowsReadsEveryRow) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    Bytes8 bytes = readFile(corpus / "jet4/compIndexTestV2000.mdb");
+    const TableDef t = Database::openBytes(bytes).tableDef("Table1");
+    size_t expected = 0;
+    ASSERT_EQ(readAllError(bytes, "Table1", &expected), "");
+    const Format& f = Database::openBytes(bytes).format();
+    put32(&bytes[t.tdefPage * f.pageSize + f.tdef.rowCountAt], 0);
+    size_t rows = 0;
+    EXPECT_EQ(readAllError(bytes, "Table1", &rows), "");
+    EXPECT_EQ(rows, expected);
+    CheckReport r = checkDatabase(Database::openBytes(bytes));
+    EXPECT_TRUE(r.consistent());
+    EXPECT_FALSE(r.notes.empty());
 }
 
 TEST(DamagedFile, CatalogueThatCannotBeReadFailsTheOpen) {

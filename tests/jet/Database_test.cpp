@@ -208,7 +208,10 @@ TEST(Database, PasswordAndEncryptionAreRefusedClearly) {
     applyHeaderMask(encrypted, JetVersion::Jet3);
     encrypted[0x3E] = 0x5A;
     applyHeaderMask(encrypted, JetVersion::Jet3);
-    EXPECT_NE(openError(encrypted).find("page-encrypted"), std::string::npos);
+    // Pages are decrypted now; a key over pages in clear is named as damage, not as a format.
+    EXPECT_NE(openError(encrypted).find("does not decrypt to a table definition"),
+              std::string::npos)
+        << openError(encrypted);
 }
 
 TEST(Database, DamagedFilesNameWhatIsWrong) {

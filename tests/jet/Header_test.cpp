@@ -78,10 +78,16 @@ TEST(Header, RefusedFormatsAreNamed) {
     base[1] = 1;
     std::memcpy(&base[4], "Standard Jet DB", 15);
 
-    auto accdb = base;
-    std::memcpy(&accdb[4], "Standard ACE DB", 15);
-    accdb[0x14] = 3;
-    EXPECT_NE(errorOf(accdb).find("accdb"), std::string::npos) << errorOf(accdb);
+    // An engine name that does not go with the version byte, and an ACE version to come.
+    auto mixed = base;
+    std::memcpy(&mixed[4], "Standard ACE DB", 15);
+    mixed[0x14] = 1;
+    EXPECT_NE(errorOf(mixed).find("'Standard ACE DB' version 1"), std::string::npos)
+        << errorOf(mixed);
+    auto later = mixed;
+    later[0x14] = 7;
+    EXPECT_NE(errorOf(later).find("'Standard ACE DB' version 7"), std::string::npos)
+        << errorOf(later);
 
     auto future = base;
     future[0x14] = 9;
@@ -91,4 +97,28 @@ TEST(Header, RefusedFormatsAreNamed) {
     EXPECT_NE(errorOf(text).find("Standard Jet DB"), std::string::npos);
 
     EXPECT_NE(errorOf(std::vector<uint8_t>(10, 0)).find("10 bytes"), std::string::npos);
+}
+
+// Access 2007 and later: one format description per version byte.
+TEST(Header, AceVersionsByTheirByte) {
+    const std::pair<uint8_t, JetVersion> cases[] = {{2, JetVersion::Ace12},
+                                                    {3, JetVersion::Ace14},
+                                                    {4, JetVersion::Ace15},
+                                                    {5, JetVersion::Ace16},
+                                                    {6, JetVersion::Ace17}};
+    for (const auto& [code, version] : cases) {
+        std::vector<uint8_t> page(4096, 0);
+        page[1] = 1;
+        std::memcpy(&page[4], "Standard ACE DB", 15);
+        page[0x14] = code;
+        const Header h = parseHeader(page);
+        EXPECT_EQ(h.version, version) << int{code};
+        EXPECT_EQ(std::string(h.format().header.signature), "Standard ACE DB");
+        EXPECT_TRUE(h.format().has.officeEncryption);
+        EXPECT_FALSE(h.hasPassword);  // the Jet password area means nothing here
+    }
+    EXPECT_FALSE(Format::of(JetVersion::Ace14).has.largeNumberType);
+    EXPECT_TRUE(Format::of(JetVersion::Ace16).has.largeNumberType);
+    EXPECT_FALSE(Format::of(JetVersion::Ace16).has.extendedDateType);
+    EXPECT_TRUE(Format::of(JetVersion::Ace17).has.extendedDateType);
 }

@@ -132,7 +132,7 @@ TEST(CollationGeneral2010, KeysAccessWrote) {
     }
     // Through the key of an index column, in either direction.
     Bytes key;
-    appendKeyColumn(key, {ColumnType::Text, false, "c"}, std::string("Tables"),
+    appendKeyColumn(key, {ColumnType::Text, false, "c", {}}, std::string("Tables"),
                     TextSortOrder::General2010);
     EXPECT_EQ(key.size(), 1 + general2010("Tables").size() + 1);
     EXPECT_EQ(key.front(), kKeyDescendingValue);

@@ -73,7 +73,7 @@ struct Fixture {
 
     std::vector<std::pair<Bytes, IndexRowRef>> correctEntries() const {
         std::vector<std::pair<Bytes, IndexRowRef>> out;
-        const std::vector<KeyColumn> cols{{ColumnType::Text, true, "Name"}};
+        const std::vector<KeyColumn> cols{{ColumnType::Text, true, "Name", {}}};
         for (size_t i = 0; i < rows.size(); ++i) {
             const std::vector<Value> v{rows[i][1]};
             out.emplace_back(makeIndexKey(cols, v, TextSortOrder::General97), where[i]);

@@ -16,7 +16,7 @@ namespace {
 
 Bytes keyOf(ColumnType t, const Value& v, bool asc = true) {
     Bytes k;
-    appendKeyColumn(k, {t, asc, "c"}, v, TextSortOrder::General);
+    appendKeyColumn(k, {t, asc, "c", {}}, v, TextSortOrder::General);
     return k;
 }
 
@@ -119,14 +119,14 @@ TEST(SortKeyTypes, RefusesMismatchesAndUnindexableTypes) {
     EXPECT_THROW(keyOf(ColumnType::Ole, Bytes{1}), JetError);
     try {
         Bytes k;
-        appendKeyColumn(k, {ColumnType::Text, true, "Email"}, std::string("\xC3"),
+        appendKeyColumn(k, {ColumnType::Text, true, "Email", {}}, std::string("\xC3"),
                         TextSortOrder::General);
         ADD_FAILURE();
     } catch (const JetError& e) {
         EXPECT_NE(std::string(e.what()).find("Email"), std::string::npos) << e.what();
     }
-    const std::vector<KeyColumn> cols{{ColumnType::Long, true, "a"},
-                                      {ColumnType::Text, false, "b"}};
+    const std::vector<KeyColumn> cols{{ColumnType::Long, true, "a", {}},
+                                      {ColumnType::Text, false, "b", {}}};
     EXPECT_THROW(makeIndexKey(cols, std::vector<Value>{int32_t(1)}, TextSortOrder::General),
                  JetError);
     const Bytes k =

@@ -17,20 +17,27 @@ const pad = (n, w = 2) => String(n).padStart(w, "0");
 function value(v) {
   if (v === null || v === undefined) return null;
   if (Buffer.isBuffer(v)) return { $binary: v.toString("base64") };
+  if (Array.isArray(v)) return v.map(value);
   if (v instanceof Date) {
     return `${pad(v.getUTCFullYear(), 4)}-${pad(v.getUTCMonth() + 1)}-${pad(v.getUTCDate())} ` +
       `${pad(v.getUTCHours())}:${pad(v.getUTCMinutes())}:${pad(v.getUTCSeconds())}`;
   }
+  if (typeof v === "object") {
+    return Object.fromEntries(Object.entries(v).map(([k, x]) => [k, value(x)]));
+  }
   return v;
+}
+
+// One value as JSON text; a Large Number (BigInt) as its exact digits.
+function json(v) {
+  return typeof v === "bigint" ? v.toString() : JSON.stringify(value(v));
 }
 
 function printRows(name) {
   const t = reader.getTable(name);
   const cols = t.getColumnNames();
   for (const row of t.getData()) {
-    const out = {};
-    for (const c of cols) out[c] = value(row[c]);
-    console.log(JSON.stringify(out));
+    console.log("{" + cols.map((c) => JSON.stringify(c) + ":" + json(row[c])).join(",") + "}");
   }
 }
 

@@ -249,9 +249,14 @@ class Checker {
         }
         report_.rows += live;
         // Access does not keep the count of its own system tables exact; user tables must match.
-        if (e.kind == ObjectKind::Table && live != t.rowCount) {
+        // Fewer rows than counted is damage; a count below the rows is a stale count Access
+        // itself leaves at times, worth a note.
+        if (e.kind == ObjectKind::Table && live < t.rowCount) {
             problem(name + ": the definition counts " + std::to_string(t.rowCount) +
                     " rows, the pages hold " + std::to_string(live));
+        } else if (e.kind == ObjectKind::Table && live > t.rowCount) {
+            note(name + ": the definition counts " + std::to_string(t.rowCount) +
+                 " rows, the pages hold " + std::to_string(live) + " (all are read)");
         }
     }
 

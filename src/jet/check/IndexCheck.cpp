@@ -60,11 +60,19 @@ struct TableIndexChecker::IndexState {
 
 TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table,
                                      const Header& header)
-    : TableIndexChecker(file, table, header, header.format().textSortOrder) {}
+    : TableIndexChecker(file, table, header, std::optional<TextSortOrder>()) {}
 
 TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table,
                                      const Header& header, TextSortOrder textOrder)
-    : file_(file), table_(table), format_(header.format()), order_(textOrder) {
+    : TableIndexChecker(file, table, header, std::optional<TextSortOrder>(textOrder)) {}
+
+TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table,
+                                     const Header& header, std::optional<TextSortOrder> forced)
+    : file_(file),
+      table_(table),
+      format_(header.format()),
+      order_(forced.value_or(header.format().textSortOrder)) {
+    const bool orderGiven = forced.has_value();
     for (size_t i = 0; i < table.columns.size(); ++i) {
         const uint16_t n = table.columns[i].number;
         if (columnPos_.size() <= n) {
@@ -118,7 +126,11 @@ TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table
                         "text keys of code page {} are not computed (only 1252)", header.codePage);
                 }
             }
-            st->columns.push_back({col->type, ic.ascending, col->name});
+            KeyColumn key{col->type, ic.ascending, col->name, std::nullopt};
+            if (isText(col->type) && format_.column.sortVersionAt != 0 && !orderGiven) {
+                key.textOrder = col->textOrder;  // General legacy or Access 2010's, per column
+            }
+            st->columns.push_back(std::move(key));
             st->positions.push_back(pos);
         }
         indexes_.push_back(std::move(st));

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,14 +38,21 @@ struct IndexCheckResult {
 class TableIndexChecker {
   public:
     // `header` gives the version, the code page and the sort order. Text keys are computed for
-    // the General order over code page 1252 (Jet 3) or UTF-16 (Jet 4); text columns under any
-    // other sort order or code page are checked by row only.
+    // the General order over code page 1252 (Jet 3) or UTF-16 (Jet 4 and later); text columns
+    // under any other sort order or code page are checked by row only. Access 2007 and later
+    // files name the General order of each text column ("General - Legacy", the Access 2000
+    // order, or Access 2010's) in its descriptor; that order is used.
     TableIndexChecker(const PageFile& file, const TableDef& table, const Header& header);
-    // The same with the General order of text keys named: Access 2007 and later files keep
-    // "General - Legacy" (the Access 2000 order) or the Access 2010 order per column.
+    // The same with the General order of every text key named, whatever the columns say.
     TableIndexChecker(const PageFile& file, const TableDef& table, const Header& header,
                       TextSortOrder textOrder);
     ~TableIndexChecker();
+
+  private:
+    TableIndexChecker(const PageFile& file, const TableDef& table, const Header& header,
+                      std::optional<TextSortOrder> forcedOrder);
+
+  public:
     TableIndexChecker(const TableIndexChecker&) = delete;
     TableIndexChecker& operator=(const TableIndexChecker&) = delete;
 

@@ -16,6 +16,33 @@ namespace velunder::jet {
 namespace {
 
 constexpr unsigned kMaxOverflowHops = 8;
+// The largest header page (Jet 4 and ACE); Jet 3's is half of it.
+constexpr size_t kHeaderPageBytes = 4096;
+
+// A calculated column stores its result in the type its ResultType property names (a column
+// type code), which may differ from the type in its descriptor: calcFieldTestV2010 keeps a
+// Currency result in a column described as Double and a Decimal one in a Double.
+void takeCalculatedResultType(ColumnDef& c) {
+    if (!c.isCalculated()) {
+        return;
+    }
+    const Property* p = findProperty(c.properties, "ResultType");
+    if (!p) {
+        return;
+    }
+    int64_t code = -1;
+    if (const auto* b = std::get_if<uint8_t>(&p->value)) {
+        code = *b;
+    } else if (const auto* i = std::get_if<int16_t>(&p->value)) {
+        code = *i;
+    } else if (const auto* l = std::get_if<int32_t>(&p->value)) {
+        code = *l;
+    }
+    if (code > 0 && code < 256 && findTypeFacts(static_cast<uint8_t>(code)) &&
+        code != static_cast<int64_t>(ColumnType::Complex)) {
+        c.type = static_cast<ColumnType>(code);
+    }
+}
 
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -114,7 +141,9 @@ struct RowCursor::Impl {
             row = 0;
             return true;
         }
-        if (exactCount && live != table->rowCount) {
+        // Fewer rows than counted means rows were lost. More is what Access itself leaves at
+        // times (calcFieldTestV2010 counts 3 and holds 4 rows every reader shows): all are read.
+        if (exactCount && live < table->rowCount) {
             throw JetError(file.name() + ": table '" + table->name + "': the definition counts " +
                            std::to_string(table->rowCount) + " rows, its pages hold " +
                            std::to_string(live) + " rows");
@@ -229,13 +258,14 @@ Database Database::openFile(PageFile file, const OpenOptions& options) {
     const std::string name = file.name();
     const std::string named = name + ": ";
     try {
-        std::vector<uint8_t> first(std::min<uint64_t>(file.sizeBytes(), 0x100));
+        // The whole header page where the file has one: Access 2007 and later describe their
+        // encryption past the first 0x100 bytes.
+        std::vector<uint8_t> first(std::min<uint64_t>(file.sizeBytes(), kHeaderPageBytes));
         file.readAt(0, first.data(), first.size());
         Header h = parseHeader(first);
         if (h.encryptionKey != 0) {
-            throw JetError(
-                "the database is page-encrypted (\"Encrypt database\"), which is not supported; "
-                "decrypt it in Access first");
+            applyHeaderMask(first, h.version);
+            file.setDecryptor(openPageDecryptor(first, options.password, name));
         }
         if (h.hasPassword) {
             if (!options.password) {
@@ -254,10 +284,17 @@ Database Database::openFile(PageFile file, const OpenOptions& options) {
         if (const std::string_view sig = h.format().tdef.pageSignature; !sig.empty()) {
             // Jet 1.x/2.x files share the version byte of the oldest version we read but not
             // the signature of its table definitions.
-            uint8_t mark[4];
-            file.readAt(static_cast<uint64_t>(kCatalogTdefPage) * h.format().pageSize, mark, 4);
-            if (mark[0] != kPageTypeTableDef ||
-                sig != std::string_view(reinterpret_cast<char*>(mark + 2), 2)) {
+            std::vector<uint8_t> mark;
+            file.readPage(kCatalogTdefPage, mark);
+            const bool isTableDef =
+                mark[0] == kPageTypeTableDef &&
+                sig == std::string_view(reinterpret_cast<char*>(mark.data() + 2), 2);
+            if (!isTableDef && file.decryptor()) {
+                throw JetError("page 2 does not decrypt to a table definition (" +
+                               file.decryptor()->scheme() +
+                               "): the header's encryption key or the pages are damaged");
+            }
+            if (!isTableDef) {
                 throw JetError(std::string("page 2 is not a ") + h.format().name +
                                " table definition; Jet 1.x/2.x files (Access 1.x/2.0) are not "
                                "supported");
@@ -394,6 +431,9 @@ TableDef Database::tableDef(const CatalogEntry& e) const {
                     c.properties = it->second;
                 }
             }
+        }
+        for (auto& c : t.columns) {
+            takeCalculatedResultType(c);
         }
         return t;
     } catch (const JetError& err) {

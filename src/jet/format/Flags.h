@@ -19,6 +19,16 @@ inline constexpr uint8_t kColumnHyperlink = 0x80;  // a Memo column that holds h
 
 // Column descriptor, extended flags byte (where the format has one).
 inline constexpr uint8_t kColumnExtCompressed = 0x01;  // text in the compressed Unicode form
+// The hidden table of a complex column's values ("flat table") marks its columns:
+inline constexpr uint8_t kColumnExtComplexKey = 0x04;    // its own counter, one per value
+inline constexpr uint8_t kColumnExtComplexOwner = 0x08;  // the complex id of the owning row
+inline constexpr uint8_t kColumnExtAttachment = 0x10;    // FileData, FileName, ... of an attachment
+inline constexpr uint8_t kColumnExtVersionHistory = 0x20;  // a memo's append-only history
+inline constexpr uint8_t kColumnExtCalculated = 0xC0;      // the value of an expression, stored
+
+// The sort-order version byte of text columns (where the format has one).
+inline constexpr uint8_t kSortVersionGeneralLegacy = 0;  // the Access 2000 General order
+inline constexpr uint8_t kSortVersionGeneral2010 = 1;
 
 // Type code 0x11: a binary column Access uses in its own system table (MSysAccessObjects.Data);
 // no user column has it. Read as binary.

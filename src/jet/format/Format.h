@@ -14,7 +14,8 @@
 
 namespace velunder::jet {
 
-enum class JetVersion : uint8_t { Jet3, Jet4 };
+// Jet 3 and Jet 4 write .mdb files; the ACE versions (Access 2007 and later) write .accdb files.
+enum class JetVersion : uint8_t { Jet3, Jet4, Ace12, Ace14, Ace15, Ace16, Ace17 };
 
 // The order text index keys are made in.
 enum class TextSortOrder : uint8_t {
@@ -35,7 +36,7 @@ struct ConstantField {
 struct Format {
     JetVersion version;
     uint8_t versionCode;      // the byte at header.versionAt that names this version
-    const char* id;           // "Jet3", "Jet4": the schema's short name
+    const char* id;           // "Jet3", "Jet4", "Ace12"...: the schema's short name
     const char* name;         // as `schema` and messages show it
     const char* productName;  // the Access version that writes it, e.g. "Access 2000"
     uint32_t pageSize;
@@ -50,7 +51,11 @@ struct Format {
         bool rowJumpTable;    // rows use one-byte offsets with a jump table for every 256 bytes
         bool maskedPassword;  // the header's password area is also XOR-ed with the creation date
         bool systemColumnsByName;  // descriptors of system tables are listed in name order
-        bool columnSortOrder;  // text descriptors carry their own sort order (else the header's)
+        bool columnSortOrder;   // text descriptors carry their own sort order (else the header's)
+        bool officeEncryption;  // a password-encrypted file describes its encryption at 0x299
+        bool complexColumns;    // attachment and multi-value columns, calculated columns
+        bool largeNumberType;   // the Large Number (64-bit integer) type
+        bool extendedDateType;  // the Date/Time Extended type
     } has;
 
     TextSortOrder textSortOrder;
@@ -58,11 +63,13 @@ struct Format {
 
     // Page 0 (the header).
     struct HeaderLayout {
-        size_t versionAt;     // 0 = Jet 3, 1 = Jet 4
-        size_t maskedLength;  // bytes from 0x18 XOR-ed with the fixed RC4 key stream
+        const char* signature;  // the engine name at offset 4
+        size_t versionAt;       // the byte that names the version (versionCode)
+        size_t maskedLength;    // bytes from 0x18 XOR-ed with the fixed RC4 key stream
         size_t codePageAt;
         size_t encryptionKeyAt;
         size_t sortOrderAt;
+        size_t sortVersionAt;  // 0 = none; the version of the default sort order
         size_t passwordAt;
         size_t passwordLength;
         size_t creationDateAt;                           // 0 = none
@@ -113,10 +120,12 @@ struct Format {
         size_t magicAt;  // 0 = none
         size_t numberAt;
         size_t varIndexAt;
-        size_t ordinalAt;     // the column number again (0 in system tables)
-        size_t systemMarkAt;  // 0 = none; 1 in system tables
-        size_t sortOrderAt;   // text columns
-        size_t codePageAt;    // 0 = none
+        size_t ordinalAt;      // the column number again (0 in system tables)
+        size_t systemMarkAt;   // 0 = none; 1 in system tables
+        size_t sortOrderAt;    // text columns
+        size_t sortVersionAt;  // 0 = none; text columns: 0 the Access 2000 order, 1 Access 2010's
+        size_t complexIdAt;    // 0 = none; complex columns keep their complex type id here
+        size_t codePageAt;     // 0 = none
         size_t precisionAt;
         size_t scaleAt;
         size_t flagsAt;
@@ -213,14 +222,20 @@ inline constexpr Format kJet3Format{
             .rowJumpTable = true,
             .maskedPassword = false,
             .systemColumnsByName = false,
-            .columnSortOrder = false},
+            .columnSortOrder = false,
+            .officeEncryption = false,
+            .complexColumns = false,
+            .largeNumberType = false,
+            .extendedDateType = false},
     .textSortOrder = TextSortOrder::General97,
     .sortOrderId = 0x0409,
-    .header = {.versionAt = 0x14,
+    .header = {.signature = "Standard Jet DB",
+               .versionAt = 0x14,
                .maskedLength = 126,
                .codePageAt = 0x3C,
                .encryptionKeyAt = 0x3E,
                .sortOrderAt = 0x3A,
+               .sortVersionAt = 0,
                .passwordAt = 0x42,
                .passwordLength = 20,
                .creationDateAt = 0,
@@ -252,6 +267,8 @@ inline constexpr Format kJet3Format{
                .ordinalAt = 5,
                .systemMarkAt = 7,
                .sortOrderAt = 9,
+               .sortVersionAt = 0,
+               .complexIdAt = 0,
                .codePageAt = 11,
                .precisionAt = 11,
                .scaleAt = 12,
@@ -292,14 +309,20 @@ inline constexpr Format kJet4Format{
             .rowJumpTable = false,
             .maskedPassword = true,
             .systemColumnsByName = true,
-            .columnSortOrder = true},
+            .columnSortOrder = true,
+            .officeEncryption = false,
+            .complexColumns = false,
+            .largeNumberType = false,
+            .extendedDateType = false},
     .textSortOrder = TextSortOrder::General,
     .sortOrderId = 0x0409,
-    .header = {.versionAt = 0x14,
+    .header = {.signature = "Standard Jet DB",
+               .versionAt = 0x14,
                .maskedLength = 128,
                .codePageAt = 0x3C,
                .encryptionKeyAt = 0x3E,
                .sortOrderAt = 0x6E,
+               .sortVersionAt = 0,
                .passwordAt = 0x42,
                .passwordLength = 40,
                .creationDateAt = 0x72,
@@ -331,6 +354,8 @@ inline constexpr Format kJet4Format{
                .ordinalAt = 9,
                .systemMarkAt = 0,
                .sortOrderAt = 11,
+               .sortVersionAt = 0,
+               .complexIdAt = 0,
                .codePageAt = 0,
                .precisionAt = 11,
                .scaleAt = 12,
@@ -359,12 +384,96 @@ inline constexpr Format kJet4Format{
     .catalogue = {.sidMask = {0x67, 0x8A}, .queriesHaveLvExtra = true},
 };
 
+// Access 2007 and later (.accdb, the ACE engine): the Jet 4 layout throughout, with another
+// engine name in the header, the Office encryption of password-protected files, and the column
+// kinds each ACE version added. Text columns name their sort order themselves; new files of
+// Access 2010 and later use the Access 2010 General order.
+struct AceVersion {
+    JetVersion version;
+    uint8_t versionCode;
+    const char* id;
+    const char* name;
+    const char* productName;
+    TextSortOrder newFileSortOrder;
+    bool largeNumberType;
+    bool extendedDateType;
+};
+
+constexpr Format aceFormat(const AceVersion& v) {
+    Format f = kJet4Format;
+    f.version = v.version;
+    f.versionCode = v.versionCode;
+    f.id = v.id;
+    f.name = v.name;
+    f.productName = v.productName;
+    f.has.officeEncryption = true;
+    f.has.complexColumns = true;
+    f.has.largeNumberType = v.largeNumberType;
+    f.has.extendedDateType = v.extendedDateType;
+    f.textSortOrder = v.newFileSortOrder;
+    f.header.signature = "Standard ACE DB";
+    f.header.sortVersionAt = 0x71;
+    f.column.sortVersionAt = 14;
+    f.column.complexIdAt = 11;
+    return f;
+}
+
+inline constexpr Format kAce12Format = aceFormat({.version = JetVersion::Ace12,
+                                                  .versionCode = 2,
+                                                  .id = "Ace12",
+                                                  .name = "ACE 12 (Access 2007)",
+                                                  .productName = "Access 2007",
+                                                  .newFileSortOrder = TextSortOrder::General,
+                                                  .largeNumberType = false,
+                                                  .extendedDateType = false});
+inline constexpr Format kAce14Format = aceFormat({.version = JetVersion::Ace14,
+                                                  .versionCode = 3,
+                                                  .id = "Ace14",
+                                                  .name = "ACE 14 (Access 2010)",
+                                                  .productName = "Access 2010",
+                                                  .newFileSortOrder = TextSortOrder::General2010,
+                                                  .largeNumberType = false,
+                                                  .extendedDateType = false});
+inline constexpr Format kAce15Format = aceFormat({.version = JetVersion::Ace15,
+                                                  .versionCode = 4,
+                                                  .id = "Ace15",
+                                                  .name = "ACE 15 (Access 2013)",
+                                                  .productName = "Access 2013",
+                                                  .newFileSortOrder = TextSortOrder::General2010,
+                                                  .largeNumberType = false,
+                                                  .extendedDateType = false});
+inline constexpr Format kAce16Format = aceFormat({.version = JetVersion::Ace16,
+                                                  .versionCode = 5,
+                                                  .id = "Ace16",
+                                                  .name = "ACE 16 (Access 2016)",
+                                                  .productName = "Access 2016",
+                                                  .newFileSortOrder = TextSortOrder::General2010,
+                                                  .largeNumberType = true,
+                                                  .extendedDateType = false});
+inline constexpr Format kAce17Format = aceFormat({.version = JetVersion::Ace17,
+                                                  .versionCode = 6,
+                                                  .id = "Ace17",
+                                                  .name = "ACE 17 (Access 2019 and later)",
+                                                  .productName = "Access 2019",
+                                                  .newFileSortOrder = TextSortOrder::General2010,
+                                                  .largeNumberType = true,
+                                                  .extendedDateType = true});
+
+inline constexpr const Format* kFormats[] = {&kJet3Format,  &kJet4Format,  &kAce12Format,
+                                             &kAce14Format, &kAce15Format, &kAce16Format,
+                                             &kAce17Format};
+
 inline const Format& Format::of(JetVersion v) {
-    return v == JetVersion::Jet3 ? kJet3Format : kJet4Format;
+    for (const Format* f : kFormats) {
+        if (f->version == v) {
+            return *f;
+        }
+    }
+    return kJet4Format;
 }
 
 inline const Format* Format::byVersionCode(uint8_t code) {
-    for (const Format* f : {&kJet3Format, &kJet4Format}) {
+    for (const Format* f : kFormats) {
         if (f->versionCode == code) {
             return f;
         }

@@ -23,10 +23,14 @@ enum class ColumnType : uint8_t {
     DateTime = 0x08,  // double: days since 1899-12-30
     Binary = 0x09,    // up to 255 bytes
     Text = 0x0A,
-    Ole = 0x0B,      // long binary
-    Memo = 0x0C,     // long text
-    Guid = 0x0F,     // replication ID
-    Numeric = 0x10,  // decimal, 17 bytes
+    Ole = 0x0B,          // long binary
+    Memo = 0x0C,         // long text
+    Guid = 0x0F,         // replication ID
+    Numeric = 0x10,      // decimal, 17 bytes
+    Complex = 0x12,      // attachment, multi-value or version history: the row holds a 4-byte id
+                         // of its values, which a hidden table keeps
+    BigInt = 0x13,       // Large Number: int64
+    DateTimeExt = 0x14,  // Date/Time Extended: 42 ASCII bytes, days, seconds and 100 ns units
 };
 
 // What the engine knows of each column type, one row per type: adding a type starts here.
@@ -55,6 +59,9 @@ inline constexpr TypeFacts kTypeFacts[] = {
     {ColumnType::Memo, "Memo", 0, true, true, true},
     {ColumnType::Guid, "Replication ID", 16, false, false, true},
     {ColumnType::Numeric, "Numeric", 17, false, false, true},
+    {ColumnType::Complex, "Complex", 4, false, false, true},
+    {ColumnType::BigInt, "Large Number", 8, false, false, true},
+    {ColumnType::DateTimeExt, "Date/Time Extended", 42, false, false, true},
 };
 
 // The facts of a stored type code, or null for a code the engine does not know.
@@ -128,11 +135,29 @@ struct Guid {
     bool operator==(const Guid&) const = default;
 };
 
+// Date/Time Extended: a day of the proleptic Gregorian calendar counted from 0001-01-01 (day 0),
+// the second of that day and the 100-nanosecond units of that second, as Access stores them.
+struct DateTimeExt {
+    int64_t days = 0;
+    uint32_t seconds = 0;  // 0 to 86399
+    uint32_t ticks = 0;    // 0 to 9,999,999
+    uint8_t digits = 7;    // the fraction digits the stored form names (always 7 so far)
+    bool operator==(const DateTimeExt&) const = default;
+};
+
+// The value a complex (attachment, multi-value, version history) column holds in its row: the
+// id under which the column's hidden table keeps this row's values.
+struct ComplexId {
+    int32_t id = 0;
+    bool operator==(const ComplexId&) const = default;
+};
+
 using Bytes = std::vector<uint8_t>;
 
-// One cell. Text is UTF-8. Integer kinds keep their width so a writer can check ranges.
+// One cell. Text is UTF-8. Integer kinds keep their width so a writer can check ranges; int64_t
+// is a Large Number.
 using Value = std::variant<Null, bool, uint8_t, int16_t, int32_t, Currency, float, double, DateTime,
-                           std::string, Bytes, Guid, Decimal>;
+                           std::string, Bytes, Guid, Decimal, int64_t, DateTimeExt, ComplexId>;
 
 inline bool isNull(const Value& v) {
     return std::holds_alternative<Null>(v);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 #include "jet/format/JetError.h"
@@ -182,9 +183,29 @@ void appendKeyColumn(Bytes& key, const KeyColumn& col, const Value& v, TextSortO
         case ColumnType::Numeric:
             putDecimal(key, expect<Decimal>(col, v, "a decimal"), asc);
             break;
+        case ColumnType::BigInt:
+            putInteger(key, static_cast<uint64_t>(expect<int64_t>(col, v, "a large number")), asc);
+            break;
+        case ColumnType::DateTimeExt: {
+            // The key is made of the stored text, under the binary rule.
+            const auto& d = expect<DateTimeExt>(col, v, "a date/time extended");
+            char text[64];
+            const int n = std::snprintf(
+                text, sizeof text, "%019lld:%019lld:%u", static_cast<long long>(d.days),
+                static_cast<long long>(d.seconds) * 10'000'000 + d.ticks, unsigned{d.digits});
+            Bytes stored(text, text + n);
+            stored.resize(42, 0);
+            putBinary(key, stored, asc);
+            break;
+        }
+        case ColumnType::Complex:
+            putInteger(key, static_cast<uint32_t>(expect<ComplexId>(col, v, "a complex value").id),
+                       asc);
+            break;
         case ColumnType::Text:
         case ColumnType::Memo:
-            putText(key, col, expect<std::string>(col, v, "a text"), asc, order);
+            putText(key, col, expect<std::string>(col, v, "a text"), asc,
+                    col.textOrder.value_or(order));
             break;
         default:
             key.resize(flagAt);

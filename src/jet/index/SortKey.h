@@ -5,6 +5,7 @@
 // descending) and, unless null, its value encoded so that byte order equals value order.
 // Layout: docs/format.md#sort-keys
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -18,6 +19,9 @@ struct KeyColumn {
     ColumnType type = ColumnType::Long;
     bool ascending = true;
     std::string name;
+    // Text: the column's own sort order, where its descriptor names one (Access 2007 and
+    // later); otherwise the order given for the whole key holds.
+    std::optional<TextSortOrder> textOrder;
 };
 
 // Column flag bytes of a key.

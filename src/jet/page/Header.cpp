@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "jet/crypt/Rc4.h"
@@ -18,21 +19,13 @@ constexpr uint8_t kMaskKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
 constexpr size_t kVersionOffset = 0x14;
 constexpr size_t kMinimumHeader = 0x100;
 
-std::string versionName(uint8_t v) {
-    switch (v) {
-        case 2:
-            return "Access 2007 (.accdb, ACE 12)";
-        case 3:
-            return "Access 2010 (.accdb, ACE 14)";
-        case 4:
-            return "Access 2013 (.accdb, ACE 15)";
-        case 5:
-            return "Access 2016 (.accdb, ACE 16)";
-        case 6:
-            return "Access 2019 (.accdb, ACE 17)";
-        default:
-            return "unknown Jet/ACE version " + std::to_string(v);
-    }
+constexpr const char* kJetSignature = "Standard Jet DB";
+constexpr const char* kAceSignature = "Standard ACE DB";
+constexpr size_t kSignatureLength = 15;
+
+std::string supportedVersions() {
+    return "Jet 3 (Access 97), Jet 4 (Access 2000-2003) and ACE 12 to 17 (Access 2007 and later) "
+           "files are read";
 }
 
 }  // namespace
@@ -52,22 +45,20 @@ Header parseHeader(std::span<const uint8_t> firstBytes) {
                        std::to_string(firstBytes.size()) + " bytes long");
     }
     const uint8_t* p = firstBytes.data();
-    const char* sig = reinterpret_cast<const char*>(p + 4);
-    if (std::memcmp(sig, "Standard ACE DB", 15) == 0) {
-        throw JetError("format not supported: " + versionName(p[kVersionOffset]) +
-                       "; only Jet 3 (Access 97) and Jet 4 (Access 2000-2003) .mdb files are read");
-    }
-    if (std::memcmp(sig, "MSISAM Database", 15) == 0) {
+    const std::string_view sig(reinterpret_cast<const char*>(p + 4), kSignatureLength);
+    if (sig == "MSISAM Database") {
         throw JetError("format not supported: MSISAM (Microsoft Money/Works) database");
     }
-    if (p[0] != 0x00 || p[1] != 0x01 || std::memcmp(sig, "Standard Jet DB", 15) != 0) {
-        throw JetError("not an Access database: the 'Standard Jet DB' signature is missing");
+    if (p[0] != 0x00 || p[1] != 0x01 || (sig != kJetSignature && sig != kAceSignature)) {
+        throw JetError(
+            "not an Access database: neither the 'Standard Jet DB' nor the 'Standard ACE DB' "
+            "signature is there");
     }
     const uint8_t v = p[kVersionOffset];
     const Format* format = Format::byVersionCode(v);
-    if (!format) {
-        throw JetError("format not supported: " + versionName(v) +
-                       "; only Jet 3 (Access 97) and Jet 4 (Access 2000-2003) .mdb files are read");
+    if (!format || sig != format->header.signature) {
+        throw JetError("format not supported: '" + std::string(sig) + "' version " +
+                       std::to_string(v) + "; " + supportedVersions());
     }
     const Format& f = *format;
     const auto& at = f.header;
@@ -79,9 +70,17 @@ Header parseHeader(std::span<const uint8_t> firstBytes) {
     h.codePage = le16(c + at.codePageAt);
     h.encryptionKey = le32(c + at.encryptionKeyAt);
     h.sortOrder = le16(c + at.sortOrderAt);
+    if (at.sortVersionAt != 0) {
+        h.sortVersion = c[at.sortVersionAt];
+    }
     if (at.creationDateAt != 0) {
         uint64_t bits = le64(c + at.creationDateAt);
         std::memcpy(&h.creationDate, &bits, sizeof bits);
+    }
+    if (f.has.officeEncryption) {
+        // Access 2007 and later keep a database password only in the encryption header; the
+        // Jet 4 password area is left empty.
+        return h;
     }
     std::vector<uint8_t> pwd(c + at.passwordAt, c + at.passwordAt + at.passwordLength);
     if (f.has.maskedPassword) {

@@ -17,8 +17,9 @@ struct Header {
     JetVersion version = JetVersion::Jet4;
     uint16_t codePage = 0;
     uint16_t sortOrder = 0;      // collation LCID (1033 = "General")
+    uint8_t sortVersion = 0;     // of that collation, where the format records one
     double creationDate = 0;     // OLE date; Jet 3 files leave it 0
-    uint32_t encryptionKey = 0;  // non-zero: every page but 0 is RC4-encrypted
+    uint32_t encryptionKey = 0;  // non-zero: every page but 0 is encrypted
     bool hasPassword = false;
     std::string password;  // UTF-8, as stored; empty when none
 
@@ -32,7 +33,8 @@ constexpr size_t kHeaderMaskOffset = 0x18;
 void applyHeaderMask(std::span<uint8_t> page0, JetVersion version);
 
 // Parses the first bytes of a file (at least 0x100). Throws JetError naming the format for
-// anything that is not a Jet 3 or Jet 4 database. Does not check the password.
+// anything that is not a Jet 3, Jet 4 or ACE (Access 2007 and later) database. Does not check
+// the password.
 Header parseHeader(std::span<const uint8_t> firstBytes);
 
 }  // namespace velunder::jet

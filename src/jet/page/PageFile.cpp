@@ -50,7 +50,8 @@ PageFile::PageFile(PageFile&& other) noexcept
       memory_(std::move(other.memory_)),
       size_(other.size_),
       pageSize_(other.pageSize_),
-      id_(other.id_) {}
+      id_(other.id_),
+      decryptor_(std::move(other.decryptor_)) {}
 
 PageFile& PageFile::operator=(PageFile&& other) noexcept {
     if (this != &other) {
@@ -63,6 +64,7 @@ PageFile& PageFile::operator=(PageFile&& other) noexcept {
         size_ = other.size_;
         pageSize_ = other.pageSize_;
         id_ = other.id_;
+        decryptor_ = std::move(other.decryptor_);
     }
     return *this;
 }
@@ -116,6 +118,9 @@ void PageFile::readPage(uint32_t page, std::vector<uint8_t>& out) const {
     }
     out.resize(pageSize_);
     readAt(static_cast<uint64_t>(page) * pageSize_, out.data(), pageSize_);
+    if (decryptor_ && page != 0) {
+        decryptor_->decrypt(page, out);
+    }
 }
 
 }  // namespace velunder::jet

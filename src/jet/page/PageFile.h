@@ -1,14 +1,17 @@
 #pragma once
 
 // Page I/O over an Access file: fixed-size pages read by number, from a file on disk or from a
-// buffer in memory (the fuzz target and tests use the latter).
+// buffer in memory (the fuzz target and tests use the latter). The pages of an encrypted file
+// come out decrypted once its decryptor is set.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "jet/crypt/PageDecryptor.h"
 #include "jet/page/FileId.h"
 
 namespace velunder::jet {
@@ -40,9 +43,13 @@ class PageFile {
     uint32_t pageSize() const { return pageSize_; }
     uint32_t pageCount() const;
 
-    // Reads page `page` into `out` (resized to the page size); throws JetError for a page
-    // beyond the end of the file.
+    // Reads page `page` into `out` (resized to the page size), decrypted where the file is
+    // encrypted; throws JetError for a page beyond the end of the file.
     void readPage(uint32_t page, std::vector<uint8_t>& out) const;
+
+    // Every page but the header page passes through `pages` from now on.
+    void setDecryptor(std::unique_ptr<PageDecryptor> pages) { decryptor_ = std::move(pages); }
+    const PageDecryptor* decryptor() const { return decryptor_.get(); }
 
   private:
     PageFile() = default;
@@ -51,7 +58,8 @@ class PageFile {
     std::vector<uint8_t> memory_;
     uint64_t size_ = 0;
     uint32_t pageSize_ = 0;
-    std::optional<FileId> id_;
+#include "jet/crypt/PageDecryptor.h"
+#include "jet/page/FileId.h"
 };
 
 }  // namespace velunder::jet

@@ -49,6 +49,9 @@ class RowDecoder {
     bool notNull(std::span<const uint8_t> row, const RowFields& f, const ColumnDef& c) const;
     std::span<const uint8_t> fieldBytes(std::span<const uint8_t> row, const RowFields& f,
                                         const ColumnDef& c, bool& present) const;
+    // The stored result of a calculated column (Access 2010 and later), unwrapped.
+    Value decodeCalculated(std::span<const uint8_t> row, const RowFields& f, const ColumnDef& c,
+                           bool notNull, LongValueReader& lv);
 
     const TableDef& table_;
     const Format& format_;

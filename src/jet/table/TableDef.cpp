@@ -44,10 +44,25 @@ std::vector<uint8_t> readChain(const PageFile& file, uint32_t first, std::vector
     return def;
 }
 
+// The types later versions added mean nothing in the files of earlier ones.
+bool typeInFormat(const Format& f, ColumnType type) {
+    switch (type) {
+        case ColumnType::Complex:
+            return f.has.complexColumns;
+        case ColumnType::BigInt:
+            return f.has.largeNumberType;
+        case ColumnType::DateTimeExt:
+            return f.has.extendedDateType;
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
 bool ColumnDef::knownType() const {
-    return findTypeFacts(typeCode) != nullptr || typeCode == kTypeSystemBinary;
+    return !typeOfOtherVersion &&
+           (findTypeFacts(typeCode) != nullptr || typeCode == kTypeSystemBinary);
 }
 
 bool ColumnDef::nullable() const {
@@ -120,6 +135,7 @@ TableDef readTableDef(const PageFile& file, const Format& f, const TextDecoder& 
         r.need(pos, f.column.size);
         c.typeCode = r.u8(pos + f.column.typeAt);
         c.type = static_cast<ColumnType>(c.typeCode);
+        c.typeOfOtherVersion = !typeInFormat(f, c.type);
         c.number = r.u16(pos + f.column.numberAt);
         c.varIndex = r.u16(pos + f.column.varIndexAt);
         c.precision = r.u8(pos + f.column.precisionAt);
@@ -128,6 +144,16 @@ TableDef readTableDef(const PageFile& file, const Format& f, const TextDecoder& 
         c.extFlags = f.column.extFlagsAt ? r.u8(pos + f.column.extFlagsAt) : 0;
         c.fixedOffset = r.u16(pos + f.column.fixedOffsetAt);
         c.length = r.u16(pos + f.column.lengthAt);
+        c.textOrder = f.textSortOrder;
+        if (f.has.columnSortOrder && (c.type == ColumnType::Text || c.type == ColumnType::Memo)) {
+            c.sortOrder = r.u16(pos + f.column.sortOrderAt);
+            c.sortVersion = f.column.sortVersionAt ? r.u8(pos + f.column.sortVersionAt) : 0;
+            c.textOrder = c.sortVersion == kSortVersionGeneral2010 ? TextSortOrder::General2010
+                                                                   : TextSortOrder::General;
+        }
+        if (c.type == ColumnType::Complex && f.column.complexIdAt) {
+            c.complexTypeId = r.u32(pos + f.column.complexIdAt);
+        }
         pos += f.column.size;
     }
     for (auto& c : t.columns) {

@@ -32,8 +32,16 @@ struct ColumnDef {
     uint8_t extFlags = 0;
     uint32_t lvOwnedMap = 0;  // memo/OLE: raw (row | page << 8) references, 0 = none
     uint32_t lvFreeMap = 0;
+    // Text and memo: the order of their index keys (formats that record it per column name it
+    // in the descriptor, the others take the version's).
+    TextSortOrder textOrder = TextSortOrder::General;
+    uint16_t sortOrder = 0;      // text and memo, where recorded per column: the collation LCID
+    uint8_t sortVersion = 0;     // and its version (kSortVersionGeneral...)
+    uint32_t complexTypeId = 0;  // complex columns: MSysComplexColumns.ComplexID of the column
+    bool typeOfOtherVersion = false;  // a type code only later format versions define
     PropertyList properties;
 
+    // A type code this engine knows; the values of other columns are read as their stored bytes.
     bool knownType() const;
     bool isFixed() const { return flags & kColumnFixed; }
     bool isLongValue() const { return isLongValueType(type); }
@@ -43,6 +51,9 @@ struct ColumnDef {
     }
     bool isHyperlink() const { return type == ColumnType::Memo && (flags & kColumnHyperlink); }
     bool compressedUnicode() const { return extFlags & kColumnExtCompressed; }
+    // The stored value of an expression (Access 2010 and later); `type` is the result's type.
+    bool isCalculated() const { return (extFlags & kColumnExtCalculated) != 0; }
+    bool isComplex() const { return type == ColumnType::Complex; }
     // Jet keeps NOT NULL as the Required property; yes/no columns can never be null.
     bool nullable() const;
 };

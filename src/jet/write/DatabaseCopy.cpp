@@ -45,6 +45,23 @@ TableSpec tableSpecOf(const TableDef& def, const Format& source) {
             throw JetError("table '" + def.name + "', column '" + c.name + "' has type code " +
                            std::to_string(c.typeCode) + ", which cannot be copied");
         }
+        // Kinds of Access 2007 and later that the Jet 3 and Jet 4 formats have no room for.
+        const char* newer = c.type == ColumnType::Complex       ? "an attachment, multi-value or "
+                                                                  "version-history"
+                            : c.type == ColumnType::BigInt      ? "a Large Number"
+                            : c.type == ColumnType::DateTimeExt ? "a Date/Time Extended"
+                                                                : nullptr;
+        if (newer) {
+            throw JetError("table '" + def.name + "', column '" + c.name + "' is " + newer +
+                           " column, which Access 2000 and Access 97 files cannot hold; the "
+                           "file is not copied");
+        }
+        if (c.isCalculated() && c.type == ColumnType::Numeric) {
+            throw JetError("table '" + def.name + "', column '" + c.name +
+                           "' is a calculated decimal whose stored values each have a scale of "
+                           "their own, which no Decimal column holds exactly; the file is not "
+                           "copied");
+        }
         ColumnSpec s;
         s.name = c.name;
         s.type = c.type;

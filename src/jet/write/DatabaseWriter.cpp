@@ -218,8 +218,8 @@ class DatabaseWriter::Impl {
         TableLayout layout = TableLayout::build(tableSpec, format_);
         // The name must have a catalogue key and, in Access 97 files, code-page characters.
         std::vector<Value> keyValues{int32_t(kTablesContainerId), tableSpec.name};
-        makeIndexKey(std::array<KeyColumn, 2>{KeyColumn{ColumnType::Long, true, "ParentId"},
-                                              KeyColumn{ColumnType::Text, true, "Name"}},
+        makeIndexKey(std::array<KeyColumn, 2>{KeyColumn{ColumnType::Long, true, "ParentId", {}},
+                                              KeyColumn{ColumnType::Text, true, "Name", {}}},
                      keyValues, format_.textSortOrder);
         if (!format_.has.unicodeText) {
             std::vector<uint8_t> scratch;
@@ -299,7 +299,7 @@ class DatabaseWriter::Impl {
                 ix.def.columns.push_back(c->number);
                 ix.def.ascending.push_back(ic.ascending);
                 ix.keyColumns.push_back(
-                    KeyColumn{c->tableSpec.type, ic.ascending, c->tableSpec.name});
+                    KeyColumn{c->tableSpec.type, ic.ascending, c->tableSpec.name, {}});
             }
             LogicalIndexDef li;
             li.name = is.name;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "common/OleDate.h"
 #include "jet/format/ByteWriter.h"
 #include "jet/format/JetError.h"
 #include "jet/format/ValueText.h"
@@ -105,6 +106,13 @@ std::string describeValue(const Value& v) {
         }
         std::string operator()(const Guid& g) const { return guidText(g); }
         std::string operator()(const Decimal& d) const { return decimalText(d); }
+        std::string operator()(int64_t x) const { return std::to_string(x); }
+        std::string operator()(const DateTimeExt& d) const {
+            return formatExtendedDateTime(d.days, d.seconds, d.ticks);
+        }
+        std::string operator()(const ComplexId& c) const {
+            return "complex value " + std::to_string(c.id);
+        }
     };
     return std::visit(Visitor{}, v);
 }

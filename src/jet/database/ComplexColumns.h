@@ -1,0 +1,44 @@
+#pragma once
+
+// The values of complex columns (Access 2007 and later: attachments, multi-value fields, the
+// version history of an append-only memo). A row keeps only a complex id; the values live in a
+// hidden "flat" table of the column, one row per value, linked back by that id.
+//
+//   ComplexValues v = readComplexValues(db, table, column);   // once per column
+//   for (const auto& value : v.of(id)) ...                    // the values of one row
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "jet/database/Database.h"
+
+namespace velunder::jet {
+
+enum class ComplexKind : uint8_t { Attachment, MultiValue, VersionHistory };
+
+struct ComplexValues {
+    ComplexKind kind = ComplexKind::MultiValue;
+    std::string flatTable;
+    // The flat table's value columns (its id and owner link left out), in column order. For an
+    // attachment: FileData (uncompressed), FileFlags, FileName, FileTimeStamp, FileType, FileURL.
+    std::vector<std::string> names;
+    std::unordered_map<int32_t, std::vector<std::vector<Value>>> byId;  // in the values' order
+
+    const std::vector<std::vector<Value>>& of(int32_t id) const;
+    int column(const std::string& name) const;  // index into `names`, -1 when absent
+};
+
+// Reads the flat table of complex column `column` of `table`. Throws JetError naming table and
+// column when its flat table cannot be found or read, or holds a kind of value this engine does
+// not know.
+ComplexValues readComplexValues(const Database& db, const TableDef& table, const ColumnDef& column);
+
+// An attachment's file bytes from its stored FileData: a 4-byte kind (0 as is, 1 compressed
+// with zlib) and a 4-byte length, then a header (its own length first, then the file's
+// extension) and the file. Throws JetError for data that does not have this form.
+Bytes decodeAttachmentData(std::span<const uint8_t> stored);
+
+}  // namespace velunder::jet
