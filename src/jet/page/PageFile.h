@@ -58,8 +58,8 @@ class PageFile {
     std::vector<uint8_t> memory_;
     uint64_t size_ = 0;
     uint32_t pageSize_ = 0;
-#include "jet/crypt/PageDecryptor.h"
-#include "jet/page/FileId.h"
+    std::optional<FileId> id_;
+    std::unique_ptr<PageDecryptor> decryptor_;
 };
 
 }  // namespace velunder::jet
