@@ -1,6 +1,7 @@
 #include "jet/check/RelationshipCheck.h"
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 #include <map>
 #include <set>
@@ -179,7 +180,12 @@ class RelationshipChecker {
         };
         std::vector<KeyColumn> keyColumns;
         for (const ColumnDef* c : theirColumns) {
-            keyColumns.push_back(KeyColumn{c->type, true, c->name});
+            // Files that name a sort order per column (Access 2007 and later) key text by it.
+            std::optional<TextSortOrder> own;
+            if (db_.format().column.sortVersionAt != 0) {
+                own = c->textOrder;
+            }
+            keyColumns.push_back(KeyColumn{c->type, true, c->name, own});
         }
         auto keyOf = [&](const std::vector<Value>& row, const std::vector<size_t>& at,
                          bool& allNull) {

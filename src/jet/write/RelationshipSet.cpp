@@ -98,7 +98,7 @@ void RelationshipSet::add(const RelationshipSpec& spec, TableAppender& table,
         utf8ToCp1252(spec.name, scratch, where);
     }
     // Its catalogue row needs a key of its name, as a table's does.
-    makeIndexKey(std::array<KeyColumn, 1>{KeyColumn{ColumnType::Text, true, "Name"}},
+    makeIndexKey(std::array<KeyColumn, 1>{KeyColumn{ColumnType::Text, true, "Name", {}}},
                  std::array<Value, 1>{Value(spec.name)}, format_.textSortOrder);
     for (const auto& p : planned_) {
         if (lowered(p.spec.name) == lowered(spec.name)) {
@@ -153,7 +153,7 @@ void RelationshipSet::add(const RelationshipSpec& spec, TableAppender& table,
         theirs.push_back(r->number);
         p.columns.push_back(c->tableSpec.name);
         p.referencedColumns.push_back(r->tableSpec.name);
-        keyColumns.push_back(KeyColumn{c->tableSpec.type, true, c->tableSpec.name});
+        keyColumns.push_back(KeyColumn{c->tableSpec.type, true, c->tableSpec.name, {}});
     }
 
     // One-to-one: both sides' columns are unique.
