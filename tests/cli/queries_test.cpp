@@ -43,6 +43,27 @@ TEST(QueriesCommand, ListsEveryQueryOfEveryCorpusFile) {
     }
 }
 
+TEST(QueriesCommand, ListsEveryKindInAnAccess2007File) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    const std::filesystem::path file = corpus / "ace/queryTestV2007.accdb";
+    RunResult r = run(cli() + " queries " + shellQuote(file.string()));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> names, kinds;
+    for (const std::string& line : lines(r.out)) {
+        auto j = nlohmann::json::parse(line);
+        names.push_back(j["name"]);
+        kinds.push_back(j["kind"]);
+    }
+    // In catalogue order, as mdbtools lists them.
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"CrosstabQuery", "DeleteQuery", "MakeTableQuery",
+                                        "PassthroughQuery", "SelectQuery", "UnionQuery",
+                                        "AppendQuery", "DataDefinitionQuery", "UpdateQuery"}));
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"crosstab", "delete", "make-table", "pass-through",
+                                        "select", "union", "append", "data-definition", "update"}));
+}
+
 TEST(QueriesCommand, MissingFileIsAnError) {
     RunResult r = run(cli() + " queries /nonexistent/file.mdb 2>&1");
     EXPECT_EQ(r.status, 1);

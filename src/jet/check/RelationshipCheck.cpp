@@ -1,9 +1,9 @@
 #include "jet/check/RelationshipCheck.h"
 
 #include <algorithm>
-#include <optional>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "jet/database/Relationships.h"
