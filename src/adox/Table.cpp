@@ -36,12 +36,16 @@ void checkColumn(const Column& c, const Table& table, const Catalog* catalog) {
             }
             break;
         case adBinary:
-        case adVarBinary:
-            if (c.DefinedSize() < 0 || c.DefinedSize() > 255) {
+        case adVarBinary: {
+            // Access 2007 and later files hold binary columns of up to 510 bytes (Access's own
+            // MSysCompactError.ErrorRecid is one).
+            const int most = catalog && catalog->engineType() >= kEngineAccess2007 ? 510 : 255;
+            if (c.DefinedSize() < 0 || c.DefinedSize() > most) {
                 throw AdoError("Binary size " + std::to_string(c.DefinedSize()) +
-                               " is outside 1 to 255" + where);
+                               " is outside 1 to " + std::to_string(most) + where);
             }
             break;
+        }
         case adNumeric:
         case adDecimal: {
             int precision = c.Precision() == 0 ? 18 : c.Precision();

@@ -288,3 +288,25 @@ TEST(ToMySqlCli, AccdbTypesArriveExactly) {
             << r.err;
     }
 }
+
+// The .accdb files without attachment, multi-value or extended date columns arrive whole in both
+// table types, as their receipts show; Access's own MSysCompactError keeps its 510-byte binary.
+TEST(ToMySqlCli, AccdbFilesArriveWholeInBothTableTypes) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    for (const char* name :
+         {"indexTestV2007", "compIndexTestV2007", "bigIndexTestV2007", "fixedNumericTestV2007",
+          "delColTestV2007", "overflowTestV2007", "test2V2007", "testIndexPropertiesV2007",
+          "readerTestV2010", "testV2007", "oldDatesV2007"}) {
+        for (const char* type : {"InnoDB", "MyISAM"}) {
+            SCOPED_TRACE(std::string(name) + " " + type);
+            ScratchDatabase db(server);
+            CliRun r = runCli(plus(
+                {"to-mysql", "--file", (corpus / "ace" / (std::string(name) + ".accdb")).string(),
+                 "--database", db.name(), "--table-type", type, "--verify"},
+                conn(server)));
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_EQ(r.out.find("DIFF"), std::string::npos) << r.out;
+        }
+    }
+}
