@@ -288,14 +288,18 @@ TEST(AceFiles, EncryptedFilesNeedTheRightPassword) {
         RunResult none =
             run("env -u VELUNDER_ACCESS_PASSWORD " + cli() + " tables " + file + " 2>&1");
         EXPECT_NE(none.status, 0) << name;
-        EXPECT_NE(none.out.find("is encrypted with a database password; give the password to "
-                                "open it (set VELUNDER_ACCESS_PASSWORD"),
+        // Told from the file before it is opened, as for a Jet database password.
+        EXPECT_NE(none.out.find("is protected by a database password: use --access-password to "
+                                "type it, or set VELUNDER_ACCESS_PASSWORD"),
                   std::string::npos)
             << none.out;
         RunResult wrong =
             run("VELUNDER_ACCESS_PASSWORD=Password " + cli() + " tables " + file + " 2>&1");
         EXPECT_NE(wrong.status, 0) << name;
-        EXPECT_NE(wrong.out.find("the password given is wrong"), std::string::npos) << wrong.out;
+        EXPECT_NE(
+            wrong.out.find("The database password given in VELUNDER_ACCESS_PASSWORD is wrong"),
+            std::string::npos)
+            << wrong.out;
         RunResult right =
             run("VELUNDER_ACCESS_PASSWORD=" + kPassword + " " + cli() + " tables " + file);
         EXPECT_EQ(right.status, 0) << name;
