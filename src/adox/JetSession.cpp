@@ -218,7 +218,7 @@ namespace {
 // The index a foreign key had to itself (the one a MySQL server makes for it) is asked for as a
 // plain index of its name: the relationship takes it over again when the rows let it be
 // enforced, and the table keeps it when they do not.
-void keepForeignKeyIndexes(const jet::TableDef& def, jet::TableSpec& spec) {
+void keepForeignKeyIndexes(const jet::TableDef& def, jet::TableSpec& wanted) {
     for (const auto& ix : def.indexes) {
         if (ix.relationshipSide != jet::kRelationSideForeign || ix.unique()) {
             continue;
@@ -236,7 +236,7 @@ void keepForeignKeyIndexes(const jet::TableDef& def, jet::TableSpec& spec) {
         }
         plain.ignoreNulls = ix.ignoreNulls();
         plain.required = ix.required();
-        spec.indexes.push_back(std::move(plain));
+        wanted.indexes.push_back(std::move(plain));
     }
 }
 

@@ -322,7 +322,7 @@ TEST_P(RelationshipVersions, WhatAccessCannotHoldIsRefusedByName) {
                     column("Code", ColumnType::Text, 10), column("Memo", ColumnType::Memo)},
                    {primaryKey({"ID"})}});
     struct Case {
-        RelationshipSpec spec;
+        RelationshipSpec request;
         std::string says;
     };
     const std::vector<Case> cases{
@@ -341,8 +341,8 @@ TEST_P(RelationshipVersions, WhatAccessCannotHoldIsRefusedByName) {
     };
     for (const auto& c : cases) {
         try {
-            w.addRelationship(c.spec);
-            ADD_FAILURE() << c.spec.name << " was accepted";
+            w.addRelationship(c.request);
+            ADD_FAILURE() << c.request.name << " was accepted";
         } catch (const JetError& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }

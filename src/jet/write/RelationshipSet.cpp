@@ -89,50 +89,50 @@ uint32_t nextLogicalNumber(const std::vector<LogicalIndexDef>& indexes) {
 
 }  // namespace
 
-void RelationshipSet::add(const RelationshipSpec& spec, TableAppender& table,
+void RelationshipSet::add(const RelationshipSpec& request, TableAppender& table,
                           TableAppender& referenced) {
-    const std::string where = "relationship '" + spec.name + "'";
-    checkObjectName("relationship", spec.name);
+    const std::string where = "relationship '" + request.name + "'";
+    checkObjectName("relationship", request.name);
     if (!format_.has.unicodeText) {
         std::vector<uint8_t> scratch;
-        utf8ToCp1252(spec.name, scratch, where);
+        utf8ToCp1252(request.name, scratch, where);
     }
     // Its catalogue row needs a key of its name, as a table's does.
     makeIndexKey(std::array<KeyColumn, 1>{KeyColumn{ColumnType::Text, true, "Name", {}}},
-                 std::array<Value, 1>{Value(spec.name)}, format_.textSortOrder);
+                 std::array<Value, 1>{Value(request.name)}, format_.textSortOrder);
     for (const auto& p : planned_) {
-        if (lowered(p.spec.name) == lowered(spec.name)) {
+        if (lowered(p.request.name) == lowered(request.name)) {
             throw JetError(where + ": the database already has a relationship of that name");
         }
     }
-    const size_t n = spec.columns.size();
-    if (n == 0 || n != spec.referencedColumns.size()) {
-        throw JetError(where + " pairs " + std::to_string(n) + " columns of '" + spec.table +
-                       "' with " + std::to_string(spec.referencedColumns.size()) + " of '" +
-                       spec.referencedTable + "'");
+    const size_t n = request.columns.size();
+    if (n == 0 || n != request.referencedColumns.size()) {
+        throw JetError(where + " pairs " + std::to_string(n) + " columns of '" + request.table +
+                       "' with " + std::to_string(request.referencedColumns.size()) + " of '" +
+                       request.referencedTable + "'");
     }
     if (n > kMaxKeyColumns) {
         throw JetError(where + " has " + std::to_string(n) +
                        " column pairs; Access relates at most 10");
     }
-    const bool enforce = !(spec.flags & kRelationNotEnforced);
-    if (!enforce && (spec.flags & kRelationCascades)) {
+    const bool enforce = !(request.flags & kRelationNotEnforced);
+    if (!enforce && (request.flags & kRelationCascades)) {
         throw JetError(where + ": cascades need enforced integrity");
     }
 
     Planned p;
-    p.spec = spec;
+    p.request = request;
     p.table = &table;
     p.referenced = &referenced;
     std::vector<uint16_t> own;
     std::vector<uint16_t> theirs;
     std::vector<KeyColumn> keyColumns;
     for (size_t i = 0; i < n; ++i) {
-        const ColumnLayout* c = findColumn(table.layout(), spec.columns[i]);
-        const ColumnLayout* r = findColumn(referenced.layout(), spec.referencedColumns[i]);
+        const ColumnLayout* c = findColumn(table.layout(), request.columns[i]);
+        const ColumnLayout* r = findColumn(referenced.layout(), request.referencedColumns[i]);
         if (!c || !r) {
             throw JetError(where + ": table '" + (c ? referenced : table).layout().name +
-                           "' has no column '" + (c ? spec.referencedColumns[i] : spec.columns[i]) +
+                           "' has no column '" + (c ? request.referencedColumns[i] : request.columns[i]) +
                            "'");
         }
         if (c->tableSpec.type != r->tableSpec.type) {
@@ -194,7 +194,7 @@ void RelationshipSet::add(const RelationshipSpec& spec, TableAppender& table,
     for (TableAppender* t : {&table, &referenced}) {
         size_t count = t->logicalIndexes().size() + (&table == &referenced ? 2 : 1);
         for (const auto& other : planned_) {
-            if (!(other.spec.flags & kRelationNotEnforced)) {
+            if (!(other.request.flags & kRelationNotEnforced)) {
                 count += (other.table == t) + (other.referenced == t);
             }
         }
@@ -213,7 +213,7 @@ void RelationshipSet::add(const RelationshipSpec& spec, TableAppender& table,
         p.foreignIndex = size_t(shared - ownIndexes.begin());
     } else {
         IndexBuild ix;
-        ix.name = spec.name;
+        ix.name = request.name;
         ix.def.columns = ordered;
         ix.def.ascending.assign(n, true);
         ix.keyColumns = orderedKeys;
@@ -249,12 +249,12 @@ void RelationshipSet::settle() {
     outcomes_.clear();
     for (Planned& p : planned_) {
         RelationshipOutcome o;
-        o.requestedName = p.spec.name;
-        o.name = p.spec.name;
+        o.requestedName = p.request.name;
+        o.name = p.request.name;
         o.table = p.table->layout().name;
         o.referencedTable = p.referenced->layout().name;
-        o.enforcementRequested = !(p.spec.flags & kRelationNotEnforced);
-        o.flags = p.spec.flags & ~kRelationOneToOne;
+        o.enforcementRequested = !(p.request.flags & kRelationNotEnforced);
+        o.flags = p.request.flags & ~kRelationOneToOne;
         if (p.oneToOne) {
             o.flags |= kRelationOneToOne;
         }
@@ -301,7 +301,7 @@ void RelationshipSet::addLogicalIndexes(Planned& p, RelationshipOutcome& o) {
                     }
                 }
                 for (const auto& other : planned_) {
-                    if (lowered(other.spec.name) == lowered(name)) {
+                    if (lowered(other.request.name) == lowered(name)) {
                         return true;
                     }
                 }
