@@ -5,7 +5,6 @@
 #include "adox/DatabasePassword.h"
 #include "cli/Terminal.h"
 #include "common/Exception.h"
-#include "jet/format/JetError.h"
 
 namespace velunder::cli {
 
@@ -52,23 +51,6 @@ std::optional<std::string> AccessPasswordOption::passwordFor(const std::string& 
 jet::Database openAccessFile(const std::string& path, const AccessPasswordOption& password) {
     jet::OpenOptions options;
     options.password = password.passwordFor(path);
-    try {
-        return jet::Database::open(path, options);
-    } catch (const jet::JetError& e) {
-        // An encrypted file (.accdb) tells only when its pages are read that it needs a password.
-        const std::string text = e.what();
-        if (options.password || text.find("give the password") == std::string::npos) {
-            throw;
-        }
-        if (!password.ask) {
-            throw jet::JetError(text +
-                                " (set VELUNDER_ACCESS_PASSWORD, or use --access-password to type "
-                                "it)");
-        }
-    }
-    options.password = askSecret("Database password of " + path + ": ",
-                                 "There is no terminal to ask for the database password "
-                                 "(--access-password); set VELUNDER_ACCESS_PASSWORD instead");
     return jet::Database::open(path, options);
 }
 
