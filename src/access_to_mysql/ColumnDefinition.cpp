@@ -85,6 +85,10 @@ int decimalBytes(int precision, int scale) {
 
 }  // namespace
 
+std::string columnTypeText(const adox::Column& c) {
+    return typeText(c);
+}
+
 FitColumn fitColumnOf(const adox::Column& c) {
     FitColumn f;
     f.name = c.Name();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "access_to_mysql/TableFit.h"
 #include "adox/Column.h"
 
@@ -8,5 +10,8 @@ namespace velunder {
 // What the MySQL type a column is written as takes in the server's rows and keys (its name and
 // size; nullability and default are left to the caller).
 FitColumn fitColumnOf(const adox::Column& column);
+
+// The MySQL type a column is written as ("integer ", "varchar(50) ", ...).
+std::string columnTypeText(const adox::Column& column);
 
 }  // namespace velunder

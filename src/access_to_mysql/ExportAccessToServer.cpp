@@ -42,9 +42,18 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
     std::vector<std::string> tables = ADOConnection1->GetTableNames();
     std::vector<std::string> queries = ADOConnection1->GetViewNames();
 
-    Fire(OnConvertBegin, this, newDatabaseName, static_cast<int>(tables.size()));
+    // Attachment, multi-value and version-history columns become tables of their own, named
+    // apart from every table and view of the export.
+    children_.clear();
+    constraintNames_.clear();
+    std::vector<std::string> taken = tables;
+    taken.insert(taken.end(), queries.begin(), queries.end());
+    childNames_.emplace(taken);
+
+    Fire(OnConvertBegin, this, newDatabaseName,
+         static_cast<int>(tables.size()) + countChildTables(tables));
     for (const std::string& name : tables) {
-        if (!BuildCreateTableSql(name, tableType)) {
+        if (!BuildCreateTableSql(name, tableType) || !appendChildTableSql(name, tableType)) {
             result = false;
             break;
         }
@@ -150,6 +159,7 @@ void TDataModAcMySql::copyRows(const std::vector<std::string>& tables) {
         }
         copyTableRows(name, std::move(source));
     }
+    copyChildRows(number);
 }
 
 void TDataModAcMySql::copyTableRows(const std::string& name, std::vector<int> source) {

@@ -62,8 +62,9 @@ void appendValueLiteral(std::string& out, const jet::Value& value, bool noBacksl
                 out.append(text, 0, text.size() - 1);  // six fraction digits
                 out += '\'';
             } else if constexpr (std::is_same_v<T, jet::ComplexId>) {
-                throw EConvertError(
-                    "attachment, multi-value and version-history values are not converted yet");
+                // The id a row's complex values are linked by, kept where the table has no
+                // primary key; the values themselves go to a table of their own.
+                appendNumber(out, v.id);
             } else {
                 static_assert(std::is_same_v<T, jet::Bytes>);
                 // Escaped bytes are half the size of hex digits and quicker for the server to

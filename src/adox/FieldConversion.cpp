@@ -262,9 +262,8 @@ Variant fromJetValue(const jet::Value& value) {
         Variant operator()(const jet::DateTimeExt& d) const {
             return formatExtendedDateTime(d.days, d.seconds, d.ticks);
         }
-        Variant operator()(const jet::ComplexId&) const {
-            throw AdoError("attachment and multi-value columns are not converted yet");
-        }
+        // The id the row's values are linked by (the values are read apart, ChildTables.h).
+        Variant operator()(const jet::ComplexId& c) const { return c.id; }
     };
     return std::visit(Visitor{}, value);
 }

@@ -1,6 +1,9 @@
 #include "adox/JetSchema.h"
 
+#include <algorithm>
+
 #include "adox/AdoError.h"
+#include "adox/ChildTables.h"
 #include "common/OleDate.h"
 
 namespace velunder::adox {
@@ -149,20 +152,21 @@ TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
     auto table = std::make_shared<Table>();
     table->SetName(def.name);
     table->SetParentCatalog(catalog);
+    const bool keepIds = keepsComplexIds(def);
     for (const auto& c : def.columns) {
         if (!c.knownType()) {
             throw AdoError("Column \"" + c.name + "\" of table \"" + def.name +
                            "\" has a type this provider does not know (code " +
                            std::to_string(c.typeCode) + ")");
         }
-        if (c.type == ColumnType::Complex) {
-            throw AdoError("Column \"" + c.name + "\" of table \"" + def.name +
-                           "\" is an attachment, multi-value or version-history column, which "
-                           "this conversion does not handle yet");
+        // Complex columns leave as tables of their own (ChildTables.h); a table without a
+        // primary key keeps them as the ids its rows' values are linked by.
+        if (c.type == ColumnType::Complex && !keepIds) {
+            continue;
         }
         auto col = std::make_shared<Column>();
         col->SetName(c.name);
-        col->SetType(adoType(c));
+        col->SetType(c.type == ColumnType::Complex ? adInteger : adoType(c));
         switch (c.type) {
             case ColumnType::Text:
                 col->SetDefinedSize(textChars(c, format));
@@ -220,6 +224,13 @@ TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
     for (const auto& i : def.indexes) {
         if (i.foreignKey() || i.relationshipSide != 0) {
             continue;  // a relationship's own index, shown by its key
+        }
+        if (!keepIds &&
+            std::any_of(i.columns.begin(), i.columns.end(), [&](const jet::IndexColumn& ic) {
+                const jet::ColumnDef* c = def.columnByNumber(ic.columnNumber);
+                return c && c->isComplex();
+            })) {
+            continue;  // on a complex column that left as a table of its own
         }
         auto index = std::make_shared<Index>();
         index->SetName(i.name);

@@ -192,6 +192,13 @@ uint64_t JetSession::rowCount(const std::string& table) const {
     return tableDef(table).rowCount;
 }
 
+const jet::Database& JetSession::database() const {
+    if (!reader_ || writer_) {
+        throw AdoError("The file \"" + path_ + "\" cannot be read while it is written");
+    }
+    return *reader_;
+}
+
 jet::RowCursor JetSession::rows(const std::string& table) const {
     if (!reader_ || writer_) {
         throw AdoError("Rows of table \"" + table + "\" cannot be read while the file is written");

@@ -65,6 +65,9 @@ class JetSession {
     std::vector<FieldTarget> fieldTargets(const std::string& table) const;
     uint64_t rowCount(const std::string& table) const;
     jet::RowCursor rows(const std::string& table) const;
+    // The file that was opened, for what the record sets do not show (complex columns' values);
+    // raises while the file is written.
+    const jet::Database& database() const;
     // Appends one row of values in column order.
     void appendRow(const std::string& table, std::span<const jet::Value> values);
 

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "access/DataAcSqlAbstract.h"
 #include "access_to_mysql/TableFit.h"
+#include "adox/ChildTables.h"
 #include "converter/ForeignKey.h"
 #include "mysql/UpdatableQuery.h"
 
@@ -61,6 +63,12 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     void appendForeignKeySql(const std::vector<std::string>& tables, const std::string& tableType);
     void checkForeignKeys(const std::string& databaseName);
     void copyRows(const std::vector<std::string>& tables);
+    // The tables of a table's attachment, multi-value and version-history columns, after its
+    // CREATE TABLE; false after an error, which it has shown. Their rows come after every
+    // table's own, numbered on from `number`.
+    bool appendChildTableSql(const std::string& tableName, const std::string& tableType);
+    int countChildTables(const std::vector<std::string>& tables) const;
+    void copyChildRows(int& number);
     void setSessionMode();
     void copyTableRows(const std::string& name, std::vector<int> source);
     void notice(const std::string& text);
@@ -77,6 +85,13 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     TableFit fit_;
     // A table of the export was refused for a limit no change gets round: nothing runs.
     bool refused_ = false;
+    // The child tables of the export's complex columns, in script order, and their names.
+    std::vector<adox::ChildTable> children_;
+    std::optional<adox::ChildTableNames> childNames_;
+    // The foreign key of a child table to its owner: named as the table, apart from the
+    // relationships' names and those given before.
+    std::string constraintName(const std::string& childTable);
+    std::vector<std::string> constraintNames_;
 };
 
 // Makes the module and runs its creation step; an error of that step is shown through the sink

@@ -6,6 +6,39 @@
 
 namespace velunder::verify {
 
+namespace {
+
+void addRow(SideDigest& d, const std::vector<jet::Value>& row,
+            const std::vector<std::size_t>& columns, std::string& text) {
+    ++d.rows;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        // A row stored before a column was added has no value for it: NULL.
+        if (columns[k] >= row.size()) {
+            continue;
+        }
+        text.clear();
+        if (appendCanonical(text, row[columns[k]])) {
+            d.columns[k].add(text);
+        }
+    }
+}
+
+}  // namespace
+
+SideDigest digestChildTable(const jet::Database& db, const adox::ChildTable& child,
+                            const std::vector<std::size_t>& columns) {
+    SideDigest d;
+    d.columns.resize(columns.size());
+    const jet::TableDef owner = db.tableDef(child.owner);
+    const jet::ComplexValues values =
+        jet::readComplexValues(db, owner, owner.columns[child.column]);
+    std::string text;
+    adox::forEachChildRow(db, child, values, [&](const std::vector<jet::Value>& row) {
+        addRow(d, row, columns, text);
+    });
+    return d;
+}
+
 SideDigest digestAccessTable(const jet::Database& db, const jet::TableDef& table,
                              const std::vector<std::size_t>& columns) {
     SideDigest d;
@@ -14,17 +47,7 @@ SideDigest digestAccessTable(const jet::Database& db, const jet::TableDef& table
     std::vector<jet::Value> row;
     std::string text;
     while (cursor.next(row)) {
-        ++d.rows;
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-            // A row stored before a column was added has no value for it: NULL.
-            if (columns[k] >= row.size()) {
-                continue;
-            }
-            text.clear();
-            if (appendCanonical(text, row[columns[k]])) {
-                d.columns[k].add(text);
-            }
-        }
+        addRow(d, row, columns, text);
     }
     return d;
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "adox/ChildTables.h"
 #include "jet/database/Database.h"
 #include "verify/SideDigest.h"
 
@@ -13,5 +14,10 @@ namespace velunder::verify {
 // `columns` are positions in the table definition's columns (the row's value order).
 SideDigest digestAccessTable(const jet::Database& db, const jet::TableDef& table,
                              const std::vector<std::size_t>& columns);
+
+// The same for the table the copy makes of a complex column: `columns` are positions in
+// `child.def.columns`.
+SideDigest digestChildTable(const jet::Database& db, const adox::ChildTable& child,
+                            const std::vector<std::size_t>& columns);
 
 }  // namespace velunder::verify

@@ -1,6 +1,5 @@
 #include "verify/Canonical.h"
 
-#include <stdexcept>
 #include <type_traits>
 
 #include "common/Decimal.h"
@@ -57,7 +56,7 @@ ValueClass valueClassOf(jet::ColumnType type) {
         case ColumnType::DateTimeExt:
             return ValueClass::Text;
         case ColumnType::Complex:
-            return ValueClass::Bytes;
+            return ValueClass::Number;  // where kept, the id of the row's values
     }
     return ValueClass::Bytes;
 }
@@ -142,7 +141,7 @@ bool appendCanonical(std::string& out, const jet::Value& value) {
             } else if constexpr (std::is_same_v<T, jet::DateTimeExt>) {
                 out += formatExtendedDateTime(v.days, v.seconds, v.ticks);
             } else if constexpr (std::is_same_v<T, jet::ComplexId>) {
-                throw std::runtime_error("attachment and multi-value columns are not verified yet");
+                appendNumber(out, v.id);  // the id its values are linked by, as the copy keeps it
             } else {
                 static_assert(std::is_same_v<T, jet::Bytes>);
                 out.append(reinterpret_cast<const char*>(v.data()), v.size());

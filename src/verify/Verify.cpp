@@ -46,6 +46,7 @@ struct TablePair {
     std::string name;
     const ServerTable* server = nullptr;
     std::optional<jet::TableDef> def;
+    std::optional<adox::ChildTable> child;     // a table the copy made of a complex column
     std::vector<std::size_t> fileColumns;      // positions in def->columns
     std::vector<PlannedColumn> serverColumns;  // the same columns on the server
     std::vector<std::string> notes;            // columns that could not be compared
@@ -59,6 +60,9 @@ void planColumns(TablePair& p) {
     std::vector<bool> used(serverColumns.size());
     for (std::size_t i = 0; i < p.def->columns.size(); ++i) {
         const jet::ColumnDef& c = p.def->columns[i];
+        if (c.isComplex() && !adox::keepsComplexIds(*p.def)) {
+            continue;  // its values are compared in their own table
+        }
         auto at = findByName(serverColumns, used, c.name,
                              [](const ServerColumn& s) -> const std::string& { return s.name; });
         if (!at) {
@@ -66,8 +70,6 @@ void planColumns(TablePair& p) {
             continue;
         }
         if (!c.knownType()) {
-            // Attachment and multi-value columns of newer files will pair with the child tables
-            // the conversion makes for them (<table>_<column>); until then they are named here.
             p.notes.push_back("column " + c.name + " has a type that is not compared (code " +
                               std::to_string(c.typeCode) + ")");
             continue;
@@ -154,6 +156,49 @@ Receipt verifyCopy(const std::string& file, mysql::Connection& server, const std
             p.error = std::string("the file's table cannot be read: ") + e.what();
         }
     }
+    // The tables of complex columns, named as the copy names them.
+    {
+        const std::vector<std::string> tables = db.tableNames();
+        std::vector<std::string> taken = tables;
+        const std::vector<std::string> views = db.queryNames();
+        taken.insert(taken.end(), views.begin(), views.end());
+        adox::ChildTableNames names(taken);
+        // Every table's, in order, as each name depends on those named before it.
+        const std::size_t owners = pairs.size();
+        for (std::size_t o = 0; o < owners; ++o) {
+            std::vector<TablePair> children;
+            try {
+                const jet::TableDef owner = db.tableDef(pairs[o].name);
+                for (std::size_t c = 0; c < owner.columns.size(); ++c) {
+                    if (!owner.columns[c].isComplex()) {
+                        continue;
+                    }
+                    const jet::ComplexValues values =
+                        jet::readComplexValues(db, owner, owner.columns[c]);
+                    TablePair& p = children.emplace_back();
+                    p.child = adox::planChildTable(owner, c, values,
+                                                   names.claim(owner.name, owner.columns[c].name));
+                    p.name = p.child->def.name;
+                    p.def = p.child->def;
+                }
+            } catch (const std::exception& e) {
+                if (pairs[o].error.empty()) {
+                    pairs[o].error = std::string("the file's table cannot be read: ") + e.what();
+                }
+                continue;
+            }
+            for (TablePair& p : children) {
+                auto at =
+                    findByName(serverTables, used, p.name,
+                               [](const ServerTable& t) -> const std::string& { return t.name; });
+                if (at) {
+                    p.server = &serverTables[*at];
+                    planColumns(p);
+                }
+                pairs.push_back(std::move(p));
+            }
+        }
+    }
     const bool inSql = options.digestInSql && serverHasCrc32c(server);
 
     // The file's side on a thread of its own while the server computes its side.
@@ -163,7 +208,8 @@ Receipt verifyCopy(const std::string& file, mysql::Connection& server, const std
                 continue;
             }
             try {
-                p.file = digestAccessTable(db, *p.def, p.fileColumns);
+                p.file = p.child ? digestChildTable(db, *p.child, p.fileColumns)
+                                 : digestAccessTable(db, *p.def, p.fileColumns);
             } catch (const std::exception& e) {
                 p.fileError = std::string("the file's table cannot be read: ") + e.what();
             }

@@ -178,6 +178,7 @@ ComplexValues readComplexValues(const Database& db, const TableDef& table,
                 }
                 valueAt.push_back(i);
                 out.names.push_back(fc.name);
+                out.columns.push_back(fc);
             }
         }
         if (ownerAt < 0) {

@@ -25,6 +25,7 @@ struct ComplexValues {
     // The flat table's value columns (its id and owner link left out), in column order. For an
     // attachment: FileData (uncompressed), FileFlags, FileName, FileTimeStamp, FileType, FileURL.
     std::vector<std::string> names;
+    std::vector<ColumnDef> columns;  // their definitions, parallel to `names`
     std::unordered_map<int32_t, std::vector<std::vector<Value>>> byId;  // in the values' order
 
     const std::vector<std::vector<Value>>& of(int32_t id) const;
