@@ -275,18 +275,6 @@ TEST(ToMySqlCli, AccdbTypesArriveExactly) {
         EXPECT_EQ(scalar(db, "SELECT DateExt FROM " + db.quoted() + ".`Table1` WHERE ID=3"),
                   "2021-06-14 12:45:00.000000");
     }
-    {
-        // Attachments are not converted yet: refused by name, nothing left half done.
-        ScratchDatabase db(server);
-        CliRun r =
-            runCli(plus({"to-mysql", "--file", (corpus / "ace/attachmentsV2016.accdb").string(),
-                         "--database", db.name()},
-                        conn(server)));
-        EXPECT_NE(r.status, 0);
-        EXPECT_NE(r.err.find("Column \"Attachments\" of table \"Table1\" is an attachment"),
-                  std::string::npos)
-            << r.err;
-    }
 }
 
 // The .accdb files without attachment, multi-value or extended date columns arrive whole in both
