@@ -1,6 +1,7 @@
 // The file's saved queries as CREATE VIEW statements at the end of the script.
 
 #include "access_sql/MySqlViews.h"
+#include "adox/ChildTables.h"
 #include "adox/JetSession.h"
 #include "converter/DataAccMySql.h"
 
@@ -51,7 +52,11 @@ std::vector<std::string> TDataModAcMySql::appendViewSql(const std::vector<std::s
     std::vector<access_sql::SourceColumns> sources;
     for (const std::string& name : tables) {
         access_sql::SourceColumns s{name, {}, {}};
-        for (const jet::ColumnDef& c : session.tableDef(name).columns) {
+        const jet::TableDef def = session.tableDef(name);
+        for (const jet::ColumnDef& c : def.columns) {
+            if (c.isComplex() && !adox::keepsComplexIds(def)) {
+                continue;  // its values are in a table of their own: not a column of this one
+            }
             s.columns.push_back(c.name);
             s.kinds.push_back(c.knownType() ? valueKind(c) : access_sql::ValueKind::Unknown);
         }
