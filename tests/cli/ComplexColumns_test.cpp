@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -14,7 +15,10 @@
 #include "CliRun.h"
 #include "OracleReaders.h"
 #include "ScratchDatabase.h"
+#include "ScratchFolder.h"
 #include "TestEnv.h"
+#include "jet/database/Database.h"
+#include "jet/format/Format.h"
 #include "mysql/ReadOnlyQuery.h"
 
 namespace {
@@ -167,4 +171,83 @@ TEST(ComplexColumns, TheScriptSaysWhatTheirTablesHold) {
                          "DELETE CASCADE ON UPDATE CASCADE\r\n) ENGINE=InnoDB"),
               std::string::npos)
         << r.out;
+}
+
+namespace {
+
+// A copy of `file` whose table `table` has lost its primary key: the logical index keeps its name
+// and columns, its kind byte says "plain" (a one-page table definition).
+fs::path withoutPrimaryKey(const fs::path& file, const std::string& table, const fs::path& dir) {
+    const fs::path out = dir / "noPrimaryKey.accdb";
+    fs::copy_file(file, out);
+    const auto db = velunder::jet::Database::open(out.string());
+    const velunder::jet::TableDef def = db.tableDef(table);
+    const velunder::jet::Format& f = db.format();
+    EXPECT_EQ(def.pages.size(), 1u);
+    std::vector<char> page(f.pageSize);
+    std::fstream io(out, std::ios::in | std::ios::out | std::ios::binary);
+    io.seekg(static_cast<std::streamoff>(def.tdefPage) * f.pageSize);
+    io.read(page.data(), static_cast<std::streamsize>(page.size()));
+    auto u16 = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(page[at]) |
+                                        static_cast<unsigned char>(page[at + 1]) << 8);
+    };
+    std::size_t pos = f.tdef.headerSize + def.realIndexes.size() * f.tdef.realIndexCountBlock +
+                      def.columns.size() * f.column.size;
+    for (std::size_t c = 0; c < def.columns.size(); ++c) {
+        pos += f.column.nameLengthSize + u16(pos);
+    }
+    pos += def.realIndexes.size() * f.realIndex.size;
+    for (const auto& index : def.indexes) {
+        const std::size_t kind = pos + f.logicalIndex.numberAt + 19;
+        if (index.primaryKey()) {
+            EXPECT_EQ(page[kind], 1);
+            io.seekp(static_cast<std::streamoff>(def.tdefPage * f.pageSize + kind));
+            io.put(0);
+        }
+        pos += f.logicalIndex.size;
+    }
+    return out;
+}
+
+}  // namespace
+
+// A table without a primary key keeps its complex columns as the ids its values are linked by,
+// and their tables hold those ids.
+TEST(ComplexColumns, AnOwnerWithoutPrimaryKeyLinksItsValuesByTheirIds) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    velunder::test::ScratchFolder dir;
+    const fs::path file =
+        withoutPrimaryKey(corpus / "ace/complexDataTestV2007.accdb", "Table1", dir.path());
+    for (const char* type : {"InnoDB", "MyISAM"}) {
+        SCOPED_TRACE(type);
+        ScratchDatabase db(server);
+        auto r = velunder::test::run(cli("to-mysql --file " + shellQuote(file.string()) +
+                                             " --database " + shellQuote(db.name()) +
+                                             " --table-type " + type + " --verify 2>&1",
+                                         server));
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("with the id of its row's values in `attach-data`, which table "
+                             "`Table1` keeps in that column as it has no primary key"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("ok Table1 4\nok Table1_VersionHistory_F5F8918F-0A3F-4DA9-AE71-"
+                             "184EE5012880 5\nok Table1_multi-value-data 6\nok "
+                             "Table1_attach-data 3\n"),
+                  std::string::npos)
+            << r.out;
+        const std::string t = db.quoted() + ".`Table1`";
+        EXPECT_EQ(scalar(db,
+                         "SELECT GROUP_CONCAT(t.id, ':', a.FileName ORDER BY t.id, "
+                         "a.FileName) FROM " +
+                             t + " t JOIN " + db.quoted() +
+                             ".`Table1_attach-data` a ON a.`attach-data` = t.`attach-data`"),
+                  "row2:test_data.txt,row2:test_data2.txt,row4:test_data2.txt");
+        EXPECT_EQ(scalar(db,
+                         "SELECT COUNT(*) FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE "
+                         "CONSTRAINT_SCHEMA='" +
+                             db.name() + "'"),
+                  "0");
+    }
 }
