@@ -121,9 +121,12 @@ bool TDataModAcMySql::appendChildTableSql(const std::string& tableName,
                 const bool isKey = static_cast<std::size_t>(i) < child.key.size();
                 s += "  " + mysql::quoteIdentifier(column.Name()) + " ";
                 // Attachments are files of any size: longblob holds up to 4 GB.
-                s += child.kind == jet::ComplexKind::Attachment && column.Name() == "FileData"
-                         ? "longblob "
-                         : columnTypeText(column);
+                const bool fileData =
+                    !isKey && child.kind == jet::ComplexKind::Attachment &&
+                    values.names[static_cast<std::size_t>(
+                        child.values[static_cast<std::size_t>(i) - child.key.size()])] ==
+                        "FileData";
+                s += fileData ? "longblob " : columnTypeText(column);
                 // A key column keeps the character set its owner's column was given, so the
                 // two compare, and the foreign key joins them.
                 if (auto narrowed = fit_.charsets.find(column.Name());
