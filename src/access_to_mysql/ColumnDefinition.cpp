@@ -5,8 +5,8 @@
 #include "access_to_mysql/AccessDefault.h"
 #include "access_to_mysql/ColumnStorage.h"
 #include "adox/DataType.h"
-#include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 

@@ -8,8 +8,8 @@
 #include "access_to_mysql/ColumnStorage.h"
 #include "adox/Connection.h"
 #include "adox/JetSession.h"
-#include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 

@@ -4,8 +4,8 @@
 
 #include "access_to_mysql/StatementProducer.h"
 #include "adox/JetSession.h"
-#include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 

@@ -1,7 +1,7 @@
 // One Access index as a MySQL key clause: primary, unique or plain, with its columns.
 
-#include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 

@@ -2,7 +2,7 @@
 
 #include "access_sql/MySqlViews.h"
 #include "adox/JetSession.h"
-#include "converter/DataAccMySql.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 

@@ -28,10 +28,10 @@
 #include "adox/Recordset.h"
 #include "common/Decimal.h"
 #include "common/OleDate.h"
-#include "converter/DataAccMySql.h"
 #include "mysql/MySqlError.h"
 #include "mysql/Quote.h"
 #include "mysql/ReadOnlyQuery.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 namespace {

@@ -1,4 +1,4 @@
-#include "converter/DataAccMySql.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 #include <exception>
 
@@ -6,6 +6,8 @@ namespace velunder {
 
 TDataModAcMySql::TDataModAcMySql(MessageSink& messages)
     : TDataModAcSqlAbstract(messages), QryTable(TheSqlConnection) {}
+
+TDataModAcMySql::~TDataModAcMySql() = default;
 
 std::unique_ptr<TDataModAcMySql> CreateDataModAcMySql(MessageSink& messages) {
     auto module = std::make_unique<TDataModAcMySql>(messages);

@@ -8,17 +8,20 @@
 
 #include "access/DataAcSqlAbstract.h"
 #include "access_to_mysql/TableFit.h"
-#include "converter/ForeignKey.h"
 #include "mysql/UpdatableQuery.h"
+#include "mysql_dialect/ForeignKey.h"
 
 namespace velunder {
 
 // The MySQL dialect of the converter module and the one class the program instantiates. Its
-// operations live in the folder of their concern: the catalogue queries here in converter/,
-// one direction in mysql_to_access/, the other in access_to_mysql/.
+// operations live in the folder of their concern: the catalogue queries here in mysql_dialect/,
+// one direction in mysql_to_access/, the other in access_to_mysql/; module/ constructs it.
 class TDataModAcMySql : public TDataModAcSqlAbstract {
   public:
     explicit TDataModAcMySql(MessageSink& messages);
+    // The first virtual member defined out of line, so the class's table of virtual operations
+    // is made where it is defined: in module/, which links both directions.
+    ~TDataModAcMySql() override;
 
     TNameList GetDatabaseList() override;
     TNameList GetTableList(const std::string& databaseName) override;
