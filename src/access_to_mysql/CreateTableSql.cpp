@@ -109,11 +109,11 @@ bool TDataModAcMySql::BuildCreateTableSql(const std::string& tableName,
     bool result = false;
     CreateTableText.clear();
     statementNotes_.clear();
-    fit_ = {};
+    *fit_ = {};
     adox::TablePtr table = Catalog->GetTables().Item(tableName);
     CreateTableText += "CREATE TABLE " + mysql::quoteIdentifier(tableName) + "(\r\n";
     try {
-        fit_ = fitOf(*table, tableName, tableType, *Catalog->ActiveConnection());
+        *fit_ = fitOf(*table, tableName, tableType, *Catalog->ActiveConnection());
         const adox::Columns& columns = table->GetColumns();
         const adox::Indexes& indexes = table->GetIndexes();
         int columnCount = columns.Count();
@@ -134,14 +134,14 @@ bool TDataModAcMySql::BuildCreateTableSql(const std::string& tableName,
         // character set is named here too: a database that already existed keeps its own.
         CreateTableText += ") ENGINE=" + tableType + " DEFAULT CHARSET=utf8mb4;";
         // What was changed to fit the server's limits comes first, then what the defaults lost.
-        std::vector<std::string> notes = fit_.notes;
+        std::vector<std::string> notes = fit_->notes;
         notes.insert(notes.end(), statementNotes_.begin(), statementNotes_.end());
         std::string comments;
         for (const std::string& note : notes) {
             comments += commentLine("Table " + mysql::quoteIdentifier(tableName) + ", " + note);
         }
         std::string statement = CreateTableText;
-        if (fit_.relaxInnoDbStrict) {
+        if (fit_->relaxInnoDbStrict) {
             statement = "SET SESSION innodb_strict_mode = OFF;\r\n" + statement +
                         "\r\nSET SESSION innodb_strict_mode = DEFAULT;";
         }

@@ -2,10 +2,14 @@
 
 #include <exception>
 
+#include "access_to_mysql/TableFit.h"
+
 namespace velunder {
 
 TDataModAcMySql::TDataModAcMySql(MessageSink& messages)
-    : TDataModAcSqlAbstract(messages), QryTable(TheSqlConnection) {}
+    : TDataModAcSqlAbstract(messages),
+      QryTable(TheSqlConnection),
+      fit_(std::make_unique<TableFit>()) {}
 
 TDataModAcMySql::~TDataModAcMySql() = default;
 

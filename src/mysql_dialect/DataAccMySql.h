@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "access/DataAcSqlAbstract.h"
-#include "access_to_mysql/TableFit.h"
 #include "mysql/UpdatableQuery.h"
 #include "mysql_dialect/ForeignKey.h"
 
 namespace velunder {
+
+struct TableFit;
 
 // The MySQL dialect of the converter module and the one class the program instantiates. Its
 // operations live in the folder of their concern: the catalogue queries here in mysql_dialect/,
@@ -76,8 +77,9 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     std::int32_t stage_ = 0;
     // Remarks about the statement being built, written as comments before it in the script.
     std::vector<std::string> statementNotes_;
-    // What the statement being built changes to fit the server's limits.
-    TableFit fit_;
+    // What the statement being built changes to fit the server's limits (access_to_mysql/
+    // TableFit.h: that direction's own concern, so held here by pointer).
+    std::unique_ptr<TableFit> fit_;
     // A table of the export was refused for a limit no change gets round: nothing runs.
     bool refused_ = false;
 };
