@@ -75,14 +75,14 @@ TableFit fitOf(const adox::Table& table, const std::string& tableName, const std
     auto holds = [&](const std::string& column, TextCharset charset) {
         if (!scanned) {
             scanned = true;
-            jet::RowCursor rows = connection.session().rows(tableName);
+            adox::ForwardCursor rows = connection.session().rows(tableName);
             std::vector<std::optional<std::string>> at;  // lowered name of each stored column
-            for (const auto& def : rows.table().columns) {
+            for (const auto& def : rows.Table().columns) {
                 const std::string name = lowered(def.name);
                 at.push_back(needed.count(name) ? std::optional(name) : std::nullopt);
             }
-            std::vector<jet::Value> row;
-            while (rows.next(row)) {
+            for (; !rows.Eof(); rows.MoveNext()) {
+                const std::vector<jet::Value>& row = rows.Row();
                 for (std::size_t i = 0; i < row.size() && i < at.size(); ++i) {
                     const auto* text = std::get_if<std::string>(&row[i]);
                     if (!at[i] || !text) {
