@@ -10,7 +10,7 @@
 #include "adox/Connection.h"
 #include "adox/JetSchema.h"
 #include "adox/JetSession.h"
-#include "converter/DataAccMySql.h"
+#include "mysql_dialect/DataAccMySql.h"
 #include "jet/format/JetError.h"
 #include "mysql/Quote.h"
 
@@ -129,8 +129,8 @@ bool TDataModAcMySql::appendChildTableSql(const std::string& tableName,
                 s += fileData ? "longblob " : columnTypeText(column);
                 // A key column keeps the character set its owner's column was given, so the
                 // two compare, and the foreign key joins them.
-                if (auto narrowed = fit_.charsets.find(column.Name());
-                    isKey && narrowed != fit_.charsets.end()) {
+                if (auto narrowed = fit_->charsets.find(column.Name());
+                    isKey && narrowed != fit_->charsets.end()) {
                     s += narrowed->second == TextCharset::Latin1
                              ? "CHARACTER SET latin1 COLLATE latin1_general_ci "
                              : "CHARACTER SET utf8mb3 ";

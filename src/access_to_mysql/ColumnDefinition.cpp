@@ -5,8 +5,8 @@
 #include "access_to_mysql/AccessDefault.h"
 #include "access_to_mysql/ColumnStorage.h"
 #include "adox/DataType.h"
-#include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 
@@ -156,12 +156,12 @@ FitColumn fitColumnOf(const adox::Column& c) {
 
 void TDataModAcMySql::AppendColumnDefinition(const adox::ColumnPtr& column) {
     CreateTableText += "  " + mysql::quoteIdentifier(column->Name()) + " ";
-    if (fit_.asText.count(column->Name())) {
+    if (fit_->asText.count(column->Name())) {
         CreateTableText += "text ";
     } else {
         CreateTableText += typeText(*column);
     }
-    if (auto narrowed = fit_.charsets.find(column->Name()); narrowed != fit_.charsets.end()) {
+    if (auto narrowed = fit_->charsets.find(column->Name()); narrowed != fit_->charsets.end()) {
         // latin1 with its case-insensitive multilingual order (the server's default for it is
         // Swedish); utf8mb3's default compares as utf8mb4's does.
         CreateTableText += narrowed->second == TextCharset::Latin1

@@ -8,8 +8,8 @@
 #include "access_to_mysql/ColumnStorage.h"
 #include "adox/Connection.h"
 #include "adox/JetSession.h"
-#include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 
@@ -75,14 +75,14 @@ TableFit fitOf(const adox::Table& table, const std::string& tableName, const std
     auto holds = [&](const std::string& column, TextCharset charset) {
         if (!scanned) {
             scanned = true;
-            jet::RowCursor rows = connection.session().rows(tableName);
+            adox::ForwardCursor rows = connection.session().rows(tableName);
             std::vector<std::optional<std::string>> at;  // lowered name of each stored column
-            for (const auto& def : rows.table().columns) {
+            for (const auto& def : rows.Table().columns) {
                 const std::string name = lowered(def.name);
                 at.push_back(needed.count(name) ? std::optional(name) : std::nullopt);
             }
-            std::vector<jet::Value> row;
-            while (rows.next(row)) {
+            for (; !rows.Eof(); rows.MoveNext()) {
+                const std::vector<jet::Value>& row = rows.Row();
                 for (std::size_t i = 0; i < row.size() && i < at.size(); ++i) {
                     const auto* text = std::get_if<std::string>(&row[i]);
                     if (!at[i] || !text) {
@@ -109,11 +109,11 @@ bool TDataModAcMySql::BuildCreateTableSql(const std::string& tableName,
     bool result = false;
     CreateTableText.clear();
     statementNotes_.clear();
-    fit_ = {};
+    *fit_ = {};
     adox::TablePtr table = Catalog->GetTables().Item(tableName);
     CreateTableText += "CREATE TABLE " + mysql::quoteIdentifier(tableName) + "(\r\n";
     try {
-        fit_ = fitOf(*table, tableName, tableType, *Catalog->ActiveConnection());
+        *fit_ = fitOf(*table, tableName, tableType, *Catalog->ActiveConnection());
         const adox::Columns& columns = table->GetColumns();
         const adox::Indexes& indexes = table->GetIndexes();
         int columnCount = columns.Count();
@@ -134,14 +134,14 @@ bool TDataModAcMySql::BuildCreateTableSql(const std::string& tableName,
         // character set is named here too: a database that already existed keeps its own.
         CreateTableText += ") ENGINE=" + tableType + " DEFAULT CHARSET=utf8mb4;";
         // What was changed to fit the server's limits comes first, then what the defaults lost.
-        std::vector<std::string> notes = fit_.notes;
+        std::vector<std::string> notes = fit_->notes;
         notes.insert(notes.end(), statementNotes_.begin(), statementNotes_.end());
         std::string comments;
         for (const std::string& note : notes) {
             comments += commentLine("Table " + mysql::quoteIdentifier(tableName) + ", " + note);
         }
         std::string statement = CreateTableText;
-        if (fit_.relaxInnoDbStrict) {
+        if (fit_->relaxInnoDbStrict) {
             statement = "SET SESSION innodb_strict_mode = OFF;\r\n" + statement +
                         "\r\nSET SESSION innodb_strict_mode = DEFAULT;";
         }

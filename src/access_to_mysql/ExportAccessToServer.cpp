@@ -3,9 +3,8 @@
 #include <exception>
 
 #include "access_to_mysql/StatementProducer.h"
-#include "adox/JetSession.h"
-#include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 
@@ -134,6 +133,8 @@ void TDataModAcMySql::copyRows(const std::vector<std::string>& tables) {
         QryTable.setTable(name);
         QryTable.open();
 
+        // One cursor per table: the record set opens on the first row, and the rows from
+        // there on go to the producer's thread through the same cursor.
         AdoTable.Close();
         AdoTable.SetTableName(name);
         AdoTable.Open();
@@ -141,7 +142,6 @@ void TDataModAcMySql::copyRows(const std::vector<std::string>& tables) {
         Fire(OnTableBegin, this, AdoTable.TableName(), count, number);
 
         stage_ = 0;
-        AdoTable.First();
         if (AdoTable.Eof()) {
             continue;
         }
@@ -169,9 +169,9 @@ void TDataModAcMySql::copyTableRows(const std::string& name, std::vector<int> so
     for (std::size_t i = 0; i < QryTable.fieldCount(); ++i) {
         where.push_back("table `" + name + "`, column `" + QryTable.fieldName(i) + "`");
     }
-    StatementProducer producer(ADOConnection1->session().rows(name), std::move(source),
-                               QryTable.head(), QryTable.statementLimit(),
-                               TheSqlConnection.noBackslashEscapes(), std::move(where));
+    StatementProducer producer(AdoTable.TakeRows(), std::move(source), QryTable.head(),
+                               QryTable.statementLimit(), TheSqlConnection.noBackslashEscapes(),
+                               std::move(where));
     std::int64_t reported = 0;
     auto reportStored = [&] {
         while (reported < static_cast<std::int64_t>(QryTable.storedRows())) {

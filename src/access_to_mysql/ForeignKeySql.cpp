@@ -6,8 +6,8 @@
 #include <cctype>
 
 #include "adox/JetSession.h"
-#include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 

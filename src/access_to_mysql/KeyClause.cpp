@@ -1,7 +1,8 @@
 // One Access index as a MySQL key clause: primary, unique or plain, with its columns.
 
-#include "converter/DataAccMySql.h"
+#include "access_to_mysql/TableFit.h"
 #include "mysql/Quote.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 
@@ -17,12 +18,12 @@ void TDataModAcMySql::AppendKeyClause(const adox::IndexPtr& index) {
     }
     const adox::IndexColumns& columns = index->Columns();
     // A plain key too long for the table type indexes the first characters of its longest columns.
-    const auto prefixes = fit_.prefixes.find(index->Name());
+    const auto prefixes = fit_->prefixes.find(index->Name());
     int count = columns.Count();
     for (int i = 0; i < count; ++i) {
         const std::string name = columns.Item(i)->Name();
         clause += mysql::quoteIdentifier(name);
-        if (prefixes != fit_.prefixes.end()) {
+        if (prefixes != fit_->prefixes.end()) {
             if (auto p = prefixes->second.find(name); p != prefixes->second.end()) {
                 clause += "(" + std::to_string(p->second) + ")";
             }

@@ -5,7 +5,6 @@
 #include "access_to_mysql/ValueLiteral.h"
 #include "adox/AdoError.h"
 #include "common/Exception.h"
-#include "jet/format/JetError.h"
 
 namespace velunder {
 
@@ -19,7 +18,7 @@ constexpr std::size_t kRowRoom = 64u << 10;
 
 }  // namespace
 
-StatementProducer::StatementProducer(jet::RowCursor cursor, std::vector<int> source,
+StatementProducer::StatementProducer(adox::ForwardCursor cursor, std::vector<int> source,
                                      std::string head, std::size_t limit, bool noBackslashEscapes,
                                      std::vector<std::string> where)
     : cursor_(std::move(cursor)),
@@ -101,22 +100,25 @@ void StatementProducer::run() {
 
 void StatementProducer::produce() {
     Statement s = spare();
-    std::vector<jet::Value> row;
     const jet::Value null = jet::Null{};
     bool anyRow = false;
     for (;;) {
         try {
-            if (!cursor_.next(row)) {
+            if (anyRow) {
+                cursor_.MoveNext();
+            }
+            if (cursor_.Eof()) {
                 break;
             }
-        } catch (const jet::JetError& e) {
-            // As the record set reports it, at the stage the previous row reached.
-            s.error = std::make_exception_ptr(adox::AdoError(e.message()));
+        } catch (const adox::AdoError&) {
+            // A row the file does not give, at the stage the previous row reached.
+            s.error = std::current_exception();
             s.stage = anyRow ? 2 : 0;
             push(s);
             return;
         }
         anyRow = true;
+        const std::vector<jet::Value>& row = cursor_.Row();
         const std::size_t mark = s.sql.size();
         const bool hasRows = !s.starts.empty();
         try {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "jet/database/Database.h"
+#include "adox/ForwardCursor.h"
 
 namespace velunder {
 
@@ -26,10 +26,11 @@ class StatementProducer {
         int stage = 0;                    // how far the row that failed had got
     };
 
-    // `source[i]` is the Access column of the statement's i-th column. Statements begin with
-    // `head` and stay within `limit` bytes unless they hold a single row.
+    // The rows are those of `cursor` from its current one on. `source[i]` is the Access column
+    // of the statement's i-th column. Statements begin with `head` and stay within `limit` bytes
+    // unless they hold a single row.
     // `where[i]` names the i-th column in messages about a value that cannot go in.
-    StatementProducer(jet::RowCursor cursor, std::vector<int> source, std::string head,
+    StatementProducer(adox::ForwardCursor cursor, std::vector<int> source, std::string head,
                       std::size_t limit, bool noBackslashEscapes,
                       std::vector<std::string> where = {});
     // Stops the reading thread and waits for it.
@@ -48,7 +49,7 @@ class StatementProducer {
     bool push(Statement& s);
     Statement spare();
 
-    jet::RowCursor cursor_;
+    adox::ForwardCursor cursor_;
     const std::vector<int> source_;
     const std::vector<std::string> where_;
     const std::string head_;

@@ -3,7 +3,7 @@
 #include "access_sql/MySqlViews.h"
 #include "adox/ChildTables.h"
 #include "adox/JetSession.h"
-#include "converter/DataAccMySql.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 

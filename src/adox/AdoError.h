@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Exception.h"
+#include "jet/format/JetError.h"
 
 namespace velunder::adox {
 
@@ -10,5 +11,17 @@ class AdoError : public Exception {
     using Exception::Exception;
     const char* className() const noexcept override { return "EOleException"; }
 };
+
+// Runs a call into the engine the way the provider reports it: the engine's errors reach the
+// callers of this layer as provider errors with the same message. The one place where engine
+// errors become provider errors.
+template <class F>
+auto asProvider(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const jet::JetError& e) {
+        throw AdoError(e.message());
+    }
+}
 
 }  // namespace velunder::adox

@@ -6,22 +6,11 @@
 #include "adox/AdoError.h"
 #include "adox/JetSchema.h"
 #include "adox/Properties.h"
-#include "jet/format/JetError.h"
 #include "jet/write/DatabaseCopy.h"
 
 namespace velunder::adox {
 
 namespace {
-
-// Jet's own errors reach ADO callers as provider errors with the same message.
-template <class F>
-auto provider(F&& f) -> decltype(f()) {
-    try {
-        return f();
-    } catch (const jet::JetError& e) {
-        throw AdoError(e.message());
-    }
-}
 
 std::string key(const std::string& name) {
     std::string k;
@@ -68,8 +57,8 @@ std::unique_ptr<JetSession> JetSession::create(const std::string& path, int engi
     s->version_ = engineType == 4 ? jet::JetVersion::Jet3 : jet::JetVersion::Jet4;
     jet::WriterOptions options;
     options.password = password;
-    s->writer_ =
-        provider([&] { return std::make_unique<jet::DatabaseWriter>(path, s->version_, options); });
+    s->writer_ = asProvider(
+        [&] { return std::make_unique<jet::DatabaseWriter>(path, s->version_, options); });
     return s;
 }
 
@@ -88,7 +77,7 @@ std::unique_ptr<JetSession> JetSession::open(const std::string& path,
     }
     jet::OpenOptions options;
     options.password = password;
-    s->reader_.emplace(provider([&] { return jet::Database::open(path, options); }));
+    s->reader_.emplace(asProvider([&] { return jet::Database::open(path, options); }));
     s->version_ = s->reader_->version();
     return s;
 }
@@ -138,7 +127,7 @@ jet::TableDef JetSession::tableDef(const std::string& name) const {
             "name or ordinal: table \"" +
             name + "\"");
     }
-    return provider([&] { return reader_->tableDef(name); });
+    return asProvider([&] { return reader_->tableDef(name); });
 }
 
 void JetSession::createTable(const jet::TableSpec& tableSpec) {
@@ -147,7 +136,7 @@ void JetSession::createTable(const jet::TableSpec& tableSpec) {
     if (this->tableSpec(tableSpec.name)) {
         throw AdoError("Table '" + tableSpec.name + "' already exists.");
     }
-    size_t handle = provider([&] { return writer_->createTable(tableSpec); });
+    size_t handle = asProvider([&] { return writer_->createTable(tableSpec); });
     if (handle != specs_.size()) {
         throw AdoError("internal error: table handles out of step");
     }
@@ -159,7 +148,7 @@ const std::vector<jet::Relationship>& JetSession::relationships() const {
     if (!relationships_) {
         relationships_.emplace();
         if (reader_ && !writer_) {
-            *relationships_ = provider([&] { return jet::readRelationships(*reader_); });
+            *relationships_ = asProvider([&] { return jet::readRelationships(*reader_); });
         }
     }
     return *relationships_;
@@ -168,7 +157,7 @@ const std::vector<jet::Relationship>& JetSession::relationships() const {
 void JetSession::createRelationship(const jet::RelationshipSpec& relationship) {
     if (!writer_)
         startRewrite();
-    provider([&] { writer_->addRelationship(relationship); });
+    asProvider([&] { writer_->addRelationship(relationship); });
 }
 
 std::vector<FieldTarget> JetSession::fieldTargets(const std::string& table) const {
@@ -199,11 +188,11 @@ const jet::Database& JetSession::database() const {
     return *reader_;
 }
 
-jet::RowCursor JetSession::rows(const std::string& table) const {
+ForwardCursor JetSession::rows(const std::string& table) const {
     if (!reader_ || writer_) {
         throw AdoError("Rows of table \"" + table + "\" cannot be read while the file is written");
     }
-    return provider([&] { return reader_->rows(table); });
+    return ForwardCursor(asProvider([&] { return reader_->rows(table); }));
 }
 
 void JetSession::appendRow(const std::string& table, std::span<const jet::Value> values) {
@@ -216,7 +205,7 @@ void JetSession::appendRow(const std::string& table, std::span<const jet::Value>
             "name or ordinal: table \"" +
             table + "\"");
     }
-    provider([&] { writer_->appendRow(it->second, values); });
+    asProvider([&] { writer_->appendRow(it->second, values); });
     ++appended_[it->first];
 }
 
@@ -266,17 +255,17 @@ void JetSession::startRewrite() {
     jet::WriterOptions options;
     options.password = reader_->header().password;
     auto writer =
-        provider([&] { return std::make_unique<jet::DatabaseWriter>(path_, version_, options); });
+        asProvider([&] { return std::make_unique<jet::DatabaseWriter>(path_, version_, options); });
     std::vector<jet::TableSpec> tableSpecs;
     std::map<std::string, size_t> handles;
     std::map<std::string, uint64_t> counts;
     std::vector<jet::TableDef> defs;
     for (const auto& name : reader_->tableNames()) {
-        jet::TableDef def = provider([&] { return reader_->tableDef(name); });
+        jet::TableDef def = asProvider([&] { return reader_->tableDef(name); });
         auto table = tableFromDef(def, format(), nullptr);
         jet::TableSpec tableSpec = specFromTable(*table, engineType());
         keepForeignKeyIndexes(def, tableSpec);
-        handles[key(name)] = provider([&] { return writer->createTable(tableSpec); });
+        handles[key(name)] = asProvider([&] { return writer->createTable(tableSpec); });
         tableSpecs.push_back(std::move(tableSpec));
         defs.push_back(std::move(def));
     }
@@ -286,15 +275,15 @@ void JetSession::startRewrite() {
         if (handles.count(key(r.table)) == 0 || handles.count(key(r.referencedTable)) == 0) {
             continue;
         }
-        provider([&] { writer->addRelationship(jet::relationshipSpecOf(r)); });
+        asProvider([&] { writer->addRelationship(jet::relationshipSpecOf(r)); });
     }
     for (const auto& def : defs) {
         const size_t h = handles[key(def.name)];
-        jet::RowCursor cursor = provider([&] { return reader_->rows(def); });
+        jet::RowCursor cursor = asProvider([&] { return reader_->rows(def); });
         std::vector<jet::Value> row;
         uint64_t n = 0;
-        while (provider([&] { return cursor.next(row); })) {
-            provider([&] { writer->appendRow(h, row); });
+        while (asProvider([&] { return cursor.next(row); })) {
+            asProvider([&] { writer->appendRow(h, row); });
             ++n;
         }
         counts[key(def.name)] = n;
@@ -308,7 +297,7 @@ void JetSession::startRewrite() {
 void JetSession::close() {
     if (writer_) {
         auto writer = std::move(writer_);
-        provider([&] { writer->close(); });
+        asProvider([&] { writer->close(); });
         if (infoMessage_) {
             for (const auto& outcome : writer->relationships()) {
                 if (auto remark = jet::relationshipRemark(outcome)) {

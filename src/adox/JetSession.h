@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "adox/FieldConversion.h"
+#include "adox/ForwardCursor.h"
 #include "jet/database/Database.h"
 #include "jet/database/Relationships.h"
 #include "jet/database/SavedQuery.h"
@@ -64,7 +65,8 @@ class JetSession {
     // What each column of a table accepts, in column order.
     std::vector<FieldTarget> fieldTargets(const std::string& table) const;
     uint64_t rowCount(const std::string& table) const;
-    jet::RowCursor rows(const std::string& table) const;
+    // The table's rows from the first; raises AdoError when they cannot be read.
+    ForwardCursor rows(const std::string& table) const;
     // The file that was opened, for what the record sets do not show (complex columns' values);
     // raises while the file is written.
     const jet::Database& database() const;

@@ -3,7 +3,6 @@
 #include "adox/AdoError.h"
 #include "adox/JetSchema.h"
 #include "adox/JetSession.h"
-#include "jet/format/JetError.h"
 
 namespace velunder::adox {
 
@@ -71,27 +70,35 @@ void Recordset::First() {
         return;
     }
     cursor_.emplace(s.rows(table_));
-    readRow();
+    showRow();
 }
 
 void Recordset::Next() {
     requireActive();
     if (eof_ || !cursor_)
         throw AdoError("Either BOF or EOF is True, or the current record has been deleted.");
-    readRow();
+    cursor_->MoveNext();
+    showRow();
 }
 
-void Recordset::readRow() {
-    bool more = false;
-    try {
-        more = cursor_->next(row_);
-    } catch (const jet::JetError& e) {
-        throw AdoError(e.message());
-    }
-    eof_ = !more;
+void Recordset::showRow() {
+    eof_ = cursor_->Eof();
+    const std::vector<jet::Value>& row = cursor_->Row();
     for (size_t i = 0; i < fields_.size(); ++i) {
-        fields_[i].value_ = more && i < row_.size() ? fromJetValue(row_[i]) : Variant();
+        fields_[i].value_ = i < row.size() ? fromJetValue(row[i]) : Variant();
     }
+}
+
+ForwardCursor Recordset::TakeRows() {
+    requireActive();
+    if (!cursor_)
+        throw AdoError("Either BOF or EOF is True, or the current record has been deleted.");
+    ForwardCursor rows = std::move(*cursor_);
+    cursor_.reset();
+    eof_ = true;
+    for (auto& f : fields_)
+        f.value_ = Variant();
+    return rows;
 }
 
 Field& Recordset::Fields(int index) {

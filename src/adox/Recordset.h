@@ -11,8 +11,8 @@
 #include "adox/Connection.h"
 #include "adox/DataType.h"
 #include "adox/FieldConversion.h"
+#include "adox/ForwardCursor.h"
 #include "adox/Variant.h"
-#include "jet/database/Database.h"
 
 namespace velunder::adox {
 
@@ -63,9 +63,14 @@ class Recordset {
     void Append();
     void Post();
 
+    // Hands the rows from the current one on to a reader elsewhere (a thread of its own), which
+    // takes them through the returned cursor without opening the table again; the record set is
+    // at its end afterwards.
+    ForwardCursor TakeRows();
+
   private:
     friend class Field;
-    void readRow();
+    void showRow();
     void requireActive() const;
 
     std::shared_ptr<Connection> connection_;
@@ -74,8 +79,7 @@ class Recordset {
     bool editing_ = false;
     bool eof_ = true;
     std::vector<Field> fields_;
-    std::optional<jet::RowCursor> cursor_;
-    std::vector<jet::Value> row_;
+    std::optional<ForwardCursor> cursor_;
 };
 
 }  // namespace velunder::adox

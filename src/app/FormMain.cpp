@@ -13,7 +13,7 @@
 #include "app/CheckListBox.h"
 #include "app/Documentation.h"
 #include "common/Exception.h"
-#include "converter/DataAccMySql.h"
+#include "mysql_dialect/DataAccMySql.h"
 #include "ui_FmMain.h"
 
 namespace velunder::app {

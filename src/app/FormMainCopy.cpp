@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/FormMain.h"
-#include "converter/DataAccMySql.h"
+#include "mysql_dialect/DataAccMySql.h"
 #include "ui_FmMain.h"
 
 namespace velunder::app {

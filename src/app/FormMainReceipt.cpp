@@ -8,7 +8,7 @@
 
 #include "app/FormMain.h"
 #include "common/Exception.h"
-#include "converter/DataAccMySql.h"
+#include "mysql_dialect/DataAccMySql.h"
 #include "verify/Verify.h"
 
 namespace velunder::app {

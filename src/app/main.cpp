@@ -10,7 +10,7 @@
 #include "app/FormMain.h"
 #include "app/LogForm.h"
 #include "app/QtUserDialogs.h"
-#include "converter/DataAccMySql.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 int main(int argc, char** argv) {
     using namespace velunder::app;

@@ -10,7 +10,7 @@
 #include "cli/StderrMessageSink.h"
 #include "cli/VerifyReceipt.h"
 #include "common/Exception.h"
-#include "converter/DataAccMySql.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder::cli {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "adox/Key.h"
-#include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 

@@ -3,8 +3,8 @@
 
 #include "adox/DataType.h"
 #include "common/Exception.h"
-#include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
+#include "mysql_dialect/DataAccMySql.h"
 #include "mysql_to_access/TypeDef.h"
 
 namespace velunder {

@@ -3,8 +3,8 @@
 
 #include <mysql.h>
 
-#include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
+#include "mysql_dialect/DataAccMySql.h"
 #include "mysql_to_access/ServerValue.h"
 
 namespace velunder {

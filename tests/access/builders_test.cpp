@@ -10,7 +10,7 @@
 #include "RecordingMessageSink.h"
 #include "ShellCommand.h"
 #include "adox/AdoError.h"
-#include "converter/DataAccMySql.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 namespace {

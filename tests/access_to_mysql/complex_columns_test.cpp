@@ -11,7 +11,7 @@
 #include "RecordingMessageSink.h"
 #include "ScratchDatabase.h"
 #include "TestEnv.h"
-#include "converter/DataAccMySql.h"
+#include "mysql_dialect/DataAccMySql.h"
 #include "mysql/ReadOnlyQuery.h"
 
 namespace velunder {

@@ -11,7 +11,7 @@
 #include "RecordingMessageSink.h"
 #include "adox/Catalog.h"
 #include "adox/Connection.h"
-#include "converter/DataAccMySql.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 namespace {

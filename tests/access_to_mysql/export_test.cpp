@@ -28,10 +28,10 @@
 #include "adox/Recordset.h"
 #include "common/Decimal.h"
 #include "common/OleDate.h"
-#include "converter/DataAccMySql.h"
 #include "mysql/MySqlError.h"
 #include "mysql/Quote.h"
 #include "mysql/ReadOnlyQuery.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 namespace {
@@ -682,15 +682,15 @@ TEST_F(ExportTest, SinglesArriveAsTheSameSingleAndComeBackUnchanged) {
     m.ConvertToAccess(db.name(), back, false);
     ASSERT_EQ(sink.messages, std::vector<std::string>{});
     auto session = JetSession::open(back, std::nullopt);
-    jet::RowCursor rows = session->rows("s");
-    std::vector<jet::Value> row;
+    adox::ForwardCursor rows = session->rows("s");
     for (float v : values) {
-        ASSERT_TRUE(rows.next(row));
-        const float* f = std::get_if<float>(&row.at(1));
+        ASSERT_FALSE(rows.Eof());
+        const float* f = std::get_if<float>(&rows.Row().at(1));
         ASSERT_NE(f, nullptr);
         EXPECT_TRUE(same(*f, v)) << v << " came back as " << *f;
+        rows.MoveNext();
     }
-    EXPECT_FALSE(rows.next(row));
+    EXPECT_TRUE(rows.Eof());
 }
 
 // An error the export lets through (a statement the server refuses, a reconnection that fails)

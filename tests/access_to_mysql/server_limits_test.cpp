@@ -18,9 +18,9 @@
 #include "adox/Catalog.h"
 #include "adox/Connection.h"
 #include "adox/Recordset.h"
-#include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
 #include "mysql/ReadOnlyQuery.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 namespace {

@@ -10,9 +10,9 @@
 #include "RecordingMessageSink.h"
 #include "ScratchDatabase.h"
 #include "TestEnv.h"
-#include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
 #include "mysql/ReadOnlyQuery.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 namespace {

@@ -32,8 +32,8 @@
 #include "app/FormMain.h"
 #include "app/LogForm.h"
 #include "app/QtUserDialogs.h"
-#include "converter/DataAccMySql.h"
 #include "jet/write/DatabaseWriter.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';

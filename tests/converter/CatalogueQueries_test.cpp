@@ -9,9 +9,9 @@
 #include "RecordingMessageSink.h"
 #include "ScratchDatabase.h"
 #include "TestEnv.h"
-#include "converter/DataAccMySql.h"
 #include "mysql/MySqlError.h"
 #include "mysql/Quote.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 using namespace velunder;
 using velunder::mysql::quoteIdentifier;

@@ -9,8 +9,8 @@
 #include "RecordingMessageSink.h"
 #include "ScratchDatabase.h"
 #include "TestEnv.h"
-#include "converter/DataAccMySql.h"
 #include "mysql/MySqlError.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 using namespace velunder;
 using velunder::test::RecordingMessageSink;

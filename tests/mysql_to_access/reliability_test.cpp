@@ -12,7 +12,7 @@
 #include "ScratchDatabase.h"
 #include "ShellCommand.h"
 #include "TestEnv.h"
-#include "converter/DataAccMySql.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 namespace {

@@ -1,11 +1,17 @@
-#include "converter/DataAccMySql.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 #include <exception>
+
+#include "access_to_mysql/TableFit.h"
 
 namespace velunder {
 
 TDataModAcMySql::TDataModAcMySql(MessageSink& messages)
-    : TDataModAcSqlAbstract(messages), QryTable(TheSqlConnection) {}
+    : TDataModAcSqlAbstract(messages),
+      QryTable(TheSqlConnection),
+      fit_(std::make_unique<TableFit>()) {}
+
+TDataModAcMySql::~TDataModAcMySql() = default;
 
 std::unique_ptr<TDataModAcMySql> CreateDataModAcMySql(MessageSink& messages) {
     auto module = std::make_unique<TDataModAcMySql>(messages);

@@ -8,19 +8,23 @@
 #include <vector>
 
 #include "access/DataAcSqlAbstract.h"
-#include "access_to_mysql/TableFit.h"
 #include "adox/ChildTables.h"
-#include "converter/ForeignKey.h"
 #include "mysql/UpdatableQuery.h"
+#include "mysql_dialect/ForeignKey.h"
 
 namespace velunder {
 
+struct TableFit;
+
 // The MySQL dialect of the converter module and the one class the program instantiates. Its
-// operations live in the folder of their concern: the catalogue queries here in converter/,
-// one direction in mysql_to_access/, the other in access_to_mysql/.
+// operations live in the folder of their concern: the catalogue queries here in mysql_dialect/,
+// one direction in mysql_to_access/, the other in access_to_mysql/; module/ constructs it.
 class TDataModAcMySql : public TDataModAcSqlAbstract {
   public:
     explicit TDataModAcMySql(MessageSink& messages);
+    // The first virtual member defined out of line, so the class's table of virtual operations
+    // is made where it is defined: in module/, which links both directions.
+    ~TDataModAcMySql() override;
 
     TNameList GetDatabaseList() override;
     TNameList GetTableList(const std::string& databaseName) override;
@@ -81,8 +85,9 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     std::int32_t stage_ = 0;
     // Remarks about the statement being built, written as comments before it in the script.
     std::vector<std::string> statementNotes_;
-    // What the statement being built changes to fit the server's limits.
-    TableFit fit_;
+    // What the statement being built changes to fit the server's limits (access_to_mysql/
+    // TableFit.h: that direction's own concern, so held here by pointer).
+    std::unique_ptr<TableFit> fit_;
     // A table of the export was refused for a limit no change gets round: nothing runs.
     bool refused_ = false;
     // The child tables of the export's complex columns, in script order, and their names.

@@ -1,7 +1,7 @@
 // The catalogue queries of the MySQL dialect: which databases and which tables there are.
 
-#include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 

@@ -1,7 +1,7 @@
 // The catalogue query of the foreign keys of one database.
 
-#include "converter/DataAccMySql.h"
 #include "mysql/Quote.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 
