@@ -35,7 +35,8 @@ std::string TDataModAcSqlAbstract::FileInFolder(const std::string& databaseName,
                       folder);
         return {};
     }
-    return folder + "/" + databaseName + ".mdb";
+    // Access 2007 and later name their files .accdb.
+    return folder + "/" + databaseName + (EngineType >= 6 ? ".accdb" : ".mdb");
 }
 
 void TDataModAcSqlAbstract::ConvertToAccessInFolder(const std::string& databaseName,

@@ -18,7 +18,8 @@ class Connection;
 // Engine types of the connection string's "Jet OLEDB:Engine Type".
 constexpr int kEngineAccess97 = 4;
 constexpr int kEngineAccess2000 = 5;
-constexpr int kEngineAccess2007 = 6;  // .accdb files, read only here
+constexpr int kEngineAccess2007 = 6;  // .accdb files of Access 2007 (ACE 12)
+constexpr int kEngineAccess2016 = 7;  // .accdb files of Access 2016 (ACE 16): Large Number
 
 class Catalog;
 

@@ -235,10 +235,11 @@ jet::Value toJetValue(const Variant& v, const FieldTarget& t) {
             }
             return jet::storedDecimal(*r);
         }
-        case ColumnType::Complex:
         case ColumnType::BigInt:
+            return static_cast<int64_t>(wholeNumber(v, t, INT64_MIN, INT64_MAX));
+        case ColumnType::Complex:
         case ColumnType::DateTimeExt:
-            break;  // Access 2007 and later types: the files written here cannot hold them
+            break;  // Access 2007 and later types the files written here do not hold
     }
     refuse(v, t, "the column type is not supported");
 }

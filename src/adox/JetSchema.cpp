@@ -87,6 +87,11 @@ ColumnType jetType(const Column& c, int engineType) {
             return ColumnType::Ole;
         case adGUID:
             return ColumnType::Guid;
+        case adBigInt:
+            if (engineType >= kEngineAccess2016) {
+                return ColumnType::BigInt;
+            }
+            [[fallthrough]];
         default:
             throw AdoError("Column \"" + c.Name() +
                            "\": the Jet provider has no type for ADO type " +

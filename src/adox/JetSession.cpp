@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "adox/AdoError.h"
+#include "adox/Catalog.h"
 #include "adox/JetSchema.h"
 #include "adox/Properties.h"
 #include "jet/write/DatabaseCopy.h"
@@ -31,6 +32,35 @@ FieldTarget targetOf(const jet::ColumnSpec& c) {
 
 }  // namespace
 
+std::optional<jet::JetVersion> versionOfEngineType(int engineType) {
+    switch (engineType) {
+        case kEngineAccess97:
+            return jet::JetVersion::Jet3;
+        case kEngineAccess2000:
+            return jet::JetVersion::Jet4;
+        case kEngineAccess2007:
+            return jet::JetVersion::Ace12;
+        case kEngineAccess2016:
+            return jet::JetVersion::Ace16;
+        default:
+            return std::nullopt;
+    }
+}
+
+int engineTypeOf(jet::JetVersion version) {
+    switch (version) {
+        case jet::JetVersion::Jet3:
+            return kEngineAccess97;
+        case jet::JetVersion::Jet4:
+            return kEngineAccess2000;
+        case jet::JetVersion::Ace16:
+        case jet::JetVersion::Ace17:
+            return kEngineAccess2016;
+        default:
+            return kEngineAccess2007;
+    }
+}
+
 JetSession::~JetSession() {
     infoMessage_ = nullptr;  // whoever listened may be going too
     try {
@@ -41,9 +71,11 @@ JetSession::~JetSession() {
 
 std::unique_ptr<JetSession> JetSession::create(const std::string& path, int engineType,
                                                const std::string& password, bool replace) {
-    if (engineType != 4 && engineType != 5) {
+    const std::optional<jet::JetVersion> version = versionOfEngineType(engineType);
+    if (!version) {
         throw AdoError("Jet OLEDB:Engine Type " + std::to_string(engineType) +
-                       " is not supported: use 5 (Access 2000/XP) or 4 (Access 97)");
+                       " is not supported: use 5 (Access 2000/XP), 4 (Access 97), 6 (Access "
+                       "2007) or 7 (Access 2016)");
     }
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
@@ -54,7 +86,7 @@ std::unique_ptr<JetSession> JetSession::create(const std::string& path, int engi
     }
     std::unique_ptr<JetSession> s(new JetSession);
     s->path_ = path;
-    s->version_ = engineType == 4 ? jet::JetVersion::Jet3 : jet::JetVersion::Jet4;
+    s->version_ = *version;
     jet::WriterOptions options;
     options.password = password;
     s->writer_ = asProvider(
@@ -243,17 +275,14 @@ void keepForeignKeyIndexes(const jet::TableDef& def, jet::TableSpec& wanted) {
 void JetSession::startRewrite() {
     if (!reader_)
         throw AdoError("The file is not open");
-    if (engineType() > 5) {
-        throw AdoError("Rows cannot be added to \"" + path_ +
-                       "\": Access 2007 and later files (.accdb) are only read here");
-    }
     if (!reader_->queryNames().empty()) {
         throw AdoError("Rows cannot be added to \"" + path_ +
                        "\": it holds saved queries, which this provider would not keep");
     }
-    // The new file keeps the old one's password and replaces it only when it is finished.
+    // The new file keeps the old one's password (that of its encryption in Access 2007 and
+    // later files) and replaces it only when it is finished.
     jet::WriterOptions options;
-    options.password = reader_->header().password;
+    options.password = reader_->officePassword().value_or(reader_->header().password);
     auto writer =
         asProvider([&] { return std::make_unique<jet::DatabaseWriter>(path_, version_, options); });
     std::vector<jet::TableSpec> tableSpecs;

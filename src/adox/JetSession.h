@@ -20,6 +20,11 @@
 
 namespace velunder::adox {
 
+// The file version of a "Jet OLEDB:Engine Type" (4, 5, 6 or 7), or none for another number; and
+// the engine type that names a version (Access 2016 for the versions with Large Number).
+std::optional<jet::JetVersion> versionOfEngineType(int engineType);
+int engineTypeOf(jet::JetVersion version);
+
 class JetSession {
   public:
     // Makes a new, empty file protected by `password` (empty for none). It takes the name `path`
@@ -33,9 +38,7 @@ class JetSession {
     ~JetSession();
 
     const std::string& path() const { return path_; }
-    int engineType() const {
-        return version_ == jet::JetVersion::Jet3 ? 4 : version_ == jet::JetVersion::Jet4 ? 5 : 6;
-    }
+    int engineType() const { return engineTypeOf(version_); }
     const jet::Format& format() const { return jet::Format::of(version_); }
     // Rows are being written: the file's rows cannot be read until close.
     bool writing() const { return writer_ != nullptr; }

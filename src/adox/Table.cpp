@@ -75,8 +75,10 @@ void checkColumn(const Column& c, const Table& table, const Catalog* catalog) {
             break;
         }
         case adBigInt:
-            if (catalog && catalog->engineType() >= kEngineAccess2007) {
-                break;  // Large Number, in files of Access 2016 and later
+            // Large Number, in files of Access 2016 and later; a table of no catalogue is the
+            // provider's own copy of one read from a file, which held it.
+            if (!catalog || catalog->engineType() >= kEngineAccess2016) {
+                break;
             }
             [[fallthrough]];
         case adUnsignedBigInt:

@@ -282,7 +282,8 @@ void TFmMain::Edit2Change() {
 
 void TFmMain::A_SelectSaveExecute() {
     const std::optional<QString> chosen =
-        SingleFile ? dialogs_.saveAccessFile(this) : dialogs_.selectFolder(this);
+        SingleFile ? dialogs_.saveAccessFile(this, Module().EngineType >= 6)
+                   : dialogs_.selectFolder(this);
     if (chosen) {
         ui_->Edit1->setText(*chosen);
     }

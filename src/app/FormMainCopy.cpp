@@ -71,8 +71,9 @@ void TFmMain::CopyToAccess(bool structureOnly) {
         }
     }
     for (const std::string& name : checked) {
-        // FOLDER/NAME.mdb, the folder text taken as typed; a name that would leave the folder
-        // is refused with a message, and the next database follows.
+        // FOLDER/NAME.mdb (.accdb for Access 2007 and later), the folder text taken as typed; a
+        // name that would leave the folder is refused with a message, and the next database
+        // follows.
         if (const std::string file = module.FileInFolder(name, target); !file.empty()) {
             convert(name, file);
         }
@@ -88,7 +89,11 @@ void TFmMain::A_CopyStructuresExecute() {
 }
 
 void TFmMain::ComboAccessTypeChange() {
-    Module().EngineType = ui_->ComboAccessType->currentIndex() == 1 ? 4 : 5;
+    // "MS Access 2000/XP", "MS Access 97", then Access 2007-2016: an Access 2007 file, which
+    // every one of those versions opens.
+    static constexpr int kEngineTypes[] = {5, 4, 6};
+    const int index = ui_->ComboAccessType->currentIndex();
+    Module().EngineType = index >= 0 && index < 3 ? kEngineTypes[index] : 5;
 }
 
 namespace {

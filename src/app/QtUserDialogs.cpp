@@ -10,7 +10,8 @@ namespace velunder::app {
 namespace {
 
 const QString kAccessFilter = QStringLiteral("Ms Access file (*.mdb)");
-// Files are read in both formats; written only as .mdb.
+const QString kAccessAccdbFilter = QStringLiteral("Ms Access file (*.accdb)");
+// Files are read in both formats.
 const QString kAccessOpenFilter = QStringLiteral("Ms Access file (*.mdb *.accdb)");
 
 std::optional<QString> runFileDialog(QFileDialog& dialog) {
@@ -34,11 +35,11 @@ void QtUserDialogs::error(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
 }
 
-std::optional<QString> QtUserDialogs::saveAccessFile(QWidget* parent) {
+std::optional<QString> QtUserDialogs::saveAccessFile(QWidget* parent, bool accdb) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(kAccessFilter);
-    dialog.setDefaultSuffix(QStringLiteral("mdb"));
+    dialog.setNameFilter(accdb ? kAccessAccdbFilter : kAccessFilter);
+    dialog.setDefaultSuffix(accdb ? QStringLiteral("accdb") : QStringLiteral("mdb"));
     // The conversion replaces the file anyway; asking first would only be in the way.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     return runFileDialog(dialog);

@@ -10,7 +10,7 @@ class QtUserDialogs : public UserDialogs {
     void message(QWidget* parent, const QString& text) override;
     void warning(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;
-    std::optional<QString> saveAccessFile(QWidget* parent) override;
+    std::optional<QString> saveAccessFile(QWidget* parent, bool accdb) override;
     std::optional<QString> openAccessFile(QWidget* parent) override;
     std::optional<QString> selectFolder(QWidget* parent) override;
     std::optional<QString> inputText(QWidget* parent, const QString& caption,

@@ -21,7 +21,8 @@ class UserDialogs {
     virtual void error(QWidget* parent, const QString& text) = 0;
 
     // Each returns nothing when the user cancels.
-    virtual std::optional<QString> saveAccessFile(QWidget* parent) = 0;
+    // `accdb`: the new file is an Access 2007 or later one (*.accdb), else an .mdb file.
+    virtual std::optional<QString> saveAccessFile(QWidget* parent, bool accdb) = 0;
     virtual std::optional<QString> openAccessFile(QWidget* parent) = 0;
     virtual std::optional<QString> selectFolder(QWidget* parent) = 0;
     virtual std::optional<QString> inputText(QWidget* parent, const QString& caption,

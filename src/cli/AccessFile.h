@@ -28,6 +28,14 @@ struct AccessPasswordOption {
 
 jet::Database openAccessFile(const std::string& path, const AccessPasswordOption& password = {});
 
+// The format --access-version names (already checked to be one of 2000, 97, 2007, 2016).
+inline jet::JetVersion accessVersionOption(const std::string& version) {
+    return version == "97"     ? jet::JetVersion::Jet3
+           : version == "2007" ? jet::JetVersion::Ace12
+           : version == "2016" ? jet::JetVersion::Ace16
+                               : jet::JetVersion::Jet4;
+}
+
 // The password a new file gets, when the caller chose one (set but empty: no password).
 inline std::optional<std::string> newFilePassword() {
     if (const char* pwd = std::getenv("VELUNDER_NEW_ACCESS_PASSWORD")) {

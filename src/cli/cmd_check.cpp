@@ -11,7 +11,7 @@ Command registerCheckCommand(CLI::App& app) {
     c.sub = app.add_subcommand(
         "check", "Check the structure of an Access file; exit 0 only when consistent");
     auto file = std::make_shared<std::string>();
-    c.sub->add_option("FILE", *file, "Access .mdb file")->required();
+    c.sub->add_option("FILE", *file, "Access .mdb or .accdb file")->required();
     auto access = std::make_shared<AccessPasswordOption>();
     access->addTo(*c.sub);
     c.run = [file, access] {

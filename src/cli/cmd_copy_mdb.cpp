@@ -16,17 +16,20 @@ Command registerCopyMdbCommand(CLI::App& app) {
     auto target = std::make_shared<std::string>();
     auto version = std::make_shared<std::string>("2000");
     auto noRelationships = std::make_shared<bool>(false);
-    c.sub->add_option("SRC", *source, "Access .mdb file to read")->required();
+    c.sub->add_option("SRC", *source, "Access .mdb or .accdb file to read")->required();
     auto access = std::make_shared<AccessPasswordOption>();
     access->addTo(*c.sub);
-    c.sub->add_option("DST", *target, "new Access .mdb file")->required();
-    c.sub->add_option("--access-version", *version, "format of the new file: 2000 or 97")
-        ->check(CLI::IsMember({"2000", "97"}));
+    c.sub->add_option("DST", *target, "new Access file (.mdb, or .accdb for 2007 and 2016)")
+        ->required();
+    c.sub
+        ->add_option("--access-version", *version,
+                     "format of the new file: 2000, 97, 2007 or 2016 (the last two .accdb)")
+        ->check(CLI::IsMember({"2000", "97", "2007", "2016"}));
     c.sub->add_flag("--no-relationships", *noRelationships,
                     "Leave the relationships between the tables out of the copy");
     c.run = [source, target, version, access, noRelationships] {
         jet::Database db = openAccessFile(*source, *access);
-        jet::JetVersion v = *version == "97" ? jet::JetVersion::Jet3 : jet::JetVersion::Jet4;
+        const jet::JetVersion v = accessVersionOption(*version);
         jet::CopyOptions options;
         options.password = newFilePassword();  // unset: the copy keeps the source's password
         options.relationships = !*noRelationships;

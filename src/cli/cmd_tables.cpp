@@ -9,7 +9,7 @@ Command registerTablesCommand(CLI::App& app) {
     Command c;
     c.sub = app.add_subcommand("tables", "List the user tables of an Access file, one per line");
     auto file = std::make_shared<std::string>();
-    c.sub->add_option("FILE", *file, "Access .mdb file")->required();
+    c.sub->add_option("FILE", *file, "Access .mdb or .accdb file")->required();
     auto access = std::make_shared<AccessPasswordOption>();
     access->addTo(*c.sub);
     c.run = [file, access] {

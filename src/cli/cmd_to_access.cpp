@@ -3,6 +3,7 @@
 #include <memory>
 #include <sstream>
 
+#include "adox/JetSession.h"
 #include "cli/AccessFile.h"
 #include "cli/Command.h"
 #include "cli/ConnectionOptions.h"
@@ -55,8 +56,10 @@ Command registerToAccessCommand(CLI::App& app) {
         c.sub->add_option("--out-dir", o->outDir, "The folder for the files (with --databases)");
     out->needs(db);
     outDir->needs(dbs);
-    c.sub->add_option("--access-version", o->accessVersion, "2000 (Access 2000/XP) or 97")
-        ->check(CLI::IsMember({"2000", "97"}));
+    c.sub
+        ->add_option("--access-version", o->accessVersion,
+                     "2000 (Access 2000/XP, .mdb), 97 (.mdb), 2007 or 2016 (.accdb)")
+        ->check(CLI::IsMember({"2000", "97", "2007", "2016"}));
     c.sub->add_flag("--structure-only", o->structureOnly, "Create the tables without their rows");
     c.sub->add_flag("--verify", o->verify,
                     "Compare each file with its database afterwards and print the receipt");
@@ -67,7 +70,9 @@ Command registerToAccessCommand(CLI::App& app) {
         std::vector<std::string> names;
         if (!o->database.empty()) {
             if (o->out.empty()) {
-                fmt::print(stderr, "to-access: --database needs --out FILE.mdb\n");
+                fmt::print(
+                    stderr,
+                    "to-access: --database needs --out FILE (.mdb, .accdb for 2007 and 2016)\n");
                 return kExitUsage;
             }
             names.push_back(o->database);
@@ -97,7 +102,7 @@ Command registerToAccessCommand(CLI::App& app) {
         if (!module->Connect()) {
             return kExitError;
         }
-        module->EngineType = o->accessVersion == "97" ? 4 : 5;
+        module->EngineType = adox::engineTypeOf(accessVersionOption(o->accessVersion));
         module->AccessPassword = newFilePassword().value_or(std::string());
         module->CopyRelationships = !o->noRelationships;
         ProgressBar bar(*module, sink);

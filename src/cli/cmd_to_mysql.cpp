@@ -53,7 +53,7 @@ Command registerToMySqlCommand(CLI::App& app) {
     auto o = std::make_shared<ToMySqlOptions>();
     Command c;
     c.sub = app.add_subcommand("to-mysql", "Export an Access file into a new MySQL database");
-    c.sub->add_option("--file", o->file, "The Access file (.mdb)")->required();
+    c.sub->add_option("--file", o->file, "The Access file (.mdb or .accdb)")->required();
     c.sub->add_option("--database", o->database, "The new MySQL database")->required();
     c.sub->add_option("--table-type", o->tableType, "MySQL table type")
         ->check(CLI::IsMember({"MyISAM", "InnoDB"}));

@@ -29,7 +29,7 @@ Command registerVerifyCommand(CLI::App& app) {
     Command c;
     c.sub = app.add_subcommand("verify",
                                "Check that an Access file and a MySQL database hold the same rows");
-    c.sub->add_option("--file", o->file, "The Access file (.mdb)")->required();
+    c.sub->add_option("--file", o->file, "The Access file (.mdb or .accdb)")->required();
     c.sub->add_option("--database", o->database, "The MySQL database")->required();
     o->connection.addTo(*c.sub);
     auto access = std::make_shared<AccessPasswordOption>();

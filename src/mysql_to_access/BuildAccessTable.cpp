@@ -1,6 +1,7 @@
 // One server table rebuilt as a table of the open Access file: its fields become columns through
 // the builders, its indexes become Access indexes, and the table is appended to the catalogue.
 
+#include "adox/Catalog.h"
 #include "adox/DataType.h"
 #include "common/Exception.h"
 #include "mysql/Quote.h"
@@ -56,8 +57,17 @@ bool TDataModAcMySql::BuildAccessTable(const std::string& tableName) {
                                          column);
                         break;
                     case TMySqlType::Bigint:
-                        AddTextColumn(table, fieldName, 20, defaultText, nullable, true, true,
-                                      column);
+                        // Large Number keeps every signed value exactly where the file has it;
+                        // older files, and unsigned values beyond its range, keep the digits as
+                        // text.
+                        if (EngineType >= kEngineAccess2016 &&
+                            typeText.find("unsigned") == std::string::npos) {
+                            AddIntegerColumn(table, fieldName, adBigInt, defaultText, nullable,
+                                             column);
+                        } else {
+                            AddTextColumn(table, fieldName, 20, defaultText, nullable, true, true,
+                                          column);
+                        }
                         break;
                     case TMySqlType::Float:
                         AddFloatColumn(table, fieldName, adSingle, defaultText, nullable, 0,

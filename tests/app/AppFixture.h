@@ -46,7 +46,10 @@ class ScriptedDialogs : public app::UserDialogs {
     std::function<void(const QString&)> onMessage;
     void warning(QWidget*, const QString& text) override { warnings.push_back(text); }
     void error(QWidget*, const QString& text) override { errors.push_back(text); }
-    std::optional<QString> saveAccessFile(QWidget*) override { return next("save"); }
+    std::optional<QString> saveAccessFile(QWidget*, bool accdb) override {
+        saveAsAccdb.push_back(accdb);
+        return next("save");
+    }
     std::optional<QString> openAccessFile(QWidget*) override { return next("open"); }
     std::optional<QString> selectFolder(QWidget*) override { return next("folder"); }
     std::optional<QString> inputText(QWidget*, const QString& caption, const QString&) override {
@@ -61,6 +64,8 @@ class ScriptedDialogs : public app::UserDialogs {
     std::vector<QString> messages, warnings, errors;
     // The prompts of the password boxes, in order.
     std::vector<QString> prompts;
+    // For each save dialog: whether it offered .accdb files.
+    std::vector<bool> saveAsAccdb;
     // Which dialogs were asked, in order.
     std::vector<std::string> asked;
     std::deque<std::optional<QString>> answers;

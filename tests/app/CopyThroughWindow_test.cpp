@@ -102,6 +102,18 @@ TEST_F(CopyThroughWindow, CopyTablesWritesTheSelectedDatabaseIntoAnAccessFile) {
     const std::string path = "'" + file.toStdString() + "'";
     EXPECT_EQ(run("mdb-tables -1 " + path), "items\n");
     EXPECT_EQ(run("mdb-export " + path + " items"), "id,name\n1,\"pen\"\n2,\"ink\"\n3,\n");
+
+    // The third choice of version makes an Access 2007 file (.accdb) of the same rows.
+    auto* version = child<QComboBox>("ComboAccessType");
+    version->setCurrentIndex(2);
+    emit version->activated(2);
+    const QString accdb = dir.filePath("shop.accdb");
+    copyToAccess(db, accdb);
+    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+    EXPECT_EQ(dialogs.messages, (std::vector<QString>{"ok items 3", "ok items 3"}));
+    const std::string accdbPath = "'" + accdb.toStdString() + "'";
+    EXPECT_EQ(run("mdb-ver " + accdbPath), "ACE12\n");
+    EXPECT_EQ(run("mdb-export " + accdbPath + " items"), "id,name\n1,\"pen\"\n2,\"ink\"\n3,\n");
 }
 
 TEST_F(CopyThroughWindow, CopyTablesExportsAnAccessFileIntoANewDatabaseAfterReview) {

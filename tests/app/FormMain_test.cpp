@@ -323,11 +323,16 @@ TEST_F(FormMain, AccessVersionChoiceSetsTheEngineType) {
     child<QWidget>("Panel1")->setEnabled(true);
     child<QTabWidget>("PageControl1")->setCurrentIndex(1);
     QApplication::processEvents();
-    for (auto [index, engine] : {std::pair{1, 4}, {0, 5}}) {
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(2), "Access 2007-2016 (.accdb)");
+    // The save dialog offers the suffix of the chosen version.
+    for (auto [index, engine] : {std::pair{1, 4}, {2, 6}, {0, 5}}) {
         combo->setCurrentIndex(index);
         emit combo->activated(index);
         EXPECT_EQ(module.EngineType, engine);
+        action("A_SelectSave")->trigger();
     }
+    EXPECT_EQ(dialogs.saveAsAccdb, (std::vector<bool>{false, true, false}));
 }
 
 TEST_F(FormMain, AnUncaughtConversionErrorShowsOneMessageAndTheWindowStaysUsable) {

@@ -1,11 +1,16 @@
-// copy-mdb on every real Access file, into both versions: the independent readers (mdb-json,
-// mdb-reader, mdb-schema) see the copy as they see the original, and our check passes.
+// copy-mdb on every real Access file, into every version it suits: the independent readers
+// (mdb-json, mdb-reader, mdb-schema) see the copy as they see the original, and our check
+// passes. .mdb files go into Access 2000 and 97 files (Access 2000 files also into 2016 ones),
+// .accdb files into Access 2007 and 2016 files (their copies into the older versions are tested
+// with the .accdb files).
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,8 +23,18 @@ namespace {
 
 struct CopyCase {
     std::filesystem::path source;
-    std::string version;  // "2000" or "97"
+    std::string version;  // "2000", "97", "2007" or "2016"
 };
+
+const std::string kPassword = "password";  // the encrypted .accdb files of the corpus
+
+bool encrypted(const std::filesystem::path& f) {
+    return f.filename() == "agileEncryptedV2010.accdb" || f.filename() == "passwordV2010.accdb";
+}
+
+bool accdbVersion(const std::string& version) {
+    return version == "2007" || version == "2016";
+}
 
 void PrintTo(const CopyCase& c, std::ostream* os) {
     *os << c.source.filename().string() << " -> Access " << c.version;
@@ -32,6 +47,25 @@ std::vector<CopyCase> copyCases() {
     for (const auto& f : corpusFiles(corpusDir())) {
         cases.push_back({f, "2000"});
         cases.push_back({f, "97"});
+        // Unicode text into the Access 2010 sort order (Access 97 files add nothing new here).
+        if (f.parent_path().filename() == "jet4") {
+            cases.push_back({f, "2016"});
+        }
+    }
+    const auto ace = corpusDir() / "ace";
+    std::vector<std::filesystem::path> accdb;
+    if (std::filesystem::is_directory(ace)) {
+        for (const auto& e : std::filesystem::directory_iterator(ace)) {
+            if (e.path().extension() == ".accdb") {
+                accdb.push_back(e.path());
+            }
+        }
+    }
+    std::sort(accdb.begin(), accdb.end());
+    for (const auto& f : accdb) {
+        for (const char* v : {"2007", "2016"}) {
+            cases.push_back({f, v});
+        }
     }
     if (cases.empty()) {
         cases.push_back({{}, {}});
@@ -104,20 +138,46 @@ TEST_P(CopyMdb, ReadersSeeTheCopyAsTheOriginal) {
     }
     auto dir = velunder::test::processTempDir("velunder-copy-mdb");
     std::filesystem::create_directories(dir);
-    auto target = dir / (c.source.stem().string() + "." + c.version + ".mdb");
+    auto target = dir / (c.source.stem().string() + "." + c.version +
+                         (accdbVersion(c.version) ? ".accdb" : ".mdb"));
     std::filesystem::remove(target);
+    // The encrypted files and their copies, which keep the password, open with it.
+    if (encrypted(c.source)) {
+        ::setenv("VELUNDER_ACCESS_PASSWORD", kPassword.c_str(), 1);
+    } else {
+        ::unsetenv("VELUNDER_ACCESS_PASSWORD");
+    }
 
     auto copy = run(cli() + " copy-mdb " + shellQuote(c.source.string()) + " " +
                     shellQuote(target.string()) + " --access-version " + c.version + " 2>&1");
     if (copy.status != 0) {
-        // Only an Access 97 target may refuse, and only for what Access 97 cannot hold.
-        ASSERT_EQ(c.version, "97") << copy.out;
+        // Only what the target cannot hold, or this copy cannot write, is refused, by table and
+        // column where a column is the reason.
         EXPECT_EQ(copy.status, 1);
-        bool known = copy.out.find("Access 97 files have no Decimal type") != std::string::npos ||
-                     copy.out.find("cannot be stored in an Access 97 file") != std::string::npos;
-        EXPECT_TRUE(known) << copy.out;
+        const char* known97[] = {"Access 97 files have no Decimal type",
+                                 "cannot be stored in an Access 97 file"};
+        const std::string largeNumber2007 =
+            "is a Large Number column, which this copy cannot put into Access 2007 files";
+        const char* knownAccdb[] = {"is an attachment, multi-value or version-history column",
+                                    "is a Date/Time Extended column",
+                                    "is a calculated decimal",
+                                    "which cannot be copied",
+                                    largeNumber2007.c_str(),
+                                    "has no known sort key in the General order of Access 2010"};
+        bool known = false;
+        for (const char* k : c.version == "97" ? std::span<const char*>(known97)
+                                               : std::span<const char*>(knownAccdb)) {
+            known = known || copy.out.find(k) != std::string::npos;
+        }
+        EXPECT_TRUE(known && c.version != "2000") << copy.out;
         EXPECT_FALSE(std::filesystem::exists(target)) << "a refused copy left a file behind";
         return;
+    }
+    if (encrypted(c.source)) {
+        // The copy is locked with the source's password: without it, it does not open.
+        auto locked = run("env -u VELUNDER_ACCESS_PASSWORD " + cli() + " tables " +
+                          shellQuote(target.string()) + " 2>&1");
+        EXPECT_NE(locked.status, 0) << locked.out;
     }
     EXPECT_EQ(run(cli() + " check " + shellQuote(target.string()) + " >/dev/null").status, 0);
     // Every logical index keeps its name and flags (a plain index and the primary key over one

@@ -176,13 +176,14 @@ bool checks(const fs::path& file) {
 
 }  // namespace
 
-TEST(RelationshipsToAccess, EveryKindOfForeignKeyInBothVersions) {
+TEST(RelationshipsToAccess, EveryKindOfForeignKeyInEachVersion) {
     VELUNDER_REQUIRE_TEST_SERVER(server);
     ScratchDatabase db(server);
     makeShop(db);
-    for (const std::string version : {"2000", "97"}) {
+    for (const std::string version : {"2000", "97", "2016"}) {
         SCOPED_TRACE("Access " + version);
-        const fs::path file = scratchDir() / ("shop" + version + ".mdb");
+        const fs::path file =
+            scratchDir() / ("shop" + version + (version == "2016" ? ".accdb" : ".mdb"));
         fs::remove(file);
         Outcome r = cli("to-access --database " + q(db.name()) + " --out " + q(file.string()) +
                             " --access-version " + version,

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,8 +93,12 @@ void expectConsistent(const std::filesystem::path& path) {
 
 class WriterVersions : public ::testing::TestWithParam<JetVersion> {
   protected:
-    bool jet4() const { return GetParam() == JetVersion::Jet4; }
-    std::string suffix() const { return jet4() ? "4" : "3"; }
+    // Jet 4 and the ACE versions: UCS-2 text, Decimal, 4096-byte pages.
+    bool jet4() const { return GetParam() != JetVersion::Jet3; }
+    bool ace() const { return Format::of(GetParam()).has.officeEncryption; }
+    std::string suffix() const {
+        return std::string(Format::of(GetParam()).id) + (ace() ? ".accdb" : ".mdb");
+    }
 };
 
 }  // namespace
@@ -116,12 +122,24 @@ TEST(DatabaseWriterCatalogue, FreshJet4FileHasAdoxPages) {
 }
 
 TEST_P(WriterVersions, EmptyFileOpensInReaders) {
-    auto path = tempFile("empty" + suffix() + ".mdb");
+    auto path = tempFile("empty" + suffix());
     DatabaseWriter(path, GetParam()).close();
     expectConsistent(path);
-    EXPECT_EQ(mdbTool("mdb-ver", path), jet4() ? "JET4\n" : "JET3\n");
-    EXPECT_EQ(mdbTool("mdb-tables", path, "-S -1"),
-              "MSysObjects\nMSysACEs\nMSysQueries\nMSysRelationships\n");
+    const char* versionName = GetParam() == JetVersion::Jet3    ? "JET3\n"
+                              : GetParam() == JetVersion::Jet4  ? "JET4\n"
+                              : GetParam() == JetVersion::Ace12 ? "ACE12\n"
+                                                                : "ACE16\n";
+    EXPECT_EQ(mdbTool("mdb-ver", path), versionName);
+    std::string catalogue = "MSysObjects\nMSysACEs\nMSysQueries\nMSysRelationships\n";
+    if (ace()) {
+        // The tables of complex columns, as Access 2007 and later make them in every file.
+        catalogue +=
+            "MSysComplexColumns\nMSysComplexType_UnsignedByte\nMSysComplexType_Short\n"
+            "MSysComplexType_Long\nMSysComplexType_IEEESingle\nMSysComplexType_IEEEDouble\n"
+            "MSysComplexType_GUID\nMSysComplexType_Decimal\nMSysComplexType_Text\n"
+            "MSysComplexType_Attachment\n";
+    }
+    EXPECT_EQ(mdbTool("mdb-tables", path, "-S -1"), catalogue);
     EXPECT_EQ(velunder::test::oracle::mdbReaderTables(path), "");
 }
 
@@ -234,7 +252,7 @@ TEST_P(WriterVersions, EveryTypeReadsBackInBothReaders) {
          {"Guid", nullptr},
          {"Dec", nullptr}});
 
-    auto path = tempFile("types" + suffix() + ".mdb");
+    auto path = tempFile("types" + suffix());
     {
         DatabaseWriter w(path, GetParam());
         size_t h = w.createTable(t);
@@ -272,7 +290,7 @@ TEST_P(WriterVersions, LongValuesOfEverySize) {
     t.columns = {column("N", ColumnType::Long), column("Memo", ColumnType::Memo),
                  column("Ole", ColumnType::Ole)};
     std::vector<size_t> sizes{0, 1, 63, 64, 65, 1000, 2032, 2033, 4076, 4077, 10000, 100000};
-    auto path = tempFile("long" + suffix() + ".mdb");
+    auto path = tempFile("long" + suffix());
     {
         DatabaseWriter w(path, GetParam());
         size_t h = w.createTable(t);
@@ -399,7 +417,7 @@ TEST_P(WriterVersions, RefusedValuesNameColumnAndValue) {
         cases.push_back(
             {{Null{}, Null{}, Null{}, std::string("中"), std::string("r"), Null{}}, "U+4E2D"});
     }
-    auto path = tempFile("refused" + suffix() + ".mdb");
+    auto path = tempFile("refused" + suffix());
     DatabaseWriter w(path, GetParam());
     size_t h = w.createTable(t);
     w.appendRow(h, std::vector<Value>{uint8_t(1), int16_t(2), int32_t(3), std::string("ok"),
@@ -420,7 +438,7 @@ TEST_P(WriterVersions, RefusedValuesNameColumnAndValue) {
 }
 
 TEST_P(WriterVersions, RefusedDefinitions) {
-    auto path = tempFile("refusedDefs" + suffix() + ".mdb");
+    auto path = tempFile("refusedDefs" + suffix());
     DatabaseWriter w(path, GetParam());
     auto table = [](std::string name, std::vector<ColumnSpec> cols) {
         TableSpec t;
@@ -470,7 +488,7 @@ TEST_P(WriterVersions, SizeLimitRefusesTheAppendAndKeepsTheFile) {
     TableSpec t;
     t.name = "Full";
     t.columns = {column("N", ColumnType::Long), column("Blob", ColumnType::Ole)};
-    auto path = tempFile("limit" + suffix() + ".mdb");
+    auto path = tempFile("limit" + suffix());
     int32_t added = 0;
     std::string error;
     {
@@ -506,7 +524,7 @@ TEST_P(WriterVersions, WideTableOverManyPages) {
             4));
     }
     const int rows = jet4() ? 3000 : 4000;
-    auto path = tempFile("wide" + suffix() + ".mdb");
+    auto path = tempFile("wide" + suffix());
     {
         DatabaseWriter w(path, GetParam());
         size_t h = w.createTable(t);
@@ -537,10 +555,10 @@ TEST_P(WriterVersions, WideTableOverManyPages) {
     EXPECT_NE(schema.find("[Column number 254]"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jet, WriterVersions, ::testing::Values(JetVersion::Jet4, JetVersion::Jet3),
-                         [](const auto& info) {
-                             return info.param == JetVersion::Jet4 ? "Jet4" : "Jet3";
-                         });
+INSTANTIATE_TEST_SUITE_P(Jet, WriterVersions,
+                         ::testing::Values(JetVersion::Jet4, JetVersion::Jet3, JetVersion::Ace12,
+                                           JetVersion::Ace16),
+                         [](const auto& info) { return std::string(Format::of(info.param).id); });
 
 // Long values that leave the row share LVAL pages, whatever the rows around them do.
 TEST(DatabaseWriterLongValues, OutOfRowValuesSharePages) {
@@ -611,7 +629,7 @@ TEST_P(WriterVersions, IndexesAreBuiltAtClose) {
         IndexSpec{"Code", {{"Code", true}}, false, true, true, false},
         IndexSpec{"Ref", {{"Ref", true}}, false, false, false, false},
         IndexSpec{"ScoreCode", {{"Score", false}, {"Code", true}}, false, false, false, false}};
-    auto path = tempFile("indexed" + suffix() + ".mdb");
+    auto path = tempFile("indexed" + suffix());
     {
         DatabaseWriter w(path, GetParam());
         size_t h = w.createTable(t);
@@ -629,4 +647,136 @@ TEST_P(WriterVersions, IndexesAreBuiltAtClose) {
     EXPECT_EQ(def.realIndexes[0].uniqueEntries, 3000u);
     EXPECT_EQ(def.realIndexes[1].uniqueEntries, 3000u - 429);  // rows with a code
     EXPECT_EQ(def.lastAutoNumber, 3000u);
+}
+
+// Access 2016 files keep a bigint exactly as Large Number, keyed in its index; the older
+// versions have no such type and refuse the column by name. Text columns of new ACE files name
+// the order their keys are in: the Access 2010 General order from 2010 on, the older one in
+// Access 2007 files.
+TEST(DatabaseWriterAce, LargeNumberAndTheSortOrderOfEachVersion) {
+    VELUNDER_REQUIRE_ORACLE();
+    TableSpec t;
+    t.name = "Big";
+    t.columns = {column("N", ColumnType::BigInt), column("Name", ColumnType::Text, 20)};
+    t.indexes = {IndexSpec{"PrimaryKey", {{"N", true}}, true, true, false, true},
+                 IndexSpec{"Name", {{"Name", true}}, false, false, false, false}};
+    for (JetVersion v : {JetVersion::Jet4, JetVersion::Ace12}) {
+        auto path = tempFile(std::string("nobig") + Format::of(v).id);
+        DatabaseWriter w(path, v);
+        try {
+            w.createTable(t);
+            ADD_FAILURE() << Format::of(v).id << " took a Large Number column";
+        } catch (const JetError& e) {
+            EXPECT_NE(std::string(e.what()).find("column 'N' of table 'Big': Access 20"),
+                      std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("no Large Number type"), std::string::npos)
+                << e.what();
+        }
+        w.discard();
+    }
+    const std::vector<int64_t> values{INT64_MIN, -1, 0, 1, INT64_MAX, 4294967296};
+    auto path = tempFile("big16.accdb");
+    {
+        DatabaseWriter w(path, JetVersion::Ace16);
+        size_t h = w.createTable(t);
+        for (int64_t n : values) {
+            w.appendRow(h, std::vector<Value>{n, "Ärger " + std::to_string(n % 7)});
+        }
+        EXPECT_THROW(w.appendRow(h, std::vector<Value>{int64_t(0), std::string("again")}),
+                     JetError);
+        w.close();
+    }
+    expectConsistent(path);
+    auto got = mdbReaderRows(path, "Big");
+    ASSERT_EQ(got.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(got[i]["N"].get<int64_t>(), values[i]) << "row " << i;
+    }
+    // mdbtools reads the rows but not Large Number values (it names the type Unknown_0013).
+    auto tools = mdbJsonRows(path, "Big");
+    ASSERT_EQ(tools.size(), values.size());
+    EXPECT_EQ(tools[0]["Name"], "Ärger " + std::to_string(INT64_MIN % 7));
+
+    for (auto [v, order] : {std::pair{JetVersion::Ace12, kSortVersionGeneralLegacy},
+                            std::pair{JetVersion::Ace16, kSortVersionGeneral2010}}) {
+        auto file = tempFile(std::string("order") + Format::of(v).id + ".accdb");
+        TableSpec named;
+        named.name = "Named";
+        named.columns = {column("Name", ColumnType::Text, 20), column("Id", ColumnType::Long)};
+        named.indexes = {IndexSpec{"Name", {{"Name", true}}, false, false, false, false}};
+        {
+            DatabaseWriter w(file, v);
+            size_t h = w.createTable(named);
+            for (const char* s : {"zebra", "Äpfel", "apple", "10", "9", " space"}) {
+                w.appendRow(h, std::vector<Value>{std::string(s), int32_t(1)});
+            }
+            w.close();
+        }
+        expectConsistent(file);
+        Database db = Database::open(file.string());
+        EXPECT_EQ(db.version(), v);
+        EXPECT_EQ(db.tableDef("Named").columns[0].sortVersion, order) << Format::of(v).id;
+        for (const auto& c : db.tableDef("MSysObjects").columns) {
+            if (c.type == ColumnType::Text) {
+                EXPECT_EQ(c.sortVersion, order) << Format::of(v).id << " " << c.name;
+            }
+        }
+    }
+}
+
+// A password on a new .accdb file encrypts every page but the header with the Office agile
+// encryption, under keys made afresh for each file: our reader and mdb-reader open it with the
+// password only, and two files of the same rows and password share no encrypted page.
+TEST(DatabaseWriterAce, PasswordEncryptsThePagesWithFreshKeysPerFile) {
+    VELUNDER_REQUIRE_ORACLE();
+    TableSpec t;
+    t.name = "Secret";
+    t.columns = {column("Id", ColumnType::Long), column("Note", ColumnType::Memo)};
+    t.indexes = {IndexSpec{"PrimaryKey", {{"Id", true}}, true, true, false, true}};
+    const std::string password = "Pässwort mit Leerzeichen; und \"Zeichen\"";
+    std::vector<std::filesystem::path> files;
+    for (const char* name : {"secret1.accdb", "secret2.accdb"}) {
+        auto path = tempFile(name);
+        WriterOptions options;
+        options.password = password;
+        DatabaseWriter w(path, JetVersion::Ace16, options);
+        size_t h = w.createTable(t);
+        for (int32_t i = 1; i <= 300; ++i) {
+            w.appendRow(h, std::vector<Value>{i, std::string(20 * size_t(i), 'x')});
+        }
+        w.close();
+        files.push_back(path);
+    }
+    for (const auto& path : files) {
+        Database db = Database::open(path.string(), {.password = password});
+        for (const auto& problem : checkDatabase(db).problems) {
+            ADD_FAILURE() << path << ": " << problem;
+        }
+        EXPECT_EQ(db.tableDef("Secret").rowCount, 300u);
+        EXPECT_EQ(db.officePassword(), password);
+        for (std::optional<std::string> wrong :
+             {std::optional<std::string>{}, std::optional<std::string>{"password"}}) {
+            EXPECT_THROW(Database::open(path.string(), {.password = wrong}), JetError);
+        }
+        const std::string rows = velunder::test::oracle::mdbReaderAllTables(path, password);
+        EXPECT_NE(rows.find("{\"Id\":300,\"Note\":\"" + std::string(6000, 'x') + "\"}"),
+                  std::string::npos);
+    }
+    const auto a = readFile(files[0]);
+    const auto b = readFile(files[1]);
+    ASSERT_EQ(a.size(), b.size());
+    // Every page after the header differs, and none holds the plain text.
+    for (size_t page = 1; page < a.size() / 4096; ++page) {
+        EXPECT_FALSE(std::equal(a.begin() + long(page * 4096), a.begin() + long(page * 4096 + 4096),
+                                b.begin() + long(page * 4096)))
+            << "page " << page;
+    }
+    EXPECT_EQ(std::search(a.begin(), a.end(), std::begin("xxxxxxxxxxxxxxxx"),
+                          std::end("xxxxxxxxxxxxxxxx") - 1),
+              a.end());
+    // A password the encryption cannot take is refused before anything is written.
+    WriterOptions tooLong;
+    tooLong.password = std::string(256, 'p');
+    EXPECT_THROW(DatabaseWriter(tempFile("long.accdb"), JetVersion::Ace12, tooLong), JetError);
 }

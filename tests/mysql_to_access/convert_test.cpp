@@ -45,8 +45,9 @@ std::vector<json> jsonLines(const std::string& text) {
 }
 
 std::vector<json> mdbJson(const std::string& file, const std::string& table) {
-    return jsonLines(run("mdb-json -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " +
-                         shellQuote(file) + " " + shellQuote(table)));
+    // Its warnings (a Large Number it cannot show) go to stderr, away from the rows.
+    return jsonLines(run("(mdb-json -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " +
+                         shellQuote(file) + " " + shellQuote(table) + " 2>/dev/null)"));
 }
 
 std::vector<json> mdbReader(const std::string& file, const std::string& table) {
@@ -131,7 +132,7 @@ class ConvertTest : public ::testing::Test {
     Events events_;
 };
 
-TEST_F(ConvertTest, EveryTypeAndNameArrivesIntactInBothAccessVersions) {
+TEST_F(ConvertTest, EveryTypeAndNameArrivesIntactInEveryAccessVersion) {
     test::ScratchDatabase db(server_, " shop-`;é");
     auto& a = db.admin();
     a.execute("USE " + db.quoted());
@@ -172,11 +173,14 @@ TEST_F(ConvertTest, EveryTypeAndNameArrivesIntactInBothAccessVersions) {
     a.execute("INSERT INTO `select` VALUES ('x', 1), ('y''z', NULL), ('', 3)");
     a.execute("CREATE TABLE `empty` (`x` int)");
 
-    for (int engine : {5, 4}) {
+    // Access 2016 and 2007 (.accdb), Access 2000, then Access 97, which takes Latin text only.
+    for (int engine : {7, 6, 5, 4}) {
         SCOPED_TRACE(engine);
         events_ = {};
         module_->EngineType = engine;
-        const std::string file = path("out" + std::to_string(engine) + ".mdb");
+        const bool unicode = engine != 4;
+        const std::string file =
+            path("out" + std::to_string(engine) + (engine >= 6 ? ".accdb" : ".mdb"));
         module_->ConvertToAccess(db.name(), file, false);
         ASSERT_TRUE(sink_.messages.empty()) << sink_.messages.front();
         EXPECT_EQ(events_.begins, 1);
@@ -196,11 +200,15 @@ TEST_F(ConvertTest, EveryTypeAndNameArrivesIntactInBothAccessVersions) {
         EXPECT_EQ(r["si"], -32768);
         EXPECT_EQ(r["mi"], 8388607);
         EXPECT_EQ(r["i"], -2147483648LL);
-        EXPECT_EQ(r["bi"], "9223372036854775807");
+        // Access 2016 keeps a bigint as Large Number, which mdbtools does not read (mdb-reader
+        // does, below); the others keep its digits.
+        if (engine != 7) {
+            EXPECT_EQ(r["bi"], "9223372036854775807");
+        }
         EXPECT_EQ(r["bu"], "18446744073709551615");
         EXPECT_DOUBLE_EQ(r["f"].get<double>(), 1.5);
         EXPECT_DOUBLE_EQ(r["d"].get<double>(), 2.718281828459045);
-        if (engine == 5) {
+        if (unicode) {
             EXPECT_DOUBLE_EQ(r["dec"].get<double>(), -123456789.125);
         }
         EXPECT_EQ(r["dt"], "2001-02-03 04:05:06");
@@ -208,7 +216,7 @@ TEST_F(ConvertTest, EveryTypeAndNameArrivesIntactInBothAccessVersions) {
         EXPECT_EQ(r["ts"], "2020-06-07 08:09:10");
         EXPECT_EQ(r["tm"], "1899-12-30 13:14:15");
         EXPECT_EQ(r["y"], 2024);
-        if (engine == 5) {
+        if (unicode) {
             EXPECT_EQ(r["vc"], "Grüße 日本");
             EXPECT_EQ(r["mt"], "Ελληνικά");
             EXPECT_EQ(r["lt"], longText);
@@ -222,9 +230,11 @@ TEST_F(ConvertTest, EveryTypeAndNameArrivesIntactInBothAccessVersions) {
         EXPECT_EQ(exact[0]["b"]["$binary"], base64(b));
         EXPECT_EQ(exact[0]["mb"]["$binary"], base64(mb));
         EXPECT_EQ(exact[0]["lb"]["$binary"], base64(lb));
-        EXPECT_EQ(exact[0]["dec"], engine == 5 ? "-123456789.125" : "-123456789.1250");
+        EXPECT_EQ(exact[0]["dec"], unicode ? "-123456789.125" : "-123456789.1250");
+        EXPECT_EQ(exact[0]["bi"].dump(),
+                  engine == 7 ? "9223372036854775807" : "\"9223372036854775807\"");
         // mdbtools shows characters beyond the first plane as "??"; mdb-reader reads them.
-        EXPECT_EQ(exact[0]["c"], engine == 5 ? "ab𝄞" : "ab");
+        EXPECT_EQ(exact[0]["c"], unicode ? "ab𝄞" : "ab");
         EXPECT_TRUE(exact[1]["lb"].is_null());
 
         auto names = mdbJson(file, "select");

@@ -160,10 +160,10 @@ TEST(VerifyCorpus, PlantedDifferencesNameTableAndColumn) {
 }
 
 // A database of every column type the conversion takes, with edge values and NULLs, goes into
-// Access 2000 and Access 97 files with --verify: every table ok. Values are those the
+// Access 2000, 97, 2007 and 2016 files with --verify: every table ok. Values are those the
 // conversion keeps (text in the Access 97 code page, floats of at most 6 digits, which is what
 // the server's text shows of a float).
-TEST(VerifyCli, EveryMySqlTypeConvertedToAccessVerifiesCleanInBothVersions) {
+TEST(VerifyCli, EveryMySqlTypeConvertedToAccessVerifiesCleanInEveryVersion) {
     VELUNDER_REQUIRE_TEST_SERVER(server);
     ScratchDatabase db(server);
     velunder::mysql::Connection& c = db.admin();
@@ -190,8 +190,9 @@ TEST(VerifyCli, EveryMySqlTypeConvertedToAccessVerifiesCleanInBothVersions) {
         "'1970-01-02 00:00:00', '00:00:00', 1901, '', '', '', '', '', '', '', '', '', '', '')");
     c.execute("CREATE TABLE `Empty Table` (k int)");
 
-    for (const char* version : {"2000", "97"}) {
-        const fs::path out = scratchFile(std::string("types") + version + ".mdb");
+    for (const std::string version : {"2000", "97", "2007", "2016"}) {
+        const fs::path out = scratchFile(
+            "types" + version + (version == "2007" || version == "2016" ? ".accdb" : ".mdb"));
         fs::remove(out);
         auto r = runCommand(cli("to-access --verify --database " + shellQuote(db.name()) +
                                 " --out " + shellQuote(out.string()) + " --access-version " +

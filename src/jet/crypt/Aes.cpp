@@ -9,8 +9,10 @@
 
 namespace velunder::jet::crypt {
 
-void aesDecrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,
-                std::span<uint8_t> data) {
+namespace {
+
+void aesRun(bool encrypt, std::span<const uint8_t> key, std::span<const uint8_t> iv,
+            std::span<uint8_t> data) {
     constexpr size_t kBlock = 16;
     const bool cbc = !iv.empty();
     const EVP_CIPHER* cipher = nullptr;
@@ -39,15 +41,27 @@ void aesDecrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,
     int len = 0;
     int tail = 0;
     const bool ok = ctx &&
-                    EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, key.data(),
-                                       cbc ? iv.data() : nullptr) == 1 &&
+                    EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key.data(),
+                                      cbc ? iv.data() : nullptr, encrypt ? 1 : 0) == 1 &&
                     EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 &&
-                    EVP_DecryptUpdate(ctx.get(), data.data(), &len, data.data(),
-                                      static_cast<int>(data.size())) == 1 &&
-                    EVP_DecryptFinal_ex(ctx.get(), data.data() + len, &tail) == 1;
+                    EVP_CipherUpdate(ctx.get(), data.data(), &len, data.data(),
+                                     static_cast<int>(data.size())) == 1 &&
+                    EVP_CipherFinal_ex(ctx.get(), data.data() + len, &tail) == 1;
     if (!ok || static_cast<size_t>(len + tail) != data.size()) {
-        throw JetError("AES decryption failed");
+        throw JetError(encrypt ? "AES encryption failed" : "AES decryption failed");
     }
+}
+
+}  // namespace
+
+void aesDecrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,
+                std::span<uint8_t> data) {
+    aesRun(false, key, iv, data);
+}
+
+void aesEncrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,
+                std::span<uint8_t> data) {
+    aesRun(true, key, iv, data);
 }
 
 }  // namespace velunder::jet::crypt

@@ -239,6 +239,7 @@ struct Database::Impl {
     Header header;
     TextDecoder text;
     std::vector<CatalogEntry> catalog;
+    std::optional<std::string> officePassword;
 };
 
 Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -300,7 +301,11 @@ Database Database::openFile(PageFile file, const OpenOptions& options) {
                                "supported");
             }
         }
+        const bool office = file.decryptor() && h.format().has.officeEncryption;
         auto impl = std::make_unique<Impl>(std::move(file), std::move(h));
+        if (office) {
+            impl->officePassword = options.password;
+        }
         Database db(std::move(impl));
 
         // The catalogue is itself a table whose definition sits on page 2.
@@ -354,6 +359,10 @@ const Header& Database::header() const {
 
 std::string Database::formatName() const {
     return impl_->header.format().name;
+}
+
+const std::optional<std::string>& Database::officePassword() const {
+    return impl_->officePassword;
 }
 
 const PageFile& Database::file() const {

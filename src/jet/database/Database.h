@@ -72,6 +72,9 @@ class Database {
     std::string formatName() const;
     const PageFile& file() const;
     const TextDecoder& text() const;
+    // The password that opened a file of Access 2007 or later whose pages its Office encryption
+    // locks (such files keep none in the header); none for other files.
+    const std::optional<std::string>& officePassword() const;
 
     // In the order the rows' data is stored (an entry whose row grew and moved sits where its
     // data now is), which is also the order mdbtools lists them in.

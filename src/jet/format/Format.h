@@ -72,7 +72,8 @@ struct Format {
         size_t sortVersionAt;  // 0 = none; the version of the default sort order
         size_t passwordAt;
         size_t passwordLength;
-        size_t creationDateAt;                           // 0 = none
+        size_t creationDateAt;    // 0 = none
+        size_t encryptionInfoAt;  // 0 = none; the Office encryption information (in clear)
         std::span<const ConstantField> maskedConstants;  // new files: written under the mask
         std::span<const ConstantField> clearConstants;   // new files: written after masking
     } header;
@@ -189,6 +190,12 @@ struct Format {
     // The constant word some versions keep in TDEF headers and column descriptors.
     static constexpr uint32_t kTdefMagic = 1625;
 
+    // The sort-order version byte new files write for textSortOrder (Flags.h names the values):
+    // 1 for the Access 2010 General order, 0 for the older one.
+    constexpr uint8_t newFileSortVersion() const {
+        return textSortOrder == TextSortOrder::General2010 ? 1 : 0;
+    }
+
     // Bytes of entry data one index page can hold.
     size_t indexEntryCapacity() const;
     // Longest shared prefix an index page's length field can record.
@@ -239,6 +246,7 @@ inline constexpr Format kJet3Format{
                .passwordAt = 0x42,
                .passwordLength = 20,
                .creationDateAt = 0,
+               .encryptionInfoAt = 0,
                .maskedConstants = kJet3HeaderMasked,
                .clearConstants = {}},
     .dataPage = {.freeSpaceAt = 2, .ownerAt = 4, .rowCountAt = 8, .firstRowAt = 10},
@@ -326,6 +334,7 @@ inline constexpr Format kJet4Format{
                .passwordAt = 0x42,
                .passwordLength = 40,
                .creationDateAt = 0x72,
+               .encryptionInfoAt = 0,
                .maskedConstants = kJet4HeaderMasked,
                .clearConstants = kJet4HeaderClear},
     .dataPage = {.freeSpaceAt = 2, .ownerAt = 4, .rowCountAt = 12, .firstRowAt = 14},
@@ -384,6 +393,9 @@ inline constexpr Format kJet4Format{
     .catalogue = {.sidMask = {0x67, 0x8A}, .queriesHaveLvExtra = true},
 };
 
+// ACE: the double word at 0x6A is 0x11A6 in every Access 2007-2019 file of the corpus.
+inline constexpr ConstantField kAceHeaderMasked[] = {{0x6A, 4, 0x11A6}};
+
 // Access 2007 and later (.accdb, the ACE engine): the Jet 4 layout throughout, with another
 // engine name in the header, the Office encryption of password-protected files, and the column
 // kinds each ACE version added. Text columns name their sort order themselves; new files of
@@ -413,6 +425,8 @@ constexpr Format aceFormat(const AceVersion& v) {
     f.textSortOrder = v.newFileSortOrder;
     f.header.signature = "Standard ACE DB";
     f.header.sortVersionAt = 0x71;
+    f.header.maskedConstants = kAceHeaderMasked;
+    f.header.encryptionInfoAt = 0x299;
     f.column.sortVersionAt = 14;
     f.column.complexIdAt = 11;
     return f;

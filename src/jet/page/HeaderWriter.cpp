@@ -63,19 +63,23 @@ std::vector<uint8_t> passwordBytes(const Format& format, std::string_view passwo
 
 }  // namespace
 
-std::vector<uint8_t> buildHeaderPage(const Format& format, std::string_view password) {
+std::vector<uint8_t> buildHeaderPage(const Format& format, std::string_view password,
+                                     const PageEncryptor* encryptor) {
     const auto& at = format.header;
     const std::vector<uint8_t> stored = passwordBytes(format, password);
     std::vector<uint8_t> page(format.pageSize, 0);
     uint8_t* p = page.data();
     p[1] = 1;
-    std::memcpy(p + 4, "Standard Jet DB", 15);
+    std::memcpy(p + 4, format.header.signature, std::strlen(format.header.signature));
     p[at.versionAt] = format.versionCode;
     for (size_t i = 0; i < kLeadingWords.size(); ++i) {
         put32(p + kMaskStart + 4 * i, kLeadingWords[i]);
     }
     put16(p + at.codePageAt, kCodePage1252);
-    // The database key stays 0: pages are not encrypted.
+    // The page key stays 0 (pages in clear) unless the pages are encrypted.
+    if (encryptor) {
+        std::memcpy(p + at.encryptionKeyAt, encryptor->encodingKey().data(), 4);
+    }
     if (format.has.maskedPassword) {
         // The password area holds the password XOR the integer part of the creation date; an
         // empty password therefore leaves that integer repeated over the whole area.
@@ -87,7 +91,10 @@ std::vector<uint8_t> buildHeaderPage(const Format& format, std::string_view pass
     } else {
         std::memcpy(p + at.passwordAt, stored.data(), stored.size());
     }
-    put16(p + at.sortOrderAt, format.sortOrderId);  // followed by sort order version 0
+    put16(p + at.sortOrderAt, format.sortOrderId);
+    if (at.sortVersionAt != 0) {
+        p[at.sortVersionAt] = format.newFileSortVersion();
+    }
     if (at.creationDateAt != 0) {
         putDouble(p + at.creationDateAt, kNewFileCreationDate);
     }
@@ -97,6 +104,13 @@ std::vector<uint8_t> buildHeaderPage(const Format& format, std::string_view pass
     applyHeaderMask(page, format.version);
     for (const ConstantField& c : at.clearConstants) {
         putConstant(p, c);
+    }
+    if (encryptor) {
+        const Bytes& info = encryptor->encryptionInfo();
+        if (at.encryptionInfoAt == 0 || at.encryptionInfoAt + info.size() > format.pageSize) {
+            throw JetError(std::string(format.productName) + " files have no Office encryption");
+        }
+        std::memcpy(p + at.encryptionInfoAt, info.data(), info.size());
     }
     uint8_t* tail = p + format.pageSize - kTailBytes;
     for (uint32_t i = 0; i < kTailBytes; i += 2) {

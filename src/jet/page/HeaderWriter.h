@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jet/crypt/PageEncryptor.h"
 #include "jet/format/Format.h"
 
 namespace velunder::jet {
@@ -23,7 +24,10 @@ inline constexpr double kNewFileCreationDate = 42329.94480300926;
 inline constexpr size_t kMaxPasswordLength = 20;
 
 // Page 0 of a new file; `password` (UTF-8, empty for none) becomes its database password. Throws
-// JetError for a password the format cannot hold, without quoting it.
-std::vector<uint8_t> buildHeaderPage(const Format& format, std::string_view password = {});
+// JetError for a password the format cannot hold, without quoting it. The versions with Office
+// encryption keep no password there: with `encryptor` their header names its page key and
+// describes the encryption instead.
+std::vector<uint8_t> buildHeaderPage(const Format& format, std::string_view password = {},
+                                     const PageEncryptor* encryptor = nullptr);
 
 }  // namespace velunder::jet

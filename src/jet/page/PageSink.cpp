@@ -51,6 +51,9 @@ void PageSink::write(uint32_t page, const uint8_t* data) {
         run_.clear();
     }
     run_.insert(run_.end(), data, data + format_.pageSize);
+    if (encryptor_ && page != 0) {
+        encryptor_->encrypt(page, std::span(run_).last(format_.pageSize));
+    }
     ++runPages_;
 }
 

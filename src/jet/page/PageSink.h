@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "jet/crypt/PageEncryptor.h"
 #include "jet/format/Format.h"
 #include "jet/page/TempFile.h"
 
@@ -41,6 +42,10 @@ class PageSink {
     // From now on the reserve may be used (the file is being closed).
     void finishing() { reserve_ = 0; }
 
+    // Pages written from now on are encrypted with `encryptor` (page 0 never is); it must
+    // outlive the sink.
+    void setEncryptor(const PageEncryptor* encryptor) { encryptor_ = encryptor; }
+
     // Writes one full page (pageSize bytes).
     void write(uint32_t page, const uint8_t* data);
     // Writes what is buffered and makes sure the file has all its allocated pages.
@@ -64,6 +69,7 @@ class PageSink {
     uint32_t runStart_ = 0;
     uint32_t runPages_ = 0;
     std::vector<uint8_t> run_;
+    const PageEncryptor* encryptor_ = nullptr;
 };
 
 }  // namespace velunder::jet

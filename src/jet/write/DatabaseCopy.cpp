@@ -37,7 +37,7 @@ std::optional<bool> boolProperty(const ColumnDef& c, const char* name) {
 
 }  // namespace
 
-TableSpec tableSpecOf(const TableDef& def, const Format& source) {
+TableSpec tableSpecOf(const TableDef& def, const Format& source, const Format& target) {
     TableSpec tableSpec;
     tableSpec.name = def.name;
     for (const ColumnDef& c : def.columns) {
@@ -45,16 +45,17 @@ TableSpec tableSpecOf(const TableDef& def, const Format& source) {
             throw JetError("table '" + def.name + "', column '" + c.name + "' has type code " +
                            std::to_string(c.typeCode) + ", which cannot be copied");
         }
-        // Kinds of Access 2007 and later that the Jet 3 and Jet 4 formats have no room for.
-        const char* newer = c.type == ColumnType::Complex       ? "an attachment, multi-value or "
-                                                                  "version-history"
-                            : c.type == ColumnType::BigInt      ? "a Large Number"
-                            : c.type == ColumnType::DateTimeExt ? "a Date/Time Extended"
-                                                                : nullptr;
+        // Kinds of Access 2007 and later that the target has no room for, or that this copy
+        // does not write.
+        const char* newer =
+            c.type == ColumnType::Complex ? "an attachment, multi-value or version-history"
+            : c.type == ColumnType::BigInt && !target.has.largeNumberType ? "a Large Number"
+            : c.type == ColumnType::DateTimeExt                           ? "a Date/Time Extended"
+                                                                          : nullptr;
         if (newer) {
             throw JetError("table '" + def.name + "', column '" + c.name + "' is " + newer +
-                           " column, which Access 2000 and Access 97 files cannot hold; the "
-                           "file is not copied");
+                           " column, which this copy cannot put into " + target.productName +
+                           " files; the file is not copied");
         }
         if (c.isCalculated() && c.type == ColumnType::Numeric) {
             throw JetError("table '" + def.name + "', column '" + c.name +
@@ -172,13 +173,16 @@ void copyDatabase(const Database& source, const std::filesystem::path& target, J
         }
     };
     WriterOptions writerOptions;
-    writerOptions.password = options.password.value_or(source.header().password);
+    // The copy keeps the source's password: the header's, or the one its encryption took.
+    writerOptions.password =
+        options.password.value_or(source.officePassword().value_or(source.header().password));
     DatabaseWriter writer(target, version, writerOptions);
     try {
         std::vector<std::pair<TableDef, size_t>> tables;
         for (const std::string& name : source.tableNames()) {
             TableDef def = source.tableDef(name);
-            size_t handle = writer.createTable(tableSpecOf(def, source.header().format()));
+            size_t handle =
+                writer.createTable(tableSpecOf(def, source.header().format(), Format::of(version)));
             tables.emplace_back(std::move(def), handle);
         }
         // Relationships before the rows: the index of an enforced one collects their keys.

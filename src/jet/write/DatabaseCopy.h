@@ -14,8 +14,9 @@
 
 namespace velunder::jet {
 
-// The definition a new table needs to match `def` (read from a file of format `source`).
-TableSpec tableSpecOf(const TableDef& def, const Format& source);
+// The definition a new table of format `target` needs to match `def` (read from a file of format
+// `source`); raises JetError naming table and column for a column the target cannot take.
+TableSpec tableSpecOf(const TableDef& def, const Format& source, const Format& target);
 
 // The request that makes `r` again in a new file, with its flags.
 RelationshipSpec relationshipSpecOf(const Relationship& r);

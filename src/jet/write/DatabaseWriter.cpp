@@ -51,6 +51,15 @@ std::string lowered(const std::string& s) {
     return r;
 }
 
+// Files of Access 2007 and later keep a database password only as the Office encryption of
+// their pages, with keys of their own; older files keep it in the header.
+std::unique_ptr<PageEncryptor> newEncryptor(const Format& format, const std::string& password) {
+    if (!format.has.officeEncryption || password.empty()) {
+        return nullptr;
+    }
+    return std::make_unique<PageEncryptor>(password);
+}
+
 double oleNow() {
     std::time_t t = std::time(nullptr);
     std::tm local{};
@@ -68,9 +77,12 @@ class DatabaseWriter::Impl {
     Impl(const std::filesystem::path& path, JetVersion version, WriterOptions options)
         : final_(path),
           format_(Format::of(version)),
-          header_(buildHeaderPage(format_, options.password)),
+          encryptor_(newEncryptor(format_, options.password)),
+          header_(buildHeaderPage(format_, encryptor_ ? std::string() : options.password,
+                                  encryptor_.get())),
           sink_(path, format_),
           relationships_(format_) {
+        sink_.setEncryptor(encryptor_.get());
         if (options.maxPages != 0) {
             sink_.setMaxPages(std::min(options.maxPages, format_.maxPages));
         }
@@ -93,6 +105,22 @@ class DatabaseWriter::Impl {
             }
             system_.push_back(std::move(app));
         }
+        // The ACE versions' own catalogue tables follow the fixed pages.
+        for (CatalogueTable& t : aceCatalogueTables(format_)) {
+            auto app = std::make_unique<TableAppender>(sink_, t.layout, sink_.allocate());
+            for (auto& ix : t.indexes) {
+                LogicalIndexDef li;
+                li.name = ix.name;
+                li.type = ix.logicalType;
+                li.number = uint32_t(app->indexes().size());
+                li.realIndex = li.number;
+                app->addIndex(std::move(ix));
+                app->addLogicalIndex(li);
+            }
+            t.indexes.clear();
+            aceTables_.push_back({std::move(t), app.get()});
+            system_.push_back(std::move(app));
+        }
         system_[int(SystemTable::Objects)]->useFirstPage(kObjectsDataPage);
         system_[int(SystemTable::Aces)]->useFirstPage(kAcesDataPage);
         updateReserve();
@@ -111,7 +139,7 @@ class DatabaseWriter::Impl {
 
     size_t createTable(const TableSpec& tableSpec) {
         checkOpen();
-        if (isSystemTableName(tableSpec.name)) {
+        if (isSystemTableName(tableSpec.name, format_)) {
             throw JetError("table name '" + tableSpec.name + "' belongs to the system catalogue");
         }
         if (!names_.emplace(lowered(tableSpec.name), tables_.size()).second) {
@@ -339,6 +367,9 @@ class DatabaseWriter::Impl {
         for (const auto& row : catalogueObjectRows(format_)) {
             systemObjects().append(row);
         }
+        for (const auto& [t, app] : aceTables_) {
+            systemObjects().append(catalogueTableObjectRow(t, app->tdefPage()));
+        }
         for (const auto& t : tables_) {
             ColumnPropertyLists columns;
             for (const auto& c : t.tableSpec.columns) {
@@ -359,6 +390,11 @@ class DatabaseWriter::Impl {
         }
         for (const auto& row : catalogueAceRows(format_)) {
             systemAces().append(row);
+        }
+        for (const auto& [t, app] : aceTables_) {
+            for (const auto& row : catalogueTableAceRows(app->tdefPage(), format_)) {
+                systemAces().append(row);
+            }
         }
         for (const auto& t : tables_) {
             for (const auto& row : tableAceRows(int32_t(t.appender->tdefPage()), format_)) {
@@ -415,9 +451,12 @@ class DatabaseWriter::Impl {
 
     std::filesystem::path final_;
     const Format& format_;
+    std::unique_ptr<PageEncryptor> encryptor_;  // the pages' encryption, if any
     std::vector<uint8_t> header_;  // made first: a password the format cannot hold is refused
     PageSink sink_;
     std::vector<std::unique_ptr<TableAppender>> system_;
+    // The ACE catalogue tables (also in system_, after the four), for their catalogue rows.
+    std::vector<std::pair<CatalogueTable, TableAppender*>> aceTables_;
     std::vector<UserTable> tables_;
     std::map<std::string, size_t> names_;  // lowered table name -> handle
     RelationshipSet relationships_;

@@ -1,6 +1,7 @@
 #pragma once
 
-// Writing a new Access database: create the file (Jet 4 "Access 2000" or Jet 3 "Access 97"),
+// Writing a new Access database: create the file (Jet 4 "Access 2000", Jet 3 "Access 97", or an
+// Access 2007 / 2016 .accdb file),
 // create tables, append rows, close. The file is built under a unique temporary name beside its
 // destination and takes the destination's name (replacing a regular file of that name) only when
 // close() succeeds; discard() drops it instead. After an error in createTable or appendRow the
@@ -25,7 +26,8 @@ struct WriterOptions {
     // tests reach the limit quickly.
     uint32_t maxPages = 0;
     // The database password of the new file (at most 20 characters; Access 97 files take only
-    // characters of their code page); empty for none.
+    // characters of their code page; Access 2007 and later files up to 255, and their pages are
+    // then encrypted); empty for none.
     std::string password;
 };
 

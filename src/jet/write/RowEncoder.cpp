@@ -34,6 +34,9 @@ std::optional<int64_t> integerOf(const Value& v) {
     if (auto* x = std::get_if<int32_t>(&v)) {
         return *x;
     }
+    if (auto* x = std::get_if<int64_t>(&v)) {
+        return *x;
+    }
     double d;
     if (auto* x = std::get_if<double>(&v)) {
         d = *x;
@@ -286,6 +289,14 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
                 row.usedAutoLong = true;
                 row.autoLong = std::max<int64_t>(row.autoLong, *i);
             }
+            return;
+        }
+        case ColumnType::BigInt: {
+            auto i = integerOf(v);
+            if (!i) {
+                refuse(c, v, "Large Number holds whole numbers");
+            }
+            put64(at, uint64_t(*i));
             return;
         }
         case ColumnType::Currency: {

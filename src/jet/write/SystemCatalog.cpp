@@ -191,7 +191,7 @@ Bytes storedSid(SidRole role, const Format& format) {
 namespace {
 
 std::vector<Value> objectRow(int32_t id, int32_t parent, const std::string& name, int16_t type,
-                             double created, Bytes owner, int32_t flags, Value properties) {
+                             double created, Value owner, int32_t flags, Value properties) {
     std::vector<Value> row(17, Null{});
     row[0] = id;
     row[1] = parent;
@@ -280,13 +280,117 @@ std::vector<std::vector<Value>> relationshipAceRows(int32_t id, const Format& fo
             aceRow(id, storedSid(SidRole::Users, format), kAcmRelationshipsUsers, false)};
 }
 
-bool isSystemTableName(const std::string& name) {
-    std::string lower;
-    for (char c : name) {
-        lower += char(std::tolower(static_cast<unsigned char>(c)));
+namespace {
+
+// MSysObjects.Flags of the ACE catalogue tables: system, and for the templates two more bits
+// whose meaning is unknown (0x00030000), as Access sets them.
+constexpr int32_t kComplexColumnsFlags = kSystemObjectFlags;
+constexpr int32_t kComplexTemplateFlags = int32_t(0x80030000);
+
+// The hidden-table templates: the kind each names and the columns of its values.
+struct ComplexTemplate {
+    const char* name;
+    ColumnType type;
+    uint16_t length;
+};
+constexpr ComplexTemplate kComplexTemplates[] = {
+    {"MSysComplexType_UnsignedByte", ColumnType::Byte, 0},
+    {"MSysComplexType_Short", ColumnType::Integer, 0},
+    {"MSysComplexType_Long", ColumnType::Long, 0},
+    {"MSysComplexType_IEEESingle", ColumnType::Single, 0},
+    {"MSysComplexType_IEEEDouble", ColumnType::Double, 0},
+    {"MSysComplexType_GUID", ColumnType::Guid, 0},
+    {"MSysComplexType_Decimal", ColumnType::Numeric, 0},
+    {"MSysComplexType_Text", ColumnType::Text, 255},
+};
+constexpr const char* kAttachmentTemplate = "MSysComplexType_Attachment";
+constexpr const char* kComplexColumnsTable = "MSysComplexColumns";
+
+}  // namespace
+
+std::vector<CatalogueTable> aceCatalogueTables(const Format& format) {
+    std::vector<CatalogueTable> out;
+    if (!format.has.complexColumns) {
+        return out;
     }
-    return lower == "msysobjects" || lower == "msysaces" || lower == "msysqueries" ||
-           lower == "msysrelationships";
+    {
+        TableSpec spec;
+        spec.name = kComplexColumnsTable;
+        ColumnSpec id = col("ComplexID", ColumnType::Long);
+        id.autoIncrement = true;
+        spec.columns = {
+            col("ColumnName", ColumnType::Text, 255), col("ComplexTypeObjectID", ColumnType::Long),
+            col("FlatTableID", ColumnType::Long), col("ConceptualTableID", ColumnType::Long), id};
+        CatalogueTable t{TableLayout::build(spec, format, true), {}, kComplexColumnsFlags};
+        t.layout.userTableType = true;
+        const uint8_t keyFlags = kIndexIgnoreNulls | kIndexRequired;
+        t.indexes.push_back(index("IdxID", {4}, {key(ColumnType::Long, "ComplexID")},
+                                  kIndexUnique | keyFlags, kLogicalIndexPrimaryKey));
+        t.indexes.push_back(index("IdxConceptualTableID", {3},
+                                  {key(ColumnType::Long, "ConceptualTableID")}, keyFlags,
+                                  kLogicalIndexNormal));
+        t.indexes.push_back(index("IdxFlatTableID", {2}, {key(ColumnType::Long, "FlatTableID")},
+                                  keyFlags, kLogicalIndexNormal));
+        out.push_back(std::move(t));
+    }
+    auto templateTable = [&](const char* name, std::vector<ColumnSpec> columns, uint8_t ext) {
+        TableSpec spec;
+        spec.name = name;
+        spec.columns = std::move(columns);
+        CatalogueTable t{TableLayout::build(spec, format), {}, kComplexTemplateFlags};
+        for (auto& c : t.layout.columns) {
+            c.extFlags |= ext;
+        }
+        out.push_back(std::move(t));
+    };
+    for (const ComplexTemplate& k : kComplexTemplates) {
+        templateTable(k.name, {col("Value", k.type, k.length)}, 0);
+    }
+    templateTable(kAttachmentTemplate,
+                  {col("FileURL", ColumnType::Memo), col("FileName", ColumnType::Text, 255),
+                   col("FileType", ColumnType::Text, 255), col("FileData", ColumnType::Ole),
+                   col("FileTimeStamp", ColumnType::DateTime), col("FileFlags", ColumnType::Long)},
+                  kColumnExtAttachment);
+    return out;
+}
+
+std::vector<Value> catalogueTableObjectRow(const CatalogueTable& t, uint32_t tdefPage) {
+    return objectRow(int32_t(tdefPage), kTablesContainerId, t.layout.name, kObjectTypeTable,
+                     catalogueDate(), Null{}, t.objectFlags, Null{});
+}
+
+std::vector<std::vector<Value>> catalogueTableAceRows(uint32_t tdefPage, const Format& format) {
+    return {
+        aceRow(int32_t(tdefPage), storedSid(SidRole::Admin, format), kAcmSystemTableAdmin, false),
+        aceRow(int32_t(tdefPage), storedSid(SidRole::Users, format), kAcmSystemTableUsers, false)};
+}
+
+bool isSystemTableName(const std::string& name, const Format& format) {
+    auto lower = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            out += char(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return out;
+    };
+    const std::string wanted = lower(name);
+    for (int t = 0; t < kSystemTableCount; ++t) {
+        if (wanted == lower(systemTableName(SystemTable(t)))) {
+            return true;
+        }
+    }
+    if (!format.has.complexColumns) {
+        return false;
+    }
+    if (wanted == lower(kComplexColumnsTable) || wanted == lower(kAttachmentTemplate)) {
+        return true;
+    }
+    for (const ComplexTemplate& k : kComplexTemplates) {
+        if (wanted == lower(k.name)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace velunder::jet

@@ -61,7 +61,22 @@ std::vector<std::vector<Value>> tableAceRows(int32_t id, const Format& format);
 // taking the Creator's rights.
 std::vector<std::vector<Value>> relationshipAceRows(int32_t id, const Format& format);
 
-// Whether `name` is taken by the catalogue (compared case-insensitively, as Jet does).
-bool isSystemTableName(const std::string& name);
+// The catalogue tables the ACE versions add to the four: MSysComplexColumns, which lists the
+// complex columns, and the templates of their hidden tables (MSysComplexType_...), as Access
+// 2007 and later make them in every new file. Empty for the older versions.
+struct CatalogueTable {
+    TableLayout layout;
+    std::vector<IndexBuild> indexes;
+    int32_t objectFlags = 0;  // MSysObjects.Flags
+};
+std::vector<CatalogueTable> aceCatalogueTables(const Format& format);
+// The MSysObjects row of such a table, whose definition is on page `tdefPage`.
+std::vector<Value> catalogueTableObjectRow(const CatalogueTable& t, uint32_t tdefPage);
+// Its MSysACEs rows: the rights the system tables have.
+std::vector<std::vector<Value>> catalogueTableAceRows(uint32_t tdefPage, const Format& format);
+
+// Whether `name` is taken by the catalogue of `format` (compared case-insensitively, as Jet
+// does).
+bool isSystemTableName(const std::string& name, const Format& format);
 
 }  // namespace velunder::jet

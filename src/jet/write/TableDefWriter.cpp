@@ -75,7 +75,7 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const For
     if (td.autoNumberFlagAt != 0) {
         h[td.autoNumberFlagAt] = 1;  // autonumbering works
     }
-    h[td.tableTypeAt] = t.system ? kTableTypeSystem : kTableTypeUser;
+    h[td.tableTypeAt] = t.system && !t.userTableType ? kTableTypeSystem : kTableTypeUser;
     put16(h + td.maxColumnsAt, nCols);
     put16(h + td.varColumnsAt, t.varCount);
     put16(h + td.columnCountAt, nCols);
@@ -113,7 +113,14 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const For
             d[cd.precisionAt] = c.tableSpec.precision;
             d[cd.scaleAt] = c.tableSpec.scale;
         } else {
-            put16(d + cd.sortOrderAt, format.sortOrderId);  // sort order version 0 follows
+            put16(d + cd.sortOrderAt, format.sortOrderId);
+            // Access names the order on every column of its catalogue tables and on the text
+            // columns of others.
+            const bool textual =
+                c.tableSpec.type == ColumnType::Text || c.tableSpec.type == ColumnType::Memo;
+            if (cd.sortVersionAt != 0 && (t.system || textual)) {
+                d[cd.sortVersionAt] = format.newFileSortVersion();
+            }
         }
         if (cd.codePageAt != 0) {
             put16(d + cd.codePageAt, kCodePage1252);

@@ -13,9 +13,21 @@ void checkColumn(const std::string& table, const ColumnSpec& c, const Format& fo
     if (!isKnownType(c.type)) {
         throw JetError(where + " has an unknown type code " + std::to_string(int(c.type)));
     }
+    // Binary columns of the ACE versions (those with complex columns) hold up to 510 bytes, as
+    // Access's own MSysCompactError.ErrorRecid does; text columns 255 characters everywhere.
+    const unsigned most = c.type == ColumnType::Binary && format.has.complexColumns ? 510 : 255;
     if ((c.type == ColumnType::Text || c.type == ColumnType::Binary) &&
-        (c.length < 1 || c.length > 255)) {
-        throw JetError(where + ": size " + std::to_string(c.length) + " is outside 1..255");
+        (c.length < 1 || c.length > most)) {
+        throw JetError(where + ": size " + std::to_string(c.length) + " is outside 1.." +
+                       std::to_string(most));
+    }
+    if (c.type == ColumnType::BigInt && !format.has.largeNumberType) {
+        throw JetError(where + ": " + format.productName + " files have no Large Number type");
+    }
+    // Complex columns need their hidden tables and Date/Time Extended its own value text; this
+    // writer makes neither.
+    if (c.type == ColumnType::Complex || c.type == ColumnType::DateTimeExt) {
+        throw JetError(where + ": " + columnTypeName(c.type) + " columns cannot be written");
     }
     if (c.fixedLength && c.type != ColumnType::Text) {
         throw JetError(where + ": only Text columns can be declared fixed-length");

@@ -36,6 +36,9 @@ struct TableLayout {
     uint16_t fixedAreaSize = 0;
     uint16_t varCount = 0;
     bool system = false;
+    // A catalogue table of the ACE versions laid out as a system table yet typed as a user
+    // table, as Access keeps MSysComplexColumns.
+    bool userTableType = false;
 
     // Lays out the columns of `tableSpec`. User tables are checked against the format's limits
     // (names, lengths, counts, types the version lacks) with errors naming table and column.

@@ -15,7 +15,8 @@ namespace velunder::jet {
 struct ColumnSpec {
     std::string name;
     ColumnType type = ColumnType::Text;
-    // Text: characters (1..255); Binary: bytes (1..255); ignored for other types.
+    // Text: characters (1..255); Binary: bytes (1..255; 1..510 in .accdb files); ignored for
+    // other types.
     uint16_t length = 255;
     // Numeric: precision 1..28, scale 0..precision.
     uint8_t precision = 18;
