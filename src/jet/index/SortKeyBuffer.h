@@ -42,6 +42,10 @@ class SortKeyBuffer {
     // Puts the entries in index order: key bytes, then row. Ends the adding: add() afterwards
     // throws.
     void sort();
+    // After sort(): lets add() take more entries again (the ones there stay in order).
+    void reopen();
+    // Empties the buffer for new entries, keeping the memory its arrays took.
+    void clear();
 
     std::span<const uint8_t> key(size_t i) const {
         const Entry& e = entries_[i];
@@ -58,6 +62,8 @@ class SortKeyBuffer {
     void feed(IndexTreeBuilder& builder);
 
     size_t memoryBytes() const;
+    // The part of that in use (the arrays grow ahead of their use).
+    size_t usedBytes() const;
 
   private:
     struct Entry {

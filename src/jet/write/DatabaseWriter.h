@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,6 +28,15 @@ struct WriterOptions {
     // The database password of the new file (at most 20 characters; Access 97 files take only
     // characters of their code page); empty for none.
     std::string password;
+    // Memory the keys of all indexes may take together while rows are appended; past it, sorted
+    // runs of keys go to scratch files beside the new file (made exclusively, removed when the
+    // file is closed or dropped). 0: the environment variable VELUNDER_INDEX_MEMORY_MB, else
+    // 64 MB. The file written is the same whatever the budget.
+    size_t indexMemory = 0;
+    // The time written into the catalogue as each object's creation and change date, as an OLE
+    // date; none: the local time when the object is made. Two writes with one clock give files
+    // equal byte for byte.
+    std::function<double()> clock;
 };
 
 class DatabaseWriter {
