@@ -25,7 +25,7 @@ using namespace velunder::jet;
 
 namespace {
 
-constexpr size_t kTinyBudget = size_t{64} << 10;  // a few thousand keys
+constexpr size_t kTinyBudget = size_t{256} << 10;  // a few thousand keys an index
 constexpr int kRows = 30000;
 
 std::filesystem::path tempDir(const std::string& name) {

@@ -29,7 +29,7 @@ void KeyMemoryBudget::spillLargest() {
         size_t most = 0;
         for (IndexKeys* m : members_) {
             const size_t bytes = m->memoryInBuffer();
-            if (bytes > most) {
+            if (m->buffer_.size() > 0 && bytes > most) {
                 most = bytes;
                 largest = m;
             }
@@ -205,6 +205,7 @@ void IndexKeys::spill() {
     if (buffer_.empty()) {
         return;
     }
+    const size_t tableSlots = buffer_.tableSlots();
     buffer_.sort();
     if (!runs_) {
         runs_ = std::make_unique<KeyRunFile>(budget_ ? budget_->beside()
@@ -234,7 +235,7 @@ void IndexKeys::spill() {
             filtered_ += buffer_.size();
         }
     }
-    buffer_.clear();
+    buffer_.clear(tableSlots);
     charge();
 }
 

@@ -110,6 +110,7 @@ class IndexKeys {
     size_t memoryInBuffer() const;
 
   private:
+    friend class KeyMemoryBudget;
     void charge();
     void rebuildFilter();
 

@@ -192,10 +192,10 @@ void SortKeyBuffer::sort() {
     sorted_ = true;
 }
 
-void SortKeyBuffer::clear() {
+void SortKeyBuffer::clear(size_t tableSlots) {
     keyBytes_.truncate(0);
     entries_.truncate(0);
-    table_ = LargeArray<uint64_t>();
+    table_ = LargeArray<uint64_t>(tableSlots);
     tableUsed_ = 0;
     withNull_ = 0;
     sorted_ = true;
