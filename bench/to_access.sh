@@ -11,7 +11,7 @@ rows=${1:-1000000}
 versions=${2:-2000}
 build=${VELUNDER_BUILD_DIR:-$PWD/build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELUNDER_BUILD_TESTS=OFF \
-  -DVELUNDER_BUILD_GUI=OFF >/dev/null
+  -DVELUNDER_BUILD_GUI=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" --target velunder-cli >/dev/null
 
 work=$(mktemp -d /tmp/velunder-bench.XXXXXX)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jet/format/JetError.h"
+#include "jet/index/KeyHash.h"
 
 namespace velunder::jet {
 namespace {
@@ -14,26 +15,6 @@ namespace {
 constexpr uint64_t kTagMask = 0xFFFFFFFF00000000ull;
 // How far ahead to ask for key bytes when walking entries out of storage order.
 constexpr size_t kPrefetchAhead = 16;
-
-uint64_t hashKey(std::span<const uint8_t> key) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ key.size();
-    size_t i = 0;
-    for (; i + 8 <= key.size(); i += 8) {
-        uint64_t chunk;
-        std::memcpy(&chunk, key.data() + i, 8);
-        h = (h ^ chunk) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-    }
-    uint64_t tail = 0;
-    for (; i < key.size(); ++i) {
-        tail = (tail << 8) | key[i];
-    }
-    h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    return h;
-}
 
 }  // namespace
 
@@ -211,6 +192,26 @@ void SortKeyBuffer::sort() {
     sorted_ = true;
 }
 
+void SortKeyBuffer::clear(size_t tableSlots) {
+    keyBytes_.truncate(0);
+    entries_.truncate(0);
+    table_ = LargeArray<uint64_t>(tableSlots);
+    tableUsed_ = 0;
+    withNull_ = 0;
+    sorted_ = true;
+    frozen_ = false;
+    ascending_ = true;
+    lastKeyed_.reset();
+    pending_.reset();
+}
+
+void SortKeyBuffer::reopen() {
+    frozen_ = false;
+    if (unique_) {
+        leaveAscending(static_cast<uint32_t>(entries_.size()));
+    }
+}
+
 // Sixteen key bytes from `depth` on as two big-endian numbers, zero-padded past the key's end.
 SortKeyBuffer::Chunk SortKeyBuffer::chunkAt(uint32_t entry, size_t depth) const {
     const auto k = key(entry);
@@ -316,6 +317,10 @@ void SortKeyBuffer::feed(IndexTreeBuilder& builder) {
         }
         builder.add(key(i), row(i));
     }
+}
+
+size_t SortKeyBuffer::usedBytes() const {
+    return keyBytes_.size() + entries_.size() * sizeof(Entry) + table_.size() * sizeof(uint64_t);
 }
 
 size_t SortKeyBuffer::memoryBytes() const {

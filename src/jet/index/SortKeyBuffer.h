@@ -42,6 +42,13 @@ class SortKeyBuffer {
     // Puts the entries in index order: key bytes, then row. Ends the adding: add() afterwards
     // throws.
     void sort();
+    // After sort(): lets add() take more entries again (the ones there stay in order).
+    void reopen();
+    // Empties the buffer for new entries, keeping the memory its arrays took. `tableSlots`: the
+    // size to give the uniqueness table at once (what the last run of keys grew it to), so that
+    // it is not grown step by step again.
+    void clear(size_t tableSlots = 0);
+    size_t tableSlots() const { return table_.size(); }
 
     std::span<const uint8_t> key(size_t i) const {
         const Entry& e = entries_[i];
@@ -58,6 +65,8 @@ class SortKeyBuffer {
     void feed(IndexTreeBuilder& builder);
 
     size_t memoryBytes() const;
+    // The part of that in use (the arrays grow ahead of their use).
+    size_t usedBytes() const;
 
   private:
     struct Entry {

@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <set>
 
 #include "common/OleDate.h"
 #include "jet/format/JetError.h"
+#include "jet/index/IndexKeys.h"
 #include "jet/page/DataPageBuilder.h"
 #include "jet/page/HeaderWriter.h"
 #include "jet/page/PageSink.h"
@@ -70,6 +74,28 @@ double oleNow() {
     return toOleDate(now).value_or(0.0);
 }
 
+constexpr size_t kDefaultIndexMemory = size_t{64} << 20;
+
+// The index key budget: the writer's option, else VELUNDER_INDEX_MEMORY_MB, else the default.
+size_t indexMemoryOf(const WriterOptions& options) {
+    if (options.indexMemory != 0) {
+        return options.indexMemory;
+    }
+    const char* text = std::getenv("VELUNDER_INDEX_MEMORY_MB");
+    if (text == nullptr || *text == '\0') {
+        return kDefaultIndexMemory;
+    }
+    size_t mb = 0;
+    const char* end = text + std::strlen(text);
+    auto [stop, error] = std::from_chars(text, end, mb);
+    if (error != std::errc() || stop != end || mb == 0 || mb > (size_t{1} << 20)) {
+        throw JetError(std::string("VELUNDER_INDEX_MEMORY_MB must be a whole number of megabytes "
+                                   "from 1 to 1048576, not '") +
+                       text + "'");
+    }
+    return mb << 20;
+}
+
 }  // namespace
 
 class DatabaseWriter::Impl {
@@ -80,6 +106,8 @@ class DatabaseWriter::Impl {
           encryptor_(newEncryptor(format_, options.password)),
           header_(buildHeaderPage(format_, encryptor_ ? std::string() : options.password,
                                   encryptor_.get())),
+          clock_(options.clock ? std::move(options.clock) : oleNow),
+          budget_(indexMemoryOf(options), path),
           sink_(path, format_),
           relationships_(format_) {
         sink_.setEncryptor(encryptor_.get());
@@ -93,7 +121,7 @@ class DatabaseWriter::Impl {
         for (int t = 0; t < kSystemTableCount; ++t) {
             SystemTableDef def = systemTableDef(SystemTable(t), format_);
             auto app = std::make_unique<TableAppender>(sink_, std::move(def.layout),
-                                                       kFirstSystemTdef + uint32_t(t));
+                                                       kFirstSystemTdef + uint32_t(t), &budget_);
             for (auto& ix : def.indexes) {
                 LogicalIndexDef li;
                 li.name = ix.name;
@@ -193,6 +221,7 @@ class DatabaseWriter::Impl {
             // A file that could not be finished (a full disk, say) is not left behind half
             // written: the unfinished temporary file goes, and the error goes on to the caller.
             sink_.discard();
+            dropKeys();
             throw;
         }
     }
@@ -200,9 +229,20 @@ class DatabaseWriter::Impl {
     void discard() noexcept {
         closed_ = true;
         sink_.discard();
+        dropKeys();
     }
 
   private:
+    // Index keys and their scratch files are not needed once the file is finished or dropped.
+    void dropKeys() noexcept {
+        for (auto& s : system_) {
+            s->dropKeys();
+        }
+        for (auto& t : tables_) {
+            t.appender->dropKeys();
+        }
+    }
+
     void finish() {
         sink_.finishing();
         for (auto& t : tables_) {
@@ -227,6 +267,7 @@ class DatabaseWriter::Impl {
         writeGlobalMap();
         sink_.write(kHeaderPage, header_.data());
         sink_.close();
+        dropKeys();
     }
 
     struct UserTable {
@@ -264,7 +305,7 @@ class DatabaseWriter::Impl {
         }
         uint32_t tdef = sink_.allocate();
         UserTable t;
-        t.appender = std::make_unique<TableAppender>(sink_, std::move(layout), tdef);
+        t.appender = std::make_unique<TableAppender>(sink_, std::move(layout), tdef, &budget_);
         t.hasIndexes = !indexes.empty();
         for (auto& ix : indexes) {
             t.appender->addIndex(std::move(ix));
@@ -273,7 +314,7 @@ class DatabaseWriter::Impl {
             t.appender->addLogicalIndex(std::move(li));
         }
         t.tableSpec = tableSpec;
-        t.created = oleNow();
+        t.created = clock_();
         tables_.push_back(std::move(t));
         updateReserve();
         return tables_.size() - 1;
@@ -382,7 +423,7 @@ class DatabaseWriter::Impl {
             systemObjects().append(tableObjectRow(int32_t(t.appender->tdefPage()), t.tableSpec.name,
                                                   t.created, std::move(props), format_));
         }
-        const double created = oleNow();
+        const double created = clock_();
         const auto& outcomes = relationships_.outcomes();
         for (size_t k = 0; k < outcomes.size(); ++k) {
             systemObjects().append(
@@ -453,6 +494,8 @@ class DatabaseWriter::Impl {
     const Format& format_;
     std::unique_ptr<PageEncryptor> encryptor_;  // the pages' encryption, if any
     std::vector<uint8_t> header_;  // made first: a password the format cannot hold is refused
+    std::function<double()> clock_;
+    KeyMemoryBudget budget_;  // outlives the tables whose keys it counts
     PageSink sink_;
     std::vector<std::unique_ptr<TableAppender>> system_;
     // The ACE catalogue tables (also in system_, after the four), for their catalogue rows.

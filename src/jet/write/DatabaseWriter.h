@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -29,6 +30,15 @@ struct WriterOptions {
     // characters of their code page; Access 2007 and later files up to 255, and their pages are
     // then encrypted); empty for none.
     std::string password;
+    // Memory the keys of all indexes may take together while rows are appended; past it, sorted
+    // runs of keys go to scratch files beside the new file (made exclusively, removed when the
+    // file is closed or dropped). 0: the environment variable VELUNDER_INDEX_MEMORY_MB, else
+    // 64 MB. The file written is the same whatever the budget.
+    size_t indexMemory = 0;
+    // The time written into the catalogue as each object's creation and change date, as an OLE
+    // date; none: the local time when the object is made. Two writes with one clock give files
+    // equal byte for byte.
+    std::function<double()> clock;
 };
 
 class DatabaseWriter {

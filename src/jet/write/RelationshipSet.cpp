@@ -132,8 +132,8 @@ void RelationshipSet::add(const RelationshipSpec& request, TableAppender& table,
         const ColumnLayout* r = findColumn(referenced.layout(), request.referencedColumns[i]);
         if (!c || !r) {
             throw JetError(where + ": table '" + (c ? referenced : table).layout().name +
-                           "' has no column '" + (c ? request.referencedColumns[i] : request.columns[i]) +
-                           "'");
+                           "' has no column '" +
+                           (c ? request.referencedColumns[i] : request.columns[i]) + "'");
         }
         if (c->tableSpec.type != r->tableSpec.type) {
             throw JetError(where + ": column '" + c->tableSpec.name + "' (" +
@@ -225,20 +225,20 @@ void RelationshipSet::add(const RelationshipSpec& request, TableAppender& table,
 // Entries of the foreign-key side whose key the referenced side's unique index lacks. Both are
 // in key order, so one pass over each does.
 uint64_t RelationshipSet::countOrphans(Planned& p) {
-    const SortKeyBuffer& own = p.table->sortedEntries(p.foreignIndex);
-    const SortKeyBuffer& theirs = p.referenced->sortedEntries(p.referencedIndex);
+    SortedKeys own = p.table->sortedEntries(p.foreignIndex);
+    SortedKeys theirs = p.referenced->sortedEntries(p.referencedIndex);
     const size_t columns = p.columns.size();
     uint64_t orphans = 0;
-    size_t j = 0;
-    for (size_t i = 0; i < own.size(); ++i) {
-        std::span<const uint8_t> key = own.key(i);
+    bool more = theirs.next();
+    while (own.next()) {
+        std::span<const uint8_t> key = own.key();
         if (onlyNulls(key, columns)) {
             continue;
         }
-        while (j < theirs.size() && std::ranges::lexicographical_compare(theirs.key(j), key)) {
-            ++j;
+        while (more && std::ranges::lexicographical_compare(theirs.key(), key)) {
+            more = theirs.next();
         }
-        if (j == theirs.size() || !std::ranges::equal(theirs.key(j), key)) {
+        if (!more || !std::ranges::equal(theirs.key(), key)) {
             ++orphans;
         }
     }

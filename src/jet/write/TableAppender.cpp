@@ -12,9 +12,11 @@
 
 namespace velunder::jet {
 
-TableAppender::TableAppender(PageSink& sink, TableLayout layout, uint32_t tdefPage)
+TableAppender::TableAppender(PageSink& sink, TableLayout layout, uint32_t tdefPage,
+                             KeyMemoryBudget* budget)
     : sink_(sink),
       format_(sink.format()),
+      budget_(budget),
       layout_(std::move(layout)),
       tdefPage_(tdefPage),
       encoder_(layout_, format_),
@@ -34,7 +36,7 @@ size_t TableAppender::addIndex(IndexBuild index, uint32_t rootPage) {
         throw JetError("index '" + index.name + "' of table '" + layout_.name +
                        "' would come after the table's rows");
     }
-    index.entries = SortKeyBuffer((index.def.flags & kIndexUnique) != 0);
+    index.keys = std::make_unique<IndexKeys>((index.def.flags & kIndexUnique) != 0, budget_);
     if (index.keyColumns.size() != index.def.columns.size()) {
         throw JetError("index '" + index.name + "': its key columns do not match its columns");
     }
@@ -44,10 +46,14 @@ size_t TableAppender::addIndex(IndexBuild index, uint32_t rootPage) {
     return indexes_.size() - 1;
 }
 
-const SortKeyBuffer& TableAppender::sortedEntries(size_t index) {
-    SortKeyBuffer& entries = indexes_.at(index).entries;
-    entries.sort();
-    return entries;
+SortedKeys TableAppender::sortedEntries(size_t index) {
+    return indexes_.at(index).keys->sorted();
+}
+
+void TableAppender::dropKeys() noexcept {
+    for (auto& ix : indexes_) {
+        ix.keys.reset();
+    }
 }
 
 void TableAppender::dropUnusedIndexes() {
@@ -196,6 +202,11 @@ std::pair<bool, bool> TableAppender::gatherKeyValues(const IndexBuild& ix, const
 }
 
 void TableAppender::append(std::span<const Value> values) {
+    // Keys that outgrew their memory go to disk before the row, so that a failure there leaves
+    // the row out whole.
+    if (budget_) {
+        budget_->settle();
+    }
     encoder_.prepare(values, lastAuto_ + 1, prepared_);
     PreparedRow& row = prepared_;
 
@@ -217,7 +228,7 @@ void TableAppender::append(std::span<const Value> values) {
             appendKeyColumn(keys[i], ix.keyColumns[k], *keyValues_[k], order);
         }
         keyHasNull_[i] = anyNull ? 1 : 0;
-        ix.entries.prefetch(keys[i], anyNull);
+        ix.keys->prefetch(keys[i], anyNull);
     }
     // Encoding a row without long values writes nothing to the file, so it may come before the
     // uniqueness checks, giving the memory those read time to arrive.
@@ -240,7 +251,7 @@ void TableAppender::append(std::span<const Value> values) {
     for (size_t i = 0; i < indexes_.size(); ++i) {
         IndexBuild& ix = indexes_[i];
         // A key with a null in it may repeat, as in Access.
-        if (!keys[i].empty() && !ix.entries.accepts(keys[i], keyHasNull_[i] != 0)) {
+        if (!keys[i].empty() && !ix.keys->accepts(keys[i], keyHasNull_[i] != 0)) {
             gatherKeyValues(ix, row, values);
             throw JetError(fmt::format(
                 "index '{}' of table '{}' already holds the value {}; the row was not added",
@@ -271,8 +282,8 @@ void TableAppender::append(std::span<const Value> values) {
             continue;  // ignored null
         }
         keyBytes_ += keys[i].size() + 4;
-        if (!indexes_[i].entries.add(keys[i], IndexRowRef::fromPointer(pointer),
-                                     keyHasNull_[i] != 0)) {
+        if (!indexes_[i].keys->add(keys[i], IndexRowRef::fromPointer(pointer),
+                                   keyHasNull_[i] != 0)) {
             // accepts() said yes a moment ago; a refusal here would be a bug, not bad input.
             throw JetError("index '" + indexes_[i].name + "' of table '" + layout_.name +
                            "' refused a key it had accepted");
@@ -317,19 +328,18 @@ uint32_t TableAppender::closePagesEstimate() const {
 
 void TableAppender::buildIndexes() {
     const Format& layout = format_;
-    // Sorting touches only an index's own entries: the next index sorts on another thread while
+    // Sorting touches only an index's own keys: the next index sorts on another thread while
     // this one's tree is written.
     if (!indexes_.empty()) {
-        indexes_[0].entries.sort();
+        indexes_[0].keys->sortMemory();
     }
     for (size_t i = 0; i < indexes_.size(); ++i) {
         IndexBuild& ix = indexes_[i];
         std::future<void> nextSorted;
         if (i + 1 < indexes_.size()) {
-            nextSorted =
-                std::async(std::launch::async, [&next = indexes_[i + 1].entries] { next.sort(); });
+            nextSorted = std::async(std::launch::async,
+                                    [&next = *indexes_[i + 1].keys] { next.sortMemory(); });
         }
-        ix.def.uniqueKeys = uint32_t(ix.entries.distinctKeys());
         uint32_t root = rootPages_[i] != 0 ? rootPages_[i] : sink_.allocate();
         ix.def.rootPage = root;
         ix.pages = {root};
@@ -343,10 +353,30 @@ void TableAppender::buildIndexes() {
             [&](uint32_t page, std::span<const uint8_t> image) {
                 sink_.write(page, image.data());
             });
-        ix.entries.feed(builder);
+        // The table definition keeps the number of distinct keys. Keys held in memory stay
+        // where they are; those read from disk move on, so the last one is copied.
+        const bool fromDisk = ix.keys->runCount() > 0;
+        uint32_t distinct = 0;
+        Bytes previousCopy;
+        std::span<const uint8_t> previous;
+        SortedKeys entries = ix.keys->sorted();
+        while (entries.next()) {
+            const auto key = entries.key();
+            if (distinct == 0 || !std::ranges::equal(key, previous)) {
+                ++distinct;
+                if (fromDisk) {
+                    previousCopy.assign(key.begin(), key.end());
+                    previous = previousCopy;
+                } else {
+                    previous = key;
+                }
+            }
+            builder.add(key, entries.row());
+        }
         builder.finish();
+        ix.def.uniqueKeys = distinct;
         std::sort(ix.pages.begin(), ix.pages.end());
-        ix.entries = SortKeyBuffer();
+        ix.keys.reset();
         if (nextSorted.valid()) {
             nextSorted.get();
         }

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "jet/index/IndexKeys.h"
 #include "jet/index/SortKey.h"
-#include "jet/index/SortKeyBuffer.h"
 #include "jet/page/DataPageBuilder.h"
 #include "jet/page/PageSink.h"
 #include "jet/write/LongValueWriter.h"
@@ -30,13 +30,16 @@ struct IndexBuild {
     RealIndexDef def;
     uint8_t logicalType = kLogicalIndexNormal;
     std::vector<KeyColumn> keyColumns;
-    SortKeyBuffer entries;        // set up by TableAppender::addIndex
-    std::vector<uint32_t> pages;  // after build: every page of the tree
+    std::unique_ptr<IndexKeys> keys;  // set up by TableAppender::addIndex
+    std::vector<uint32_t> pages;      // after build: every page of the tree
 };
 
 class TableAppender {
   public:
-    TableAppender(PageSink& sink, TableLayout layout, uint32_t tdefPage);
+    // `budget`: the memory the keys of every index of the file share; none keeps them all in
+    // memory.
+    TableAppender(PageSink& sink, TableLayout layout, uint32_t tdefPage,
+                  KeyMemoryBudget* budget = nullptr);
 
     const TableLayout& layout() const { return layout_; }
     uint32_t tdefPage() const { return tdefPage_; }
@@ -50,8 +53,8 @@ class TableAppender {
     size_t addIndex(IndexBuild index, uint32_t rootPage = 0);
     const std::vector<IndexBuild>& indexes() const { return indexes_; }
     // The entries of a real index in index order (key bytes, then row); valid until
-    // buildIndexes.
-    const SortKeyBuffer& sortedEntries(size_t index);
+    // buildIndexes. No rows may be appended afterwards.
+    SortedKeys sortedEntries(size_t index);
 
     // Logical indexes, each naming a real index by number.
     void addLogicalIndex(LogicalIndexDef index) { logical_.push_back(std::move(index)); }
@@ -72,6 +75,8 @@ class TableAppender {
     void flush();
     // Builds the index trees (all rows appended).
     void buildIndexes();
+    // Drops the collected keys and their scratch files (the file is abandoned).
+    void dropKeys() noexcept;
     // Writes the map rows of this table through `placeRow` (which returns where each row went)
     // and then the table definition.
     template <typename PlaceRow>
@@ -93,6 +98,7 @@ class TableAppender {
 
     PageSink& sink_;
     const Format& format_;
+    KeyMemoryBudget* budget_;
     TableLayout layout_;
     uint32_t tdefPage_;
     RowEncoder encoder_;

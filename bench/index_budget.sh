@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# MySQL to Access on narrow indexed rows: (int primary key, unique varchar(30), varchar(100)),
+# where the index build, not the data, sets the pace and the memory. For each size, on a throwaway
+# local server: the MySQL client's plain read of the rows, then `velunder-cli to-access` of the
+# same rows, with wall and CPU seconds, peak resident memory and `velunder-cli check` of the file.
+#   bench/index_budget.sh [ROWS ...]           (default: 1000000 6000000 20000000)
+# VELUNDER_BUILD_DIR picks the build (default build-bench); VELUNDER_BENCH_OTHER_CLI names a
+# second velunder-cli (another branch's build, say) timed on the same rows right after ours.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1000000 6000000 20000000)
+build=${VELUNDER_BUILD_DIR:-$PWD/build-bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELUNDER_BUILD_TESTS=OFF \
+  -DVELUNDER_BUILD_GUI=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build" --target velunder-cli >/dev/null
+clis=("$build/src/cli/velunder-cli")
+[ -z "${VELUNDER_BENCH_OTHER_CLI:-}" ] || clis+=("$VELUNDER_BENCH_OTHER_CLI")
+
+work=$(mktemp -d /tmp/velunder-bench.XXXXXX)
+trap 'scripts/mariadb-sandbox.sh stop "$work/db"; rm -rf "$work"' EXIT
+eval "$(scripts/mariadb-sandbox.sh start "$work/db")"
+export MYSQL_PWD=$VELUNDER_TEST_MYSQL_PASSWORD
+sql() { mariadb --no-defaults -h 127.0.0.1 -P "$VELUNDER_TEST_MYSQL_PORT" -u velunder "$@"; }
+
+for rows in "${sizes[@]}"; do
+  # Keys in no particular order (a hash prefix before the number keeps them distinct), so the
+  # uniqueness check and the sort see scattered keys; short texts keep 20 million rows within
+  # the 2 GB an Access 2000 file can hold.
+  sql <<SQL
+DROP DATABASE IF EXISTS narrow;
+CREATE DATABASE narrow DEFAULT CHARACTER SET utf8mb4;
+USE narrow;
+CREATE TABLE t (id int NOT NULL PRIMARY KEY, code varchar(30) NOT NULL, label varchar(100),
+  UNIQUE KEY code (code)) ENGINE=InnoDB;
+SET unique_checks = 0;
+INSERT INTO t SELECT seq, CONCAT(LEFT(MD5(seq), 6), '-', seq), CONCAT('Zeile ', seq)
+  FROM seq_1_to_${rows};
+SQL
+  # The client's read, warm (a first read brings the table into the server's cache).
+  sql --quick -e "select * from narrow.t" >/dev/null
+  t0=$(date +%s.%N)
+  sql --quick -e "select * from narrow.t" >/dev/null
+  t1=$(date +%s.%N)
+  client=$(echo "$t1 - $t0" | bc -l)
+  printf 'rows: %d   load: %s\n' "$rows" "$(cut -d' ' -f1-3 /proc/loadavg)"
+  printf '  mariadb --quick read: %.2f s\n' "$client"
+  for cli in "${clis[@]}"; do
+    rm -f "$work/narrow.mdb"
+    t1=$(date +%s.%N)
+    /usr/bin/time -f "%M %U %S" -o "$work/time" "$cli" to-access --database narrow \
+      --out "$work/narrow.mdb" --host 127.0.0.1 --port "$VELUNDER_TEST_MYSQL_PORT" --user velunder
+    t2=$(date +%s.%N)
+    read -r rss user sys <"$work/time"
+    ours=$(echo "$t2 - $t1" | bc -l)
+    printf '  %s to-access: %.2f s wall (%.2fx the client read), %.2f s user + %.2f s sys, peak RSS %d MB, file %d MB\n' \
+      "$cli" "$ours" "$(echo "$ours / $client" | bc -l)" "$user" "$sys" $((rss / 1024)) \
+      $(($(stat -c %s "$work/narrow.mdb") / 1048576))
+    # The figures count only for a file that is whole: every index agrees with its rows.
+    "$cli" check "$work/narrow.mdb" | tail -1
+  done
+done

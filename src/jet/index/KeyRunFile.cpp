@@ -1,0 +1,223 @@
+#include "jet/index/KeyRunFile.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "jet/format/JetError.h"
+
+namespace velunder::jet {
+namespace {
+
+constexpr size_t kFenceEvery = 4096;             // bytes of a run between two search fences
+constexpr size_t kWriteBatch = size_t{1} << 20;  // bytes gathered before a write
+constexpr size_t kReadBatch = size_t{64} << 10;  // bytes a cursor reads at a time
+constexpr size_t kEntryOverhead = 6;             // length and row pointer
+
+bool lessKey(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    return std::ranges::lexicographical_compare(a, b);
+}
+
+}  // namespace
+
+KeyRunFile::KeyRunFile(std::filesystem::path beside) : beside_(std::move(beside)) {}
+KeyRunFile::~KeyRunFile() = default;
+
+std::span<const uint8_t> KeyRunFile::Run::fenceKey(size_t i) const {
+    const uint32_t from = i == 0 ? 0 : fenceKeyEnds[i - 1];
+    return {fenceKeys.data() + from, fenceKeyEnds[i] - from};
+}
+
+void KeyRunFile::fail(const char* what) const {
+    throw JetError(std::string("cannot ") + what + " the index scratch file " +
+                   (file_ ? file_->path().string() : beside_.string()) + ": " +
+                   std::strerror(errno));
+}
+
+void KeyRunFile::beginRun() {
+    if (!file_) {
+        // Named after the database it serves, so that a user who finds one knows whose it is.
+        std::filesystem::path name = beside_;
+        name += ".keys";
+        file_ = std::make_unique<TempFile>(name);
+    }
+    open_ = Run{};
+    open_->begin = written_;
+    lastFence_ = written_;
+    openEntries_ = 0;
+    pending_.clear();
+}
+
+void KeyRunFile::append(std::span<const uint8_t> key, uint32_t rowPointer) {
+    if (key.size() > 0xFFFF) {
+        throw JetError("index key too long for the scratch file");
+    }
+    const uint64_t at = written_ + pending_.size();
+    if (openEntries_ == 0 || at - lastFence_ >= kFenceEvery) {
+        open_->fenceOffsets.push_back(at);
+        open_->fenceKeys.insert(open_->fenceKeys.end(), key.begin(), key.end());
+        open_->fenceKeyEnds.push_back(static_cast<uint32_t>(open_->fenceKeys.size()));
+        lastFence_ = at;
+    }
+    const uint8_t head[2] = {static_cast<uint8_t>(key.size()),
+                             static_cast<uint8_t>(key.size() >> 8)};
+    pending_.insert(pending_.end(), head, head + 2);
+    pending_.insert(pending_.end(), key.begin(), key.end());
+    const uint8_t row[4] = {static_cast<uint8_t>(rowPointer), static_cast<uint8_t>(rowPointer >> 8),
+                            static_cast<uint8_t>(rowPointer >> 16),
+                            static_cast<uint8_t>(rowPointer >> 24)};
+    pending_.insert(pending_.end(), row, row + 4);
+    ++openEntries_;
+    if (pending_.size() >= kWriteBatch) {
+        writeOut();
+    }
+}
+
+void KeyRunFile::writeOut() {
+    size_t done = 0;
+    while (done < pending_.size()) {
+        const ssize_t n = ::pwrite(file_->fd(), pending_.data() + done, pending_.size() - done,
+                                   static_cast<off_t>(written_ + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            fail("write");
+        }
+        done += static_cast<size_t>(n);
+    }
+    written_ += pending_.size();
+    pending_.clear();
+}
+
+void KeyRunFile::endRun() {
+    writeOut();
+    open_->end = written_;
+    open_->fenceOffsets.shrink_to_fit();
+    open_->fenceKeys.shrink_to_fit();
+    open_->fenceKeyEnds.shrink_to_fit();
+    entries_ += openEntries_;
+    fenceBytes_ += open_->fenceOffsets.capacity() * 8 + open_->fenceKeyEnds.capacity() * 4 +
+                   open_->fenceKeys.capacity();
+    runs_.push_back(std::move(*open_));
+    open_.reset();
+    std::vector<uint8_t>().swap(pending_);  // its memory belongs to the next run's keys
+}
+
+void KeyRunFile::abandonRun() noexcept {
+    if (open_) {
+        written_ = open_->begin;
+        open_.reset();
+        std::vector<uint8_t>().swap(pending_);
+    }
+}
+
+size_t KeyRunFile::memoryBytes() const {
+    return fenceBytes_;
+}
+
+void KeyRunFile::readAt(uint64_t offset, uint8_t* into, size_t bytes) const {
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n =
+            ::pread(file_->fd(), into + done, bytes - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = EIO;  // shorter than what was written to it
+            }
+            fail("read");
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+bool KeyRunFile::contains(size_t run, std::span<const uint8_t> key) const {
+    const Run& r = runs_.at(run);
+    if (r.fenceOffsets.empty()) {
+        return false;
+    }
+    // The last fence whose key is not above the key: the key can only be between it and the next.
+    size_t lo = 0;
+    size_t hi = r.fenceOffsets.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (lessKey(key, r.fenceKey(mid))) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    if (lo == 0) {
+        return false;  // before the run's first key
+    }
+    const size_t fence = lo - 1;
+    if (std::ranges::equal(r.fenceKey(fence), key)) {
+        return true;
+    }
+    const uint64_t from = r.fenceOffsets[fence];
+    const uint64_t to = fence + 1 < r.fenceOffsets.size() ? r.fenceOffsets[fence + 1] : r.end;
+    std::vector<uint8_t> bytes(static_cast<size_t>(to - from));
+    readAt(from, bytes.data(), bytes.size());
+    for (size_t at = 0; at + kEntryOverhead <= bytes.size();) {
+        const size_t length = bytes[at] | size_t{bytes[at + 1]} << 8;
+        const std::span<const uint8_t> k(bytes.data() + at + 2, length);
+        if (std::ranges::equal(k, key)) {
+            return true;
+        }
+        if (lessKey(key, k)) {
+            return false;
+        }
+        at += length + kEntryOverhead;
+    }
+    return false;
+}
+
+KeyRunFile::Cursor::Cursor(const KeyRunFile& file, size_t run)
+    : file_(&file), offset_(file.runs_.at(run).begin), end_(file.runs_.at(run).end) {}
+
+void KeyRunFile::Cursor::fill(size_t keep) {
+    // Keeps the bytes from `keep` on (an entry cut by the end of the buffer) and reads after them.
+    const size_t kept = have_ - keep;
+    if (keep > 0 && kept > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + keep, kept);
+    }
+    offset_ += keep;
+    const uint64_t left = end_ - offset_ - kept;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(left, kReadBatch));
+    if (buffer_.size() < kept + want) {
+        buffer_.resize(kept + want);
+    }
+    file_->readAt(offset_ + kept, buffer_.data() + kept, want);
+    have_ = kept + want;
+    at_ = 0;
+}
+
+bool KeyRunFile::Cursor::next() {
+    for (;;) {
+        if (at_ + 2 <= have_) {
+            const size_t length = buffer_[at_] | size_t{buffer_[at_ + 1]} << 8;
+            if (at_ + length + kEntryOverhead <= have_) {
+                const uint8_t* p = buffer_.data() + at_;
+                key_ = {p + 2, length};
+                row_ = uint32_t{p[2 + length]} | uint32_t{p[3 + length]} << 8 |
+                       uint32_t{p[4 + length]} << 16 | uint32_t{p[5 + length]} << 24;
+                at_ += length + kEntryOverhead;
+                return true;
+            }
+        }
+        if (offset_ + have_ >= end_) {
+            return false;
+        }
+        fill(at_);
+    }
+}
+
+}  // namespace velunder::jet

@@ -1,0 +1,97 @@
+#pragma once
+
+// Sorted runs of index entries on disk: when the keys of an index outgrow their share of memory,
+// they are sorted and written here, to a scratch file beside the database being written (made
+// exclusively under a fresh name, removed with this object), and merged back in key order when
+// the index is built. A run can also be searched for a key, which the uniqueness check of a
+// unique index needs for the keys that left memory.
+//
+// An entry on disk: key length (2 bytes, little-endian), key bytes, row pointer (4 bytes).
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "jet/index/IndexPage.h"
+#include "jet/page/TempFile.h"
+
+namespace velunder::jet {
+
+class KeyRunFile {
+  public:
+    // `beside`: the database being written; the scratch file is made in its folder on the
+    // first run.
+    explicit KeyRunFile(std::filesystem::path beside);
+    ~KeyRunFile();
+    KeyRunFile(const KeyRunFile&) = delete;
+    KeyRunFile& operator=(const KeyRunFile&) = delete;
+
+    // Writing one run: entries must come in index order. endRun() makes it part of the file;
+    // after an error (a full disk, say) the run is dropped and the file stays as it was.
+    void beginRun();
+    void append(std::span<const uint8_t> key, uint32_t rowPointer);
+    void endRun();
+    void abandonRun() noexcept;
+
+    size_t runCount() const { return runs_.size(); }
+    uint64_t entryCount() const { return entries_; }
+    // Memory kept for the runs (their search fences), not counting a cursor's buffer.
+    size_t memoryBytes() const;
+
+    // Whether run `run` holds an entry with exactly these key bytes.
+    bool contains(size_t run, std::span<const uint8_t> key) const;
+
+    // Reads one run from its start, in index order.
+    class Cursor {
+      public:
+        Cursor(const KeyRunFile& file, size_t run);
+        // Moves to the next entry; false at the end of the run.
+        bool next();
+        std::span<const uint8_t> key() const { return key_; }
+        uint32_t rowPointer() const { return row_; }
+
+      private:
+        void fill(size_t keep);
+
+        const KeyRunFile* file_;
+        uint64_t offset_;  // of buffer_[0] in the file
+        uint64_t end_;
+        std::vector<uint8_t> buffer_;
+        size_t at_ = 0;
+        size_t have_ = 0;
+        std::span<const uint8_t> key_;
+        uint32_t row_ = 0;
+    };
+
+  private:
+    struct Run {
+        uint64_t begin = 0;
+        uint64_t end = 0;
+        // Every few kilobytes, the offset and key of the entry that starts there: a search reads
+        // only the stretch between two of them.
+        std::vector<uint64_t> fenceOffsets;
+        std::vector<uint32_t> fenceKeyEnds;
+        std::vector<uint8_t> fenceKeys;
+        std::span<const uint8_t> fenceKey(size_t i) const;
+    };
+
+    void writeOut();
+    void readAt(uint64_t offset, uint8_t* into, size_t bytes) const;
+    [[noreturn]] void fail(const char* what) const;
+
+    std::filesystem::path beside_;
+    std::unique_ptr<TempFile> file_;
+    std::vector<Run> runs_;
+    std::optional<Run> open_;
+    uint64_t written_ = 0;  // bytes of the file that belong to finished runs or are written
+    uint64_t lastFence_ = 0;
+    uint64_t openEntries_ = 0;
+    uint64_t entries_ = 0;
+    size_t fenceBytes_ = 0;
+    std::vector<uint8_t> pending_;  // bytes of the open run not yet written
+};
+
+}  // namespace velunder::jet

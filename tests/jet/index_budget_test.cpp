@@ -1,0 +1,266 @@
+// Index keys kept within a memory budget: with a budget small enough that every index sends
+// sorted runs of keys to scratch files, the file written is the same byte for byte as with all
+// keys in memory; a unique index still refuses a key whose twin went to disk long before, as
+// the row comes; and no scratch file outlives the writer.
+
+#include <gtest/gtest.h>
+
+#include "TestEnv.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "jet/check/Check.h"
+#include "jet/database/Database.h"
+#include "jet/format/JetError.h"
+#include "jet/write/DatabaseWriter.h"
+
+using namespace velunder::jet;
+
+namespace {
+
+constexpr size_t kTinyBudget = size_t{256} << 10;  // a few thousand keys an index
+constexpr int kRows = 30000;
+
+std::filesystem::path tempDir(const std::string& name) {
+    auto dir = velunder::test::processTempDir("velunder-jet-budget") / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+ColumnSpec column(const std::string& name, ColumnType type, uint16_t length = 255) {
+    ColumnSpec c;
+    c.name = name;
+    c.type = type;
+    c.length = length;
+    c.allowZeroLength = true;
+    return c;
+}
+
+// Id: primary key; Code: unique text; Label: plain index with repeats and nulls. Child.Code
+// names Main.Code through a relationship that some child rows break.
+TableSpec mainTable() {
+    TableSpec t;
+    t.name = "Main";
+    t.columns = {column("Id", ColumnType::Long), column("Code", ColumnType::Text, 30),
+                 column("Label", ColumnType::Text, 100)};
+    t.indexes = {IndexSpec{"PrimaryKey", {{"Id", true}}, true, true, false, true},
+                 IndexSpec{"CodeKey", {{"Code", true}}, false, true, false, false},
+                 IndexSpec{"LabelIndex", {{"Label", false}}, false, false, false, false}};
+    return t;
+}
+
+TableSpec childTable() {
+    TableSpec t;
+    t.name = "Child";
+    t.columns = {column("Id", ColumnType::Long), column("Code", ColumnType::Text, 30)};
+    t.indexes = {IndexSpec{"PrimaryKey", {{"Id", true}}, true, true, false, true}};
+    return t;
+}
+
+// Codes in no order, all distinct; numbers shuffled the same way for tables keyed out of order.
+std::vector<int32_t> shuffledNumbers(int count, unsigned seed) {
+    std::vector<int32_t> n(count);
+    for (int i = 0; i < count; ++i) {
+        n[i] = i + 1;
+    }
+    std::shuffle(n.begin(), n.end(), std::mt19937(seed));
+    return n;
+}
+
+std::string code(int32_t n) {
+    return "K" + std::to_string((n * 7919) % 1000) + "-" + std::to_string(n);
+}
+
+std::vector<Value> mainRow(int32_t id, int32_t n) {
+    Value label = n % 7 == 0 ? Value(Null{}) : Value("Label " + std::to_string(n % 1000));
+    return {id, code(n), label};
+}
+
+std::string bytesOf(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+size_t scratchFilesIn(const std::filesystem::path& dir) {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        n += e.path().filename().string().find(".keys.") != std::string::npos ? 1 : 0;
+    }
+    return n;
+}
+
+WriterOptions options(size_t budget) {
+    WriterOptions o;
+    o.indexMemory = budget;
+    o.clock = [] { return 45000.5; };  // one clock for both files
+    return o;
+}
+
+struct Written {
+    std::vector<RelationshipOutcome> relationships;
+    size_t scratchFilesWhileWriting = 0;
+};
+
+// Main keyed in ascending or shuffled order, then Child with one orphan in every hundred rows.
+Written writeFile(const std::filesystem::path& path, JetVersion version, size_t budget,
+                  bool ascendingIds) {
+    DatabaseWriter w(path, version, options(budget));
+    const size_t main = w.createTable(mainTable());
+    const size_t child = w.createTable(childTable());
+    w.addRelationship(RelationshipSpec{"MainChild", "Child", {"Code"}, "Main", {"Code"}, 0});
+    const auto ids = shuffledNumbers(kRows, 1);
+    const auto codes = shuffledNumbers(kRows, 2);
+    for (int i = 0; i < kRows; ++i) {
+        w.appendRow(main, mainRow(ascendingIds ? i + 1 : ids[i], codes[i]));
+    }
+    for (int i = 0; i < kRows / 2; ++i) {
+        w.appendRow(child, std::vector<Value>{i + 1, i % 100 == 0 ? "none" : code(codes[i * 2])});
+    }
+    Written out;
+    out.scratchFilesWhileWriting = scratchFilesIn(path.parent_path());
+    w.close();
+    out.relationships = w.relationships();
+    return out;
+}
+
+void expectConsistent(const std::filesystem::path& path) {
+    CheckReport report = checkDatabase(Database::open(path.string()));
+    for (const auto& p : report.problems) {
+        ADD_FAILURE() << path << ": " << p;
+    }
+}
+
+class IndexBudget : public ::testing::TestWithParam<JetVersion> {
+  protected:
+    std::string suffix() const { return GetParam() == JetVersion::Jet4 ? "4" : "3"; }
+};
+
+}  // namespace
+
+TEST_P(IndexBudget, SpilledKeysGiveTheSameFileByteForByte) {
+    for (bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending ? "ids ascending" : "ids shuffled");
+        const auto dir = tempDir("same" + suffix() + (ascending ? "a" : "s"));
+        const Written inMemory =
+            writeFile(dir / "memory.mdb", GetParam(), size_t{1} << 30, ascending);
+        const Written spilled = writeFile(dir / "spilled.mdb", GetParam(), kTinyBudget, ascending);
+
+        EXPECT_EQ(inMemory.scratchFilesWhileWriting, 0u);
+        EXPECT_GT(spilled.scratchFilesWhileWriting, 0u) << "the tiny budget sent no keys to disk";
+        EXPECT_EQ(scratchFilesIn(dir), 0u) << "a scratch file outlived the writer";
+        const std::string a = bytesOf(dir / "memory.mdb");
+        const std::string b = bytesOf(dir / "spilled.mdb");
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_TRUE(a == b) << "the files differ";
+        ASSERT_EQ(spilled.relationships.size(), 1u);
+        EXPECT_FALSE(spilled.relationships[0].enforced);
+        EXPECT_EQ(spilled.relationships[0].orphanRows, uint64_t(kRows / 2 / 100));
+        EXPECT_EQ(inMemory.relationships[0].orphanRows, spilled.relationships[0].orphanRows);
+        expectConsistent(dir / "spilled.mdb");
+    }
+}
+
+// The twin of a repeated key was written to disk thousands of rows before: the row is still
+// refused as it comes, naming index and value, and the rows before and after it stay.
+TEST_P(IndexBudget, RepeatedKeyFarFromItsTwinIsRefused) {
+    const auto dir = tempDir("repeat" + suffix());
+    const auto path = dir / "repeat.mdb";
+    const auto codes = shuffledNumbers(kRows, 3);
+    {
+        DatabaseWriter w(path, GetParam(), options(kTinyBudget));
+        const size_t main = w.createTable(mainTable());
+        for (int i = 0; i < kRows; ++i) {
+            w.appendRow(main, mainRow(i + 1, codes[i]));
+        }
+        EXPECT_GT(scratchFilesIn(dir), 0u);
+        struct Case {
+            const char* what;
+            std::vector<Value> row;
+            std::string index;
+            std::string value;
+        };
+        const std::vector<Case> cases = {
+            {"code of row 10", mainRow(kRows + 1, codes[9]), "'CodeKey'",
+             "'" + code(codes[9]) + "'"},
+            // Ids so far ascended: this one ends that, and the check goes to the runs.
+            {"id of row 10", mainRow(10, kRows + 5), "'PrimaryKey'", "10"},
+            {"code of row 29990", mainRow(kRows + 2, codes[kRows - 10]), "'CodeKey'",
+             "'" + code(codes[kRows - 10]) + "'"},
+        };
+        for (const auto& c : cases) {
+            try {
+                w.appendRow(main, c.row);
+                ADD_FAILURE() << c.what << ": the row was accepted";
+            } catch (const JetError& e) {
+                const std::string message = e.what();
+                EXPECT_NE(message.find("index " + c.index), std::string::npos) << message;
+                EXPECT_NE(message.find(c.value), std::string::npos) << message;
+                EXPECT_NE(message.find("the row was not added"), std::string::npos) << message;
+            }
+        }
+        // New keys, out of order now, are still taken; a key given once after that is refused.
+        w.appendRow(main, mainRow(kRows + 3, kRows + 3));
+        w.appendRow(main, mainRow(kRows + 2, kRows + 4));
+        EXPECT_THROW(w.appendRow(main, mainRow(kRows + 6, kRows + 4)), JetError);
+        w.close();
+    }
+    EXPECT_EQ(scratchFilesIn(dir), 0u);
+    expectConsistent(path);
+    Database db = Database::open(path.string());
+    EXPECT_EQ(db.tableDef("Main").rowCount, uint32_t(kRows + 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jet, IndexBudget, ::testing::Values(JetVersion::Jet4, JetVersion::Jet3),
+                         [](const auto& info) {
+                             return info.param == JetVersion::Jet4 ? "Jet4" : "Jet3";
+                         });
+
+// A file given up takes its scratch files with it.
+TEST(IndexBudgetFiles, DiscardRemovesScratchFiles) {
+    const auto dir = tempDir("discard");
+    DatabaseWriter w(dir / "dropped.mdb", JetVersion::Jet4, options(kTinyBudget));
+    const size_t main = w.createTable(mainTable());
+    const auto codes = shuffledNumbers(kRows / 3, 4);
+    for (int i = 0; i < kRows / 3; ++i) {
+        w.appendRow(main, mainRow(i + 1, codes[i]));
+    }
+    EXPECT_GT(scratchFilesIn(dir), 0u);
+    w.discard();
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST(IndexBudgetFiles, BudgetFromTheEnvironment) {
+    const auto dir = tempDir("environment");
+    ::setenv("VELUNDER_INDEX_MEMORY_MB", "64x", 1);
+    try {
+        DatabaseWriter w(dir / "bad.mdb", JetVersion::Jet4);
+        ADD_FAILURE() << "a budget of '64x' was taken";
+    } catch (const JetError& e) {
+        EXPECT_NE(std::string(e.what()).find("VELUNDER_INDEX_MEMORY_MB"), std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("'64x'"), std::string::npos) << e.what();
+    }
+    ::setenv("VELUNDER_INDEX_MEMORY_MB", "1", 1);
+    {
+        DatabaseWriter w(dir / "small.mdb", JetVersion::Jet4);
+        const size_t main = w.createTable(mainTable());
+        const auto codes = shuffledNumbers(kRows, 5);
+        bool spilled = false;
+        for (int i = 0; i < kRows; ++i) {
+            w.appendRow(main, mainRow(i + 1, codes[i]));
+            spilled = spilled || (i % 1000 == 0 && scratchFilesIn(dir) > 0);
+        }
+        EXPECT_TRUE(spilled) << "a 1 MB budget kept 30,000 keys of three indexes in memory";
+        w.close();
+    }
+    ::unsetenv("VELUNDER_INDEX_MEMORY_MB");
+    expectConsistent(dir / "small.mdb");
+}
