@@ -9,30 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 rows=${1:-1000000}
 versions=${2:-2000}
-build=${VELUNDER_BUILD_DIR:-$PWD/build-bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELUNDER_BUILD_TESTS=OFF \
-  -DVELUNDER_BUILD_GUI=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" --target velunder-cli >/dev/null
-
-work=$(mktemp -d /tmp/velunder-bench.XXXXXX)
-trap 'scripts/mariadb-sandbox.sh stop "$work/db"; rm -rf "$work"' EXIT
-eval "$(scripts/mariadb-sandbox.sh start "$work/db")"
-export MYSQL_PWD=$VELUNDER_TEST_MYSQL_PASSWORD
-sql() { mariadb --no-defaults -h 127.0.0.1 -P "$VELUNDER_TEST_MYSQL_PORT" -u velunder "$@"; }
-
-sql <<SQL
-CREATE DATABASE bench DEFAULT CHARACTER SET utf8mb4;
-USE bench;
-CREATE TABLE mixed (
-  id int NOT NULL PRIMARY KEY, qty smallint, amount decimal(12,2), ratio double,
-  created datetime, flag tinyint(1), code varchar(40) NOT NULL, name varchar(100),
-  notes text, UNIQUE KEY code (code)) ENGINE=InnoDB;
-INSERT INTO mixed SELECT seq, seq % 30000, seq * 1.25, seq / 7, '2000-01-01' + INTERVAL seq SECOND,
-  seq % 2, CONCAT('C-', seq), CONCAT('Grüße Ωμέγα ', seq), REPEAT('Notiz ', 1 + seq % 20)
-  FROM seq_1_to_${rows};
-CREATE TABLE blobs (id int NOT NULL PRIMARY KEY, data blob) ENGINE=InnoDB;
-INSERT INTO blobs SELECT seq, RANDOM_BYTES(1024) FROM seq_1_to_$((rows / 10));
-SQL
+source bench/common.sh
+bench_build
+bench_server
+bench_mixed_database "$rows"
 
 t0=$(date +%s.%N)
 sql --quick -e "select * from bench.mixed" >/dev/null
@@ -44,7 +24,7 @@ printf 'mariadb --quick read: %.2f s\n' "$client"
 for version in $versions; do
   case $version in 2007 | 2016) out=$work/bench$version.accdb ;; *) out=$work/bench$version.mdb ;; esac
   t1=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$work/rss" "$build/src/cli/velunder-cli" to-access --database bench \
+  /usr/bin/time -f "%M" -o "$work/rss" "$cli" to-access --database bench \
     --out "$out" --access-version "$version" --host 127.0.0.1 --port "$VELUNDER_TEST_MYSQL_PORT" \
     --user velunder
   t2=$(date +%s.%N)
@@ -53,5 +33,5 @@ for version in $versions; do
     "$version" "$ours" "$(echo "$ours / $client" | bc -l)" $(($(cat "$work/rss") / 1024)) \
     $(($(stat -c %s "$out") / 1048576))
   # The figures count only for a file that is whole: every index agrees with its rows.
-  "$build/src/cli/velunder-cli" check "$out"
+  "$cli" check "$out"
 done
