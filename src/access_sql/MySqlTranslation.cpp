@@ -124,7 +124,7 @@ std::optional<std::string> dateLiteral(const std::string& text) {
         y > 9999) {
         return std::nullopt;
     }
-    char buf[40];
+    char buf[96];  // room for any int in each field, so g++ sees no truncation
     std::snprintf(buf, sizeof buf, "TIMESTAMP'%04d-%02d-%02d %02d:%02d:%02d'", y, mo, d, h, mi, s);
     return std::string(buf);
 }
