@@ -3,6 +3,7 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "access_to_mysql/AccessDefault.h"
 #include "access_to_mysql/ColumnStorage.h"
@@ -102,7 +103,57 @@ TableFit fitOf(const adox::Table& table, const std::string& tableName, const std
     return fitTable(columns, keys, tableType, holds);
 }
 
+// MySQL takes an auto_increment column only as the first column of a key; Access numbers a
+// counter with or without an index. A counter that leads no index of the table gets a plain key
+// of its own (named as the column, made unique among the table's key names), and the script
+// says so; the rows are the same.
+std::vector<std::string> unindexedCounters(const adox::Table& table) {
+    std::set<std::string> leading;  // lowered first column of each index
+    const adox::Indexes& is = table.GetIndexes();
+    for (int j = 0; j < is.Count(); ++j) {
+        const adox::IndexPtr x = is.Item(j);
+        if (x->Columns().Count() > 0) {
+            leading.insert(lowered(x->Columns().Item(0)->Name()));
+        }
+    }
+    std::vector<std::string> counters;
+    const adox::Columns& cs = table.GetColumns();
+    for (int i = 0; i < cs.Count(); ++i) {
+        const adox::ColumnPtr c = cs.Item(i);
+        const adox::Variant& a = c->GetProperties().Item("AutoIncrement").Value();
+        if (!a.isEmpty() && a.equals(adox::Variant(true)) &&
+            !leading.contains(lowered(c->Name()))) {
+            counters.push_back(c->Name());
+        }
+    }
+    return counters;
+}
+
 }  // namespace
+
+std::vector<std::string> TDataModAcMySql::keysForUnindexedCounters(
+    const adox::Table& table, std::vector<std::string>& notes) {
+    std::set<std::string> names;  // key names are compared without letter case
+    const adox::Indexes& is = table.GetIndexes();
+    for (int j = 0; j < is.Count(); ++j) {
+        names.insert(lowered(is.Item(j)->Name()));
+    }
+    std::vector<std::string> clauses;
+    for (const std::string& column : unindexedCounters(table)) {
+        std::string name = column;
+        for (int n = 2; names.contains(lowered(name)); ++n) {
+            name = column + "_" + std::to_string(n);
+        }
+        names.insert(lowered(name));
+        clauses.push_back("KEY " + mysql::quoteIdentifier(name) + " (" +
+                          mysql::quoteIdentifier(column) + ")");
+        notes.push_back("counter column " + mysql::quoteIdentifier(column) +
+                        " has no index in the file; MySQL numbers a column only when a "
+                        "key starts with it, so the key " +
+                        mysql::quoteIdentifier(name) + " is added");
+    }
+    return clauses;
+}
 
 bool TDataModAcMySql::BuildCreateTableSql(const std::string& tableName,
                                           const std::string& tableType) {
@@ -116,20 +167,26 @@ bool TDataModAcMySql::BuildCreateTableSql(const std::string& tableName,
         *fit_ = fitOf(*table, tableName, tableType, *Catalog->ActiveConnection());
         const adox::Columns& columns = table->GetColumns();
         const adox::Indexes& indexes = table->GetIndexes();
+        std::vector<std::string> counterNotes;
+        const std::vector<std::string> counterKeys = keysForUnindexedCounters(*table, counterNotes);
         int columnCount = columns.Count();
         for (int i = 0; i < columnCount; ++i) {
             AppendColumnDefinition(columns.Item(i));
             if (i < columns.Count() - 1) {
                 CreateTableText += ",\r\n";
             } else {
-                CreateTableText += indexes.Count() >= 1 ? ",\r\n" : "\r\n";
+                CreateTableText += indexes.Count() >= 1 || !counterKeys.empty() ? ",\r\n" : "\r\n";
             }
         }
         int indexCount = indexes.Count();
         for (int j = 0; j < indexCount; ++j) {
             AppendKeyClause(indexes.Item(j));
-            CreateTableText += j < indexes.Count() - 1 ? ",\r\n" : "\r\n";
+            CreateTableText += j < indexes.Count() - 1 || !counterKeys.empty() ? ",\r\n" : "\r\n";
         }
+        for (std::size_t k = 0; k < counterKeys.size(); ++k) {
+            CreateTableText += counterKeys[k] + (k + 1 < counterKeys.size() ? ",\r\n" : "\r\n");
+        }
+        statementNotes_.insert(statementNotes_.end(), counterNotes.begin(), counterNotes.end());
         // TYPE= is refused by every server since MySQL 5.5; ENGINE= is the same setting. The
         // character set is named here too: a database that already existed keeps its own.
         CreateTableText += ") ENGINE=" + tableType + " DEFAULT CHARSET=utf8mb4;";

@@ -207,8 +207,7 @@ void TDataModAcMySql::setSessionMode() {
     // it after the first row (STRICT_ALL_TABLES); a counter holding 0 keeps it instead of taking
     // the next number (NO_AUTO_VALUE_ON_ZERO); a table type the server lacks is refused instead
     // of being replaced by another (NO_ENGINE_SUBSTITUTION).
-    TheSqlConnection.execute(
-        "SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO,NO_ENGINE_SUBSTITUTION'");
+    TheSqlConnection.execute(std::string("SET SESSION sql_mode = '") + kScriptSqlMode + "'");
 }
 
 void TDataModAcMySql::notice(const std::string& text) {

@@ -91,7 +91,8 @@ Command registerToMySqlCommand(CLI::App& app) {
         };
         if (o->scriptOnly) {
             module->OnEditSql = [&module](TDataModAbstract*, bool& proceed) {
-                fmt::print("{}", module->SqlScript);
+                // Whoever runs the script runs it in the mode its literals are written for.
+                fmt::print("SET SESSION sql_mode = '{}';\r\n{}", kScriptSqlMode, module->SqlScript);
                 proceed = false;
             };
         } else {

@@ -14,6 +14,11 @@
 
 namespace velunder {
 
+// The session mode the script and the rows are written for: backslash escapes in literals, values
+// refused rather than adjusted, a counter's 0 kept, no table type substituted.
+inline constexpr const char* kScriptSqlMode =
+    "STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO,NO_ENGINE_SUBSTITUTION";
+
 struct TableFit;
 
 // The MySQL dialect of the converter module and the one class the program instantiates. Its
@@ -56,6 +61,9 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     // `columnType` lets an Access expression become its MySQL equivalent (Now() on a date column).
     void AppendDefaultClause(const adox::Variant& value, int columnType = 0);
     void AppendKeyClause(const adox::IndexPtr& index);
+    // Plain keys for counter columns no index starts with (MySQL numbers only such columns).
+    std::vector<std::string> keysForUnindexedCounters(const adox::Table& table,
+                                                      std::vector<std::string>& notes);
 
   private:
     bool exportAccess(const std::string& newDatabaseName, const std::string& tableType,

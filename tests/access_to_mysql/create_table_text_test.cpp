@@ -212,7 +212,8 @@ TEST_F(CreateTableTest, StatementsScriptAndNotes) {
     EXPECT_EQ(m.CreateTableText,
               "CREATE TABLE `Plain Table`(\r\n"
               "  `ID` integer  not NULL  auto_increment,\r\n"
-              "  `When` datetime \r\n"
+              "  `When` datetime ,\r\n"
+              "KEY `ID` (`ID`)\r\n"
               ") ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;");
     ASSERT_TRUE(m.BuildCreateTableSql("Keyed", "InnoDB"));
     const std::string keyed =
@@ -228,8 +229,12 @@ TEST_F(CreateTableTest, StatementsScriptAndNotes) {
         "equivalent and was left out";
     EXPECT_EQ(m.SqlScript.substr(0, 6 + 3 + note.size() + 2), "head\r\n-- " + note + "\r\n");
     EXPECT_NE(m.SqlScript.find(keyed + "\r\n\r\n"), std::string::npos);
-    ASSERT_EQ(notices.size(), 2u);
+    // A counter no index starts with gets a key of its own, as MySQL numbers no other column.
+    ASSERT_EQ(notices.size(), 3u);
     EXPECT_EQ(notices[0], note);
+    EXPECT_EQ(notices[1],
+              "Table `Plain Table`, counter column `ID` has no index in the file; MySQL numbers a "
+              "column only when a key starts with it, so the key `ID` is added");
     EXPECT_TRUE(sink.messages.empty());
 
     // A table the catalogue does not hold is not caught here.

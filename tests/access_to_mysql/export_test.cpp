@@ -329,10 +329,11 @@ TEST_F(ExportTest, EveryCorpusFileArrivesAsMdbtoolsReadsItInBothTableTypes) {
     }
 }
 
-// A file made through the catalogue: table `name` with an integer ID and a text column, rows
-// 1..count whose text is "ok" except at row `bad`, whose text is "refused".
+// A file made through the catalogue: table `name` with an integer ID (a counter without an index
+// when `counter`) and a text column, rows 1..count whose text is "ok" except at row `bad`, whose
+// text is "refused".
 std::string makeFile(const fs::path& dir, const std::vector<std::string>& tables, int count,
-                     int bad) {
+                     int bad, bool counter = false) {
     std::string file = (dir / "rows.mdb").string();
     auto cat = std::make_shared<adox::Catalog>();
     cat->Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file +
@@ -345,6 +346,9 @@ std::string makeFile(const fs::path& dir, const std::vector<std::string>& tables
         id->SetParentCatalog(cat);
         id->SetName("ID");
         id->SetType(adox::adInteger);
+        if (counter) {
+            id->GetProperties().Item("AutoIncrement").SetValue(true);
+        }
         t->GetColumns().Append(id);
         auto v = std::make_shared<adox::Column>();
         v->SetParentCatalog(cat);
@@ -413,6 +417,24 @@ TEST_F(ExportTest, RefusedValueInTheMiddleOfABatchKeepsExactlyTheRowsBefore) {
         EXPECT_EQ(countRows(db.admin(), db.name(), "table"), 699);
         EXPECT_EQ(lastRow, 699);
         EXPECT_EQ(ends, 1);
+    }
+}
+
+// Access numbers a counter that no index starts with; MySQL takes one only with a key, which the
+// script adds, so the table arrives in both table types with every row.
+TEST_F(ExportTest, CounterWithoutAnIndexArrivesWithAKeyOfItsOwn) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    const std::string file = makeFile(dir_, {"t"}, 3, 0, true);
+    for (const std::string type : {"MyISAM", "InnoDB"}) {
+        SCOPED_TRACE(type);
+        ScratchDatabase db(server);
+        RecordingMessageSink sink;
+        TDataModAcMySql m(sink);
+        connect(m, server);
+        m.ConvertToServer(db.name(), file, type, false);
+        EXPECT_TRUE(sink.messages.empty()) << sink.messages[0];
+        EXPECT_NE(m.SqlScript.find("KEY `ID` (`ID`)"), std::string::npos);
+        EXPECT_EQ(countRows(db.admin(), db.name(), "t"), 3);
     }
 }
 

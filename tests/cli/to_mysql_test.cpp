@@ -99,7 +99,9 @@ TEST(ToMySqlCli, ScriptOnlyPrintsTheScriptAndNeedsNoServer) {
     CliRun r = runCli({"to-mysql", "--file", (corpus / "jet4/testV2000.mdb").string(), "--database",
                        "new db", "--table-type", "InnoDB", "--script-only", "--port", "1"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("CREATE DATABASE IF NOT EXISTS `new db` DEFAULT CHARACTER SET utf8mb4;"
+    EXPECT_EQ(r.out.rfind("SET SESSION sql_mode = "
+                          "'STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO,NO_ENGINE_SUBSTITUTION';\r\n"
+                          "CREATE DATABASE IF NOT EXISTS `new db` DEFAULT CHARACTER SET utf8mb4;"
                           "\r\nUSE `new db`;\r\nCREATE TABLE `Table1`(\r\n",
                           0),
               0u)
