@@ -10,9 +10,9 @@
 #include "adox/Connection.h"
 #include "adox/JetSchema.h"
 #include "adox/JetSession.h"
-#include "mysql_dialect/DataAccMySql.h"
 #include "jet/format/JetError.h"
 #include "mysql/Quote.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 

@@ -11,8 +11,8 @@
 #include "RecordingMessageSink.h"
 #include "ScratchDatabase.h"
 #include "TestEnv.h"
-#include "mysql_dialect/DataAccMySql.h"
 #include "mysql/ReadOnlyQuery.h"
+#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 namespace {
