@@ -36,7 +36,7 @@ struct Key {
 };
 
 // A table of text columns (and Long ones, size 0), its keys, and rows of values as text.
-struct Spec {
+struct TableCase {
     std::string name;
     std::vector<std::pair<std::string, int>> columns;  // name, text size (0: Long)
     std::vector<Key> keys;
@@ -69,11 +69,11 @@ std::string repeat(const std::string& s, int n) {
     return out;
 }
 
-void makeFile(const std::string& file, const std::vector<Spec>& specs) {
+void makeFile(const std::string& file, const std::vector<TableCase>& tables) {
     auto cat = std::make_shared<Catalog>();
     cat->Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file +
                 ";Jet OLEDB:Engine Type=5");
-    for (const Spec& s : specs) {
+    for (const TableCase& s : tables) {
         auto t = std::make_shared<Table>();
         t->SetParentCatalog(cat);
         t->SetName(s.name);
@@ -121,7 +121,7 @@ void makeFile(const std::string& file, const std::vector<Spec>& specs) {
 
 // The rows of a table on the server, in the order of its first column, values as text.
 std::vector<std::vector<std::string>> serverRows(mysql::Connection& c, const std::string& db,
-                                                 const Spec& s) {
+                                                 const TableCase& s) {
     std::string list;
     for (const auto& col : s.columns) {
         list += (list.empty() ? "" : ", ") + mysql::quoteIdentifier(col.first);
@@ -185,7 +185,7 @@ TEST_F(ServerLimits, TablesPastALimitInUtf8mb4LoadWithEveryValueAndTheScriptSays
     const std::string latin = "Grüße àéîõ ÿ € „Œ“ ™";
     const std::string wide = "日本語 Ωμέγα";
     const std::string astral = "𝄞😀";  // Access sorts none of them: never in a key here
-    const std::vector<Spec> specs = {
+    const std::vector<TableCase> tables = {
         // 41 Text(50): 8,241 bytes in utf8mb4, past InnoDB's strict check; 40 stay inside it.
         {"wide41", texts(41, 50), {}, {filled(41, "1", repeat("é", 49)), filled(41, "2", wide)}},
         {"wide40", texts(40, 50), {}, {filled(40, "1", repeat("é", 49))}},
@@ -215,7 +215,7 @@ TEST_F(ServerLimits, TablesPastALimitInUtf8mb4LoadWithEveryValueAndTheScriptSays
         {"many64", texts(64, 255), {}, {filled(64, "1", "x")}},
     };
     const std::string file = (dir_ / "limits.mdb").string();
-    makeFile(file, specs);
+    makeFile(file, tables);
 
     for (const char* type : {"MyISAM", "InnoDB"}) {
         SCOPED_TRACE(type);
@@ -228,7 +228,7 @@ TEST_F(ServerLimits, TablesPastALimitInUtf8mb4LoadWithEveryValueAndTheScriptSays
         m.OnNotice = [&](const std::string& t) { notices.push_back(t); };
         m.ConvertToServer(db.name(), file, type, false);
         ASSERT_EQ(sink.messages, std::vector<std::string>{});
-        for (const Spec& s : specs) {
+        for (const TableCase& s : tables) {
             SCOPED_TRACE(s.name);
             EXPECT_EQ(serverRows(db.admin(), db.name(), s), s.rows);
         }

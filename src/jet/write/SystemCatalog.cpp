@@ -314,14 +314,15 @@ std::vector<CatalogueTable> aceCatalogueTables(const Format& format) {
         return out;
     }
     {
-        TableSpec spec;
-        spec.name = kComplexColumnsTable;
+        TableSpec complexColumns;
+        complexColumns.name = kComplexColumnsTable;
         ColumnSpec id = col("ComplexID", ColumnType::Long);
         id.autoIncrement = true;
-        spec.columns = {
+        complexColumns.columns = {
             col("ColumnName", ColumnType::Text, 255), col("ComplexTypeObjectID", ColumnType::Long),
             col("FlatTableID", ColumnType::Long), col("ConceptualTableID", ColumnType::Long), id};
-        CatalogueTable t{TableLayout::build(spec, format, true), {}, kComplexColumnsFlags};
+        CatalogueTable t{
+            TableLayout::build(complexColumns, format, true), {}, kComplexColumnsFlags};
         t.layout.userTableType = true;
         const uint8_t keyFlags = kIndexIgnoreNulls | kIndexRequired;
         t.indexes.push_back(index("IdxID", {4}, {key(ColumnType::Long, "ComplexID")},
@@ -334,10 +335,10 @@ std::vector<CatalogueTable> aceCatalogueTables(const Format& format) {
         out.push_back(std::move(t));
     }
     auto templateTable = [&](const char* name, std::vector<ColumnSpec> columns, uint8_t ext) {
-        TableSpec spec;
-        spec.name = name;
-        spec.columns = std::move(columns);
-        CatalogueTable t{TableLayout::build(spec, format), {}, kComplexTemplateFlags};
+        TableSpec wanted;
+        wanted.name = name;
+        wanted.columns = std::move(columns);
+        CatalogueTable t{TableLayout::build(wanted, format), {}, kComplexTemplateFlags};
         for (auto& c : t.layout.columns) {
             c.extFlags |= ext;
         }
