@@ -12,6 +12,7 @@
 #include <ctime>
 #include <map>
 #include <set>
+#include <span>
 
 #include "common/OleDate.h"
 #include "jet/format/JetError.h"
@@ -96,6 +97,21 @@ size_t indexMemoryOf(const WriterOptions& options) {
     return mb << 20;
 }
 
+// A catalogue table's indexes, each its own logical index numbered as the real one; the fixed
+// catalogue tables place their roots on the pages given, the others where the builder puts them.
+void addCatalogueIndexes(TableAppender& app, std::vector<IndexBuild>& indexes,
+                         std::span<const uint32_t> roots) {
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        LogicalIndexDef li;
+        li.name = indexes[i].name;
+        li.type = indexes[i].logicalType;
+        li.number = uint32_t(app.indexes().size());
+        li.realIndex = li.number;
+        app.addIndex(std::move(indexes[i]), i < roots.size() ? roots[i] : 0);
+        app.addLogicalIndex(li);
+    }
+}
+
 }  // namespace
 
 class DatabaseWriter::Impl {
@@ -122,29 +138,16 @@ class DatabaseWriter::Impl {
             SystemTableDef def = systemTableDef(SystemTable(t), format_);
             auto app = std::make_unique<TableAppender>(sink_, std::move(def.layout),
                                                        kFirstSystemTdef + uint32_t(t), &budget_);
-            for (auto& ix : def.indexes) {
-                LogicalIndexDef li;
-                li.name = ix.name;
-                li.type = ix.logicalType;
-                li.number = uint32_t(app->indexes().size());
-                li.realIndex = li.number;
-                app->addIndex(std::move(ix), kCatalogueIndexRoots[root++]);
-                app->addLogicalIndex(li);
-            }
+            const std::span<const uint32_t> roots(kCatalogueIndexRoots.data() + root,
+                                                  def.indexes.size());
+            root += def.indexes.size();
+            addCatalogueIndexes(*app, def.indexes, roots);
             system_.push_back(std::move(app));
         }
         // The ACE versions' own catalogue tables follow the fixed pages.
         for (CatalogueTable& t : aceCatalogueTables(format_)) {
-            auto app = std::make_unique<TableAppender>(sink_, t.layout, sink_.allocate());
-            for (auto& ix : t.indexes) {
-                LogicalIndexDef li;
-                li.name = ix.name;
-                li.type = ix.logicalType;
-                li.number = uint32_t(app->indexes().size());
-                li.realIndex = li.number;
-                app->addIndex(std::move(ix));
-                app->addLogicalIndex(li);
-            }
+            auto app = std::make_unique<TableAppender>(sink_, t.layout, sink_.allocate(), &budget_);
+            addCatalogueIndexes(*app, t.indexes, {});
             t.indexes.clear();
             aceTables_.push_back({std::move(t), app.get()});
             system_.push_back(std::move(app));
