@@ -23,16 +23,16 @@ using namespace velunder::jet;
 
 namespace {
 
-ColumnSpec column(const char* name, ColumnType type, uint16_t length = 0) {
-    ColumnSpec c;
+ColumnDesign column(const char* name, ColumnType type, uint16_t length = 0) {
+    ColumnDesign c;
     c.name = name;
     c.type = type;
     c.length = length;
     return c;
 }
 
-TableSpec benchTable(bool withIndexes) {
-    TableSpec t;
+TableDesign benchTable(bool withIndexes) {
+    TableDesign t;
     t.name = "Customers";
     t.columns = {column("Id", ColumnType::Long),        column("Email", ColumnType::Text, 80),
                  column("Name", ColumnType::Text, 60),  column("Visits", ColumnType::Integer),
@@ -40,13 +40,13 @@ TableSpec benchTable(bool withIndexes) {
     t.columns[0].required = true;
     t.columns[1].required = true;
     if (withIndexes) {
-        IndexSpec pk;
+        IndexDesign pk;
         pk.name = "PrimaryKey";
         pk.columns = {{"Id", true}};
         pk.primaryKey = true;
         pk.unique = true;
         pk.required = true;
-        IndexSpec email;
+        IndexDesign email;
         email.name = "Email";
         email.columns = {{"Email", true}};
         email.unique = true;

@@ -30,8 +30,8 @@ long peakRssKb() {
     return u.ru_maxrss;
 }
 
-ColumnSpec column(const char* name, ColumnType type, uint16_t length = 0) {
-    ColumnSpec c;
+ColumnDesign column(const char* name, ColumnType type, uint16_t length = 0) {
+    ColumnDesign c;
     c.name = name;
     c.type = type;
     c.length = length;
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     long rows = argc > 2 ? std::stol(argv[2]) : 1000000;
     bool jet4 = !(argc > 3 && std::string(argv[3]) == "97");
 
-    TableSpec t;
+    TableDesign t;
     t.name = "Bench";
     t.columns = {column("Id", ColumnType::Long),       column("Qty", ColumnType::Integer),
                  column("Code", ColumnType::Text, 20), column("Title", ColumnType::Text, 100),

@@ -42,12 +42,12 @@ double seconds(std::chrono::steady_clock::time_point since) {
 int main(int argc, char** argv) {
     std::filesystem::path file = argc > 1 ? argv[1] : "jet_write_ole_bench.mdb";
     long count = argc > 2 ? std::stol(argv[2]) : 10000;
-    TableSpec t;
+    TableDesign t;
     t.name = "Blobs";
-    ColumnSpec n;
+    ColumnDesign n;
     n.name = "N";
     n.type = ColumnType::Long;
-    ColumnSpec blob;
+    ColumnDesign blob;
     blob.name = "Blob";
     blob.type = ColumnType::Ole;
     t.columns = {n, blob};

@@ -101,7 +101,7 @@ void Tables::Append(const TablePtr& table) {
         throw AdoError("Table \"" + table->Name() + "\" has no columns");
     }
     JetSession& s = owner_.requireConnection().session();
-    s.createTable(specFromTable(*table, s.engineType()));
+    s.createTable(designFromTable(*table, s.engineType()));
     table->setStored();
     if (!table->ParentCatalog()) {
         table->SetParentCatalog(owner_.shared_from_this());

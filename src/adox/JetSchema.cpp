@@ -277,10 +277,10 @@ TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
     return table;
 }
 
-jet::RelationshipSpec relationshipFromKey(const Table& table, const Key& key) {
+jet::RelationshipDesign relationshipFromKey(const Table& table, const Key& key) {
     const std::string where =
         "foreign key \"" + key.Name() + "\" of table \"" + table.Name() + "\"";
-    jet::RelationshipSpec s;
+    jet::RelationshipDesign s;
     s.name = key.Name();
     s.table = table.Name();
     s.referencedTable = key.RelatedTable();
@@ -322,12 +322,12 @@ jet::RelationshipSpec relationshipFromKey(const Table& table, const Key& key) {
     return s;
 }
 
-jet::TableSpec specFromTable(const Table& table, int engineType) {
-    jet::TableSpec tableSpec;
-    tableSpec.name = table.Name();
+jet::TableDesign designFromTable(const Table& table, int engineType) {
+    jet::TableDesign design;
+    design.name = table.Name();
     for (int i = 0; i < table.GetColumns().Count(); ++i) {
         const Column& c = *table.GetColumns().Item(i);
-        jet::ColumnSpec s;
+        jet::ColumnDesign s;
         s.name = c.Name();
         s.type = jetType(c, engineType);
         const Properties* props = &c.GetProperties();
@@ -376,11 +376,11 @@ jet::TableSpec specFromTable(const Table& table, int engineType) {
         Variant desc = prop("Description");
         if (!desc.isEmpty() && !desc.isNull())
             s.description = desc.toText();
-        tableSpec.columns.push_back(std::move(s));
+        design.columns.push_back(std::move(s));
     }
     for (int i = 0; i < table.GetIndexes().Count(); ++i) {
         const Index& x = *table.GetIndexes().Item(i);
-        jet::IndexSpec s;
+        jet::IndexDesign s;
         s.name = x.Name();
         for (int k = 0; k < x.Columns().Count(); ++k) {
             s.columns.push_back({x.Columns().Item(k)->Name(), !x.Columns().descending(k)});
@@ -390,9 +390,9 @@ jet::TableSpec specFromTable(const Table& table, int engineType) {
         s.ignoreNulls =
             x.IndexNulls() == adIndexNullsIgnore || x.IndexNulls() == adIndexNullsIgnoreAny;
         s.required = x.PrimaryKey() || x.IndexNulls() == adIndexNullsDisallow;
-        tableSpec.indexes.push_back(std::move(s));
+        design.indexes.push_back(std::move(s));
     }
-    return tableSpec;
+    return design;
 }
 
 }  // namespace velunder::adox

@@ -7,7 +7,7 @@
 #include "adox/FieldConversion.h"
 #include "jet/database/Relationships.h"
 #include "jet/table/TableDef.h"
-#include "jet/write/TableSpec.h"
+#include "jet/write/TableDesign.h"
 
 namespace velunder::adox {
 
@@ -23,10 +23,10 @@ TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
 
 // The relationship a foreign key of `table` asks for. Raises for a rule Jet has no flag for
 // (set to null on update, set to default).
-jet::RelationshipSpec relationshipFromKey(const Table& table, const Key& key);
+jet::RelationshipDesign relationshipFromKey(const Table& table, const Key& key);
 
 // The Jet table that a built ADOX table asks for, in a file of the given engine type.
-jet::TableSpec specFromTable(const Table& table, int engineType);
+jet::TableDesign designFromTable(const Table& table, int engineType);
 
 // What a field of a stored column accepts.
 FieldTarget fieldTarget(const jet::ColumnDef& column, const jet::Format& format);

@@ -20,7 +20,7 @@ std::string key(const std::string& name) {
     return k;
 }
 
-FieldTarget targetOf(const jet::ColumnSpec& c) {
+FieldTarget targetOf(const jet::ColumnDesign& c) {
     FieldTarget t;
     t.name = c.name;
     t.type = c.type;
@@ -118,7 +118,7 @@ std::vector<std::string> JetSession::tableNames() const {
     if (reader_ && !writer_)
         return reader_->tableNames();
     std::vector<std::string> names;
-    for (const auto& s : specs_)
+    for (const auto& s : designs_)
         names.push_back(s.name);
     return names;
 }
@@ -143,9 +143,9 @@ bool JetSession::isLinkedTable(const std::string& name) const {
     return false;
 }
 
-const jet::TableSpec* JetSession::tableSpec(const std::string& name) const {
+const jet::TableDesign* JetSession::design(const std::string& name) const {
     auto it = handles_.find(key(name));
-    return it == handles_.end() ? nullptr : &specs_[it->second];
+    return it == handles_.end() ? nullptr : &designs_[it->second];
 }
 
 jet::TableDef JetSession::tableDef(const std::string& name) const {
@@ -162,18 +162,18 @@ jet::TableDef JetSession::tableDef(const std::string& name) const {
     return asProvider([&] { return reader_->tableDef(name); });
 }
 
-void JetSession::createTable(const jet::TableSpec& tableSpec) {
+void JetSession::createTable(const jet::TableDesign& design) {
     if (!writer_)
         startRewrite();
-    if (this->tableSpec(tableSpec.name)) {
-        throw AdoError("Table '" + tableSpec.name + "' already exists.");
+    if (this->design(design.name)) {
+        throw AdoError("Table '" + design.name + "' already exists.");
     }
-    size_t handle = asProvider([&] { return writer_->createTable(tableSpec); });
-    if (handle != specs_.size()) {
+    size_t handle = asProvider([&] { return writer_->createTable(design); });
+    if (handle != designs_.size()) {
         throw AdoError("internal error: table handles out of step");
     }
-    specs_.push_back(tableSpec);
-    handles_[key(tableSpec.name)] = handle;
+    designs_.push_back(design);
+    handles_[key(design.name)] = handle;
 }
 
 const std::vector<jet::Relationship>& JetSession::relationships() const {
@@ -186,7 +186,7 @@ const std::vector<jet::Relationship>& JetSession::relationships() const {
     return *relationships_;
 }
 
-void JetSession::createRelationship(const jet::RelationshipSpec& relationship) {
+void JetSession::createRelationship(const jet::RelationshipDesign& relationship) {
     if (!writer_)
         startRewrite();
     asProvider([&] { writer_->addRelationship(relationship); });
@@ -194,7 +194,7 @@ void JetSession::createRelationship(const jet::RelationshipSpec& relationship) {
 
 std::vector<FieldTarget> JetSession::fieldTargets(const std::string& table) const {
     std::vector<FieldTarget> out;
-    if (const jet::TableSpec* s = tableSpec(table)) {
+    if (const jet::TableDesign* s = design(table)) {
         for (const auto& c : s->columns)
             out.push_back(targetOf(c));
         return out;
@@ -206,7 +206,7 @@ std::vector<FieldTarget> JetSession::fieldTargets(const std::string& table) cons
 }
 
 uint64_t JetSession::rowCount(const std::string& table) const {
-    if (tableSpec(table)) {
+    if (design(table)) {
         auto it = appended_.find(key(table));
         return it == appended_.end() ? 0 : it->second;
     }
@@ -246,7 +246,7 @@ namespace {
 // The index a foreign key had to itself (the one a MySQL server makes for it) is asked for as a
 // plain index of its name: the relationship takes it over again when the rows let it be
 // enforced, and the table keeps it when they do not.
-void keepForeignKeyIndexes(const jet::TableDef& def, jet::TableSpec& wanted) {
+void keepForeignKeyIndexes(const jet::TableDef& def, jet::TableDesign& wanted) {
     for (const auto& ix : def.indexes) {
         if (ix.relationshipSide != jet::kRelationSideForeign || ix.unique()) {
             continue;
@@ -257,7 +257,7 @@ void keepForeignKeyIndexes(const jet::TableDef& def, jet::TableSpec& wanted) {
         if (shared) {
             continue;
         }
-        jet::IndexSpec plain;
+        jet::IndexDesign plain;
         plain.name = ix.name;
         for (const auto& c : ix.columns) {
             plain.columns.push_back({c.name, c.ascending});
@@ -285,17 +285,17 @@ void JetSession::startRewrite() {
     options.password = reader_->officePassword().value_or(reader_->header().password);
     auto writer =
         asProvider([&] { return std::make_unique<jet::DatabaseWriter>(path_, version_, options); });
-    std::vector<jet::TableSpec> tableSpecs;
+    std::vector<jet::TableDesign> tableDesigns;
     std::map<std::string, size_t> handles;
     std::map<std::string, uint64_t> counts;
     std::vector<jet::TableDef> defs;
     for (const auto& name : reader_->tableNames()) {
         jet::TableDef def = asProvider([&] { return reader_->tableDef(name); });
         auto table = tableFromDef(def, format(), nullptr);
-        jet::TableSpec tableSpec = specFromTable(*table, engineType());
-        keepForeignKeyIndexes(def, tableSpec);
-        handles[key(name)] = asProvider([&] { return writer->createTable(tableSpec); });
-        tableSpecs.push_back(std::move(tableSpec));
+        jet::TableDesign design = designFromTable(*table, engineType());
+        keepForeignKeyIndexes(def, design);
+        handles[key(name)] = asProvider([&] { return writer->createTable(design); });
+        tableDesigns.push_back(std::move(design));
         defs.push_back(std::move(def));
     }
     // The relationships before the rows, whose keys their indexes collect; those with tables
@@ -304,7 +304,7 @@ void JetSession::startRewrite() {
         if (handles.count(key(r.table)) == 0 || handles.count(key(r.referencedTable)) == 0) {
             continue;
         }
-        asProvider([&] { writer->addRelationship(jet::relationshipSpecOf(r)); });
+        asProvider([&] { writer->addRelationship(jet::relationshipDesignOf(r)); });
     }
     for (const auto& def : defs) {
         const size_t h = handles[key(def.name)];
@@ -318,7 +318,7 @@ void JetSession::startRewrite() {
         counts[key(def.name)] = n;
     }
     writer_ = std::move(writer);
-    specs_ = std::move(tableSpecs);
+    designs_ = std::move(tableDesigns);
     handles_ = std::move(handles);
     appended_ = std::move(counts);
 }

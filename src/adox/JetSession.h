@@ -53,13 +53,13 @@ class JetSession {
 
     // The stored definition of a table; raises AdoError when there is none.
     jet::TableDef tableDef(const std::string& name) const;
-    void createTable(const jet::TableSpec& tableSpec);
+    void createTable(const jet::TableDesign& design);
 
     // The relationships of the file that was opened (none for a new file).
     const std::vector<jet::Relationship>& relationships() const;
     // Adds a relationship between two tables of the file, decided at close (see
     // jet::DatabaseWriter::addRelationship).
-    void createRelationship(const jet::RelationshipSpec& relationship);
+    void createRelationship(const jet::RelationshipDesign& relationship);
 
     // Hears the provider's remarks when the file is finished: a relationship that could not be
     // enforced as asked, or that took another name.
@@ -82,13 +82,13 @@ class JetSession {
   private:
     JetSession() = default;
     void startRewrite();
-    const jet::TableSpec* tableSpec(const std::string& name) const;
+    const jet::TableDesign* design(const std::string& name) const;
 
     std::string path_;
     jet::JetVersion version_ = jet::JetVersion::Jet4;
     std::optional<jet::Database> reader_;
     std::unique_ptr<jet::DatabaseWriter> writer_;
-    std::vector<jet::TableSpec> specs_;  // tables of the writer, in creation order
+    std::vector<jet::TableDesign> designs_;  // tables of the writer, in creation order
     std::map<std::string, size_t> handles_;
     std::map<std::string, uint64_t> appended_;
     mutable std::optional<std::vector<jet::Relationship>> relationships_;

@@ -79,7 +79,7 @@ TEST_P(CopyFaults, TextWithoutAllowZeroLengthKeepsItsEmptyValuesAndNoProperty) {
     VELUNDER_REQUIRE_ORACLE();
     const fs::path source = dir_ / "source.mdb";
     {
-        jet::TableSpec t;
+        jet::TableDesign t;
         t.name = "T";
         t.columns.resize(3);
         t.columns[0].name = "id";
@@ -118,7 +118,7 @@ TEST_P(CopyFaults, FixedLengthTextStaysFixedLength) {
     VELUNDER_REQUIRE_ORACLE();
     const fs::path source = dir_ / "source.mdb";
     {
-        jet::TableSpec t;
+        jet::TableDesign t;
         t.name = "Codes";
         t.columns.resize(3);
         t.columns[0].name = "id";
@@ -128,7 +128,7 @@ TEST_P(CopyFaults, FixedLengthTextStaysFixedLength) {
         t.columns[1].fixedLength = true;
         t.columns[2].name = "label";
         t.columns[2].length = 30;
-        jet::IndexSpec ix;
+        jet::IndexDesign ix;
         ix.name = "code";
         ix.columns = {{"code", true}};
         ix.unique = true;

@@ -39,8 +39,8 @@ std::vector<uint8_t> readFile(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-ColumnSpec column(const std::string& name, ColumnType type, uint16_t length = 255) {
-    ColumnSpec c;
+ColumnDesign column(const std::string& name, ColumnType type, uint16_t length = 255) {
+    ColumnDesign c;
     c.name = name;
     c.type = type;
     c.length = length;
@@ -146,7 +146,7 @@ TEST_P(WriterVersions, EmptyFileOpensInReaders) {
 // Every type, NULL in every nullable column, values at the edges of their ranges.
 TEST_P(WriterVersions, EveryTypeReadsBackInBothReaders) {
     VELUNDER_REQUIRE_ORACLE();
-    TableSpec t;
+    TableDesign t;
     t.name = "Types";
     t.columns = {column("Id", ColumnType::Long),        column("Flag", ColumnType::Boolean),
                  column("Small", ColumnType::Byte),     column("Int", ColumnType::Integer),
@@ -158,7 +158,7 @@ TEST_P(WriterVersions, EveryTypeReadsBackInBothReaders) {
     t.columns[0].autoIncrement = true;
     t.columns[0].seed = 100;
     if (jet4()) {
-        ColumnSpec dec = column("Dec", ColumnType::Numeric);
+        ColumnDesign dec = column("Dec", ColumnType::Numeric);
         dec.precision = 28;
         dec.scale = 6;
         t.columns.push_back(dec);
@@ -285,7 +285,7 @@ TEST_P(WriterVersions, EveryTypeReadsBackInBothReaders) {
 // Long values kept in the row, on one LVAL row, on a chain of pages; text compressed or not.
 TEST_P(WriterVersions, LongValuesOfEverySize) {
     VELUNDER_REQUIRE_ORACLE();
-    TableSpec t;
+    TableDesign t;
     t.name = "Long values";
     t.columns = {column("N", ColumnType::Long), column("Memo", ColumnType::Memo),
                  column("Ole", ColumnType::Ole)};
@@ -331,7 +331,7 @@ TEST(DatabaseWriterText, EveryUnicodePlaneInJet4) {
         texts.push_back(s);
     }
     texts.push_back("😀🎉 emoji");
-    TableSpec t;
+    TableDesign t;
     t.name = "Unicode";
     t.columns = {column("T", ColumnType::Text, 60), column("M", ColumnType::Memo)};
     auto path = tempFile("unicode.mdb");
@@ -357,7 +357,7 @@ TEST(DatabaseWriterText, EveryUnicodePlaneInJet4) {
 // Access 97 text is code page 1252, including the characters at 0x80..0x9F.
 TEST(DatabaseWriterText, CodePageTextInJet3) {
     VELUNDER_REQUIRE_ORACLE();
-    TableSpec t;
+    TableDesign t;
     t.name = "Texte";
     t.columns = {column("T", ColumnType::Text, 60), column("M", ColumnType::Memo)};
     std::vector<std::string> texts{"Größe äöü ß", "€ ‰ • — … Œ Ÿ ž", "naïve café"};
@@ -389,7 +389,7 @@ TEST(DatabaseWriterText, CodePageTextInJet3) {
 // Values a column cannot hold are refused naming column and value; the table keeps the rows
 // appended before and the file stays readable.
 TEST_P(WriterVersions, RefusedValuesNameColumnAndValue) {
-    TableSpec t;
+    TableDesign t;
     t.name = "Checked";
     t.columns = {column("B", ColumnType::Byte),    column("I", ColumnType::Integer),
                  column("L", ColumnType::Long),    column("T", ColumnType::Text, 5),
@@ -440,17 +440,17 @@ TEST_P(WriterVersions, RefusedValuesNameColumnAndValue) {
 TEST_P(WriterVersions, RefusedDefinitions) {
     auto path = tempFile("refusedDefs" + suffix());
     DatabaseWriter w(path, GetParam());
-    auto table = [](std::string name, std::vector<ColumnSpec> cols) {
-        TableSpec t;
+    auto table = [](std::string name, std::vector<ColumnDesign> cols) {
+        TableDesign t;
         t.name = std::move(name);
         t.columns = std::move(cols);
         return t;
     };
-    ColumnSpec inc = column("N", ColumnType::Long);
+    ColumnDesign inc = column("N", ColumnType::Long);
     inc.autoIncrement = true;
     inc.increment = 2;
     struct Case {
-        TableSpec tableSpec;
+        TableDesign design;
         std::string expected;
     };
     std::vector<Case> cases{
@@ -468,7 +468,7 @@ TEST_P(WriterVersions, RefusedDefinitions) {
     }
     for (const auto& c : cases) {
         try {
-            w.createTable(c.tableSpec);
+            w.createTable(c.design);
             ADD_FAILURE() << "accepted a table that should fail with " << c.expected;
         } catch (const JetError& e) {
             EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
@@ -485,7 +485,7 @@ TEST_P(WriterVersions, SizeLimitRefusesTheAppendAndKeepsTheFile) {
     VELUNDER_REQUIRE_ORACLE();
     WriterOptions options;
     options.maxPages = 400;
-    TableSpec t;
+    TableDesign t;
     t.name = "Full";
     t.columns = {column("N", ColumnType::Long), column("Blob", ColumnType::Ole)};
     auto path = tempFile("limit" + suffix());
@@ -515,7 +515,7 @@ TEST_P(WriterVersions, SizeLimitRefusesTheAppendAndKeepsTheFile) {
 // Many columns (a definition over several pages) and many rows (maps in reference form).
 TEST_P(WriterVersions, WideTableOverManyPages) {
     VELUNDER_REQUIRE_ORACLE();
-    TableSpec t;
+    TableDesign t;
     t.name = "Wide";
     for (int i = 0; i < 255; ++i) {
         t.columns.push_back(column(
@@ -562,7 +562,7 @@ INSTANTIATE_TEST_SUITE_P(Jet, WriterVersions,
 
 // Long values that leave the row share LVAL pages, whatever the rows around them do.
 TEST(DatabaseWriterLongValues, OutOfRowValuesSharePages) {
-    TableSpec t;
+    TableDesign t;
     t.name = "Shared";
     t.columns = {column("Text", ColumnType::Text, 200), column("Memo", ColumnType::Memo)};
     auto path = tempFile("shared.mdb");
@@ -584,7 +584,7 @@ TEST(DatabaseWriterLongValues, OutOfRowValuesSharePages) {
 
 // A file too large for an inline global map gets a reference map on page 1.
 TEST(DatabaseWriterMaps, LargeJet3FileHasReferenceGlobalMap) {
-    TableSpec t;
+    TableDesign t;
     t.name = "Big rows";
     for (int i = 0; i < 7; ++i) {
         t.columns.push_back(column("T" + std::to_string(i), ColumnType::Text, 255));
@@ -618,17 +618,17 @@ TEST(DatabaseWriterMaps, LargeJet3FileHasReferenceGlobalMap) {
 // Index definitions are built at close: one entry per indexed row, none for an all-null row of
 // an index that ignores nulls, generated autonumbers keyed by their value; our check walks them.
 TEST_P(WriterVersions, IndexesAreBuiltAtClose) {
-    TableSpec t;
+    TableDesign t;
     t.name = "Indexed";
     t.columns = {column("Id", ColumnType::Long), column("Code", ColumnType::Text, 10),
                  column("Ref", ColumnType::Guid), column("Score", ColumnType::Double)};
     t.columns[0].autoIncrement = true;
     t.columns[2].autoIncrement = true;
     t.indexes = {
-        IndexSpec{"PrimaryKey", {{"Id", true}}, true, true, false, true},
-        IndexSpec{"Code", {{"Code", true}}, false, true, true, false},
-        IndexSpec{"Ref", {{"Ref", true}}, false, false, false, false},
-        IndexSpec{"ScoreCode", {{"Score", false}, {"Code", true}}, false, false, false, false}};
+        IndexDesign{"PrimaryKey", {{"Id", true}}, true, true, false, true},
+        IndexDesign{"Code", {{"Code", true}}, false, true, true, false},
+        IndexDesign{"Ref", {{"Ref", true}}, false, false, false, false},
+        IndexDesign{"ScoreCode", {{"Score", false}, {"Code", true}}, false, false, false, false}};
     auto path = tempFile("indexed" + suffix());
     {
         DatabaseWriter w(path, GetParam());
@@ -655,11 +655,11 @@ TEST_P(WriterVersions, IndexesAreBuiltAtClose) {
 // Access 2007 files.
 TEST(DatabaseWriterAce, LargeNumberAndTheSortOrderOfEachVersion) {
     VELUNDER_REQUIRE_ORACLE();
-    TableSpec t;
+    TableDesign t;
     t.name = "Big";
     t.columns = {column("N", ColumnType::BigInt), column("Name", ColumnType::Text, 20)};
-    t.indexes = {IndexSpec{"PrimaryKey", {{"N", true}}, true, true, false, true},
-                 IndexSpec{"Name", {{"Name", true}}, false, false, false, false}};
+    t.indexes = {IndexDesign{"PrimaryKey", {{"N", true}}, true, true, false, true},
+                 IndexDesign{"Name", {{"Name", true}}, false, false, false, false}};
     for (JetVersion v : {JetVersion::Jet4, JetVersion::Ace12}) {
         auto path = tempFile(std::string("nobig") + Format::of(v).id);
         DatabaseWriter w(path, v);
@@ -701,10 +701,10 @@ TEST(DatabaseWriterAce, LargeNumberAndTheSortOrderOfEachVersion) {
     for (auto [v, order] : {std::pair{JetVersion::Ace12, kSortVersionGeneralLegacy},
                             std::pair{JetVersion::Ace16, kSortVersionGeneral2010}}) {
         auto file = tempFile(std::string("order") + Format::of(v).id + ".accdb");
-        TableSpec named;
+        TableDesign named;
         named.name = "Named";
         named.columns = {column("Name", ColumnType::Text, 20), column("Id", ColumnType::Long)};
-        named.indexes = {IndexSpec{"Name", {{"Name", true}}, false, false, false, false}};
+        named.indexes = {IndexDesign{"Name", {{"Name", true}}, false, false, false, false}};
         {
             DatabaseWriter w(file, v);
             size_t h = w.createTable(named);
@@ -730,10 +730,10 @@ TEST(DatabaseWriterAce, LargeNumberAndTheSortOrderOfEachVersion) {
 // password only, and two files of the same rows and password share no encrypted page.
 TEST(DatabaseWriterAce, PasswordEncryptsThePagesWithFreshKeysPerFile) {
     VELUNDER_REQUIRE_ORACLE();
-    TableSpec t;
+    TableDesign t;
     t.name = "Secret";
     t.columns = {column("Id", ColumnType::Long), column("Note", ColumnType::Memo)};
-    t.indexes = {IndexSpec{"PrimaryKey", {{"Id", true}}, true, true, false, true}};
+    t.indexes = {IndexDesign{"PrimaryKey", {{"Id", true}}, true, true, false, true}};
     const std::string password = "Pässwort mit Leerzeichen; und \"Zeichen\"";
     std::vector<std::filesystem::path> files;
     for (const char* name : {"secret1.accdb", "secret2.accdb"}) {

@@ -32,16 +32,16 @@ std::filesystem::path tempFile(const std::string& name) {
     return p;
 }
 
-ColumnSpec column(const std::string& name, ColumnType type, uint16_t length = 50) {
-    ColumnSpec c;
+ColumnDesign column(const std::string& name, ColumnType type, uint16_t length = 50) {
+    ColumnDesign c;
     c.name = name;
     c.type = type;
     c.length = length;
     return c;
 }
 
-IndexSpec primaryKey(std::vector<std::string> columns) {
-    IndexSpec ix;
+IndexDesign primaryKey(std::vector<std::string> columns) {
+    IndexDesign ix;
     ix.name = "PrimaryKey";
     ix.primaryKey = true;
     for (auto& c : columns) {
@@ -50,9 +50,9 @@ IndexSpec primaryKey(std::vector<std::string> columns) {
     return ix;
 }
 
-IndexSpec plainIndex(const std::string& name, std::vector<std::string> columns,
-                     bool unique = false) {
-    IndexSpec ix;
+IndexDesign plainIndex(const std::string& name, std::vector<std::string> columns,
+                       bool unique = false) {
+    IndexDesign ix;
     ix.name = name;
     ix.unique = unique;
     for (auto& c : columns) {
@@ -61,9 +61,9 @@ IndexSpec plainIndex(const std::string& name, std::vector<std::string> columns,
     return ix;
 }
 
-RelationshipSpec relationship(const std::string& name, const std::string& table,
-                              std::vector<std::string> columns, const std::string& referenced,
-                              std::vector<std::string> referencedColumns, uint32_t flags = 0) {
+RelationshipDesign relationship(const std::string& name, const std::string& table,
+                                std::vector<std::string> columns, const std::string& referenced,
+                                std::vector<std::string> referencedColumns, uint32_t flags = 0) {
     return {name, table, std::move(columns), referenced, std::move(referencedColumns), flags};
 }
 
@@ -123,28 +123,28 @@ class RelationshipVersions : public ::testing::TestWithParam<JetVersion> {
 // products, a link table between orders and products (many-to-many), and employees who report
 // to an employee (self-reference, set to null when the manager goes).
 void writeShop(DatabaseWriter& w, bool orphanLine) {
-    TableSpec customers{
+    TableDesign customers{
         "Customers",
         {column("CustomerID", ColumnType::Text, 5), column("Name", ColumnType::Text)},
         {primaryKey({"CustomerID"})}};
-    TableSpec orders{
+    TableDesign orders{
         "Orders",
         {column("OrderID", ColumnType::Long), column("CustomerID", ColumnType::Text, 5)},
         {primaryKey({"OrderID"}), plainIndex("CustomerID", {"CustomerID"})}};
-    TableSpec lines{"Lines",
-                    {column("OrderID", ColumnType::Long), column("LineNo", ColumnType::Integer),
-                     column("Note", ColumnType::Text)},
-                    {primaryKey({"OrderID", "LineNo"})}};
-    TableSpec notes{"LineNotes",
-                    {column("NoteID", ColumnType::Long), column("OrderID", ColumnType::Long),
-                     column("LineNo", ColumnType::Integer)},
-                    {primaryKey({"NoteID"})}};
-    TableSpec products{
+    TableDesign lines{"Lines",
+                      {column("OrderID", ColumnType::Long), column("LineNo", ColumnType::Integer),
+                       column("Note", ColumnType::Text)},
+                      {primaryKey({"OrderID", "LineNo"})}};
+    TableDesign notes{"LineNotes",
+                      {column("NoteID", ColumnType::Long), column("OrderID", ColumnType::Long),
+                       column("LineNo", ColumnType::Integer)},
+                      {primaryKey({"NoteID"})}};
+    TableDesign products{
         "Products", {column("ProductID", ColumnType::Long)}, {primaryKey({"ProductID"})}};
-    TableSpec link{"OrderProducts",
-                   {column("OrderID", ColumnType::Long), column("ProductID", ColumnType::Long)},
-                   {primaryKey({"OrderID", "ProductID"})}};
-    TableSpec employees{
+    TableDesign link{"OrderProducts",
+                     {column("OrderID", ColumnType::Long), column("ProductID", ColumnType::Long)},
+                     {primaryKey({"OrderID", "ProductID"})}};
+    TableDesign employees{
         "Employees",
         {column("EmployeeID", ColumnType::Long), column("ReportsTo", ColumnType::Long)},
         {primaryKey({"EmployeeID"})}};
@@ -322,7 +322,7 @@ TEST_P(RelationshipVersions, WhatAccessCannotHoldIsRefusedByName) {
                     column("Code", ColumnType::Text, 10), column("Memo", ColumnType::Memo)},
                    {primaryKey({"ID"})}});
     struct Case {
-        RelationshipSpec request;
+        RelationshipDesign request;
         std::string says;
     };
     const std::vector<Case> cases{

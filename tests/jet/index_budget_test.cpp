@@ -35,8 +35,8 @@ std::filesystem::path tempDir(const std::string& name) {
     return dir;
 }
 
-ColumnSpec column(const std::string& name, ColumnType type, uint16_t length = 255) {
-    ColumnSpec c;
+ColumnDesign column(const std::string& name, ColumnType type, uint16_t length = 255) {
+    ColumnDesign c;
     c.name = name;
     c.type = type;
     c.length = length;
@@ -46,22 +46,22 @@ ColumnSpec column(const std::string& name, ColumnType type, uint16_t length = 25
 
 // Id: primary key; Code: unique text; Label: plain index with repeats and nulls. Child.Code
 // names Main.Code through a relationship that some child rows break.
-TableSpec mainTable() {
-    TableSpec t;
+TableDesign mainTable() {
+    TableDesign t;
     t.name = "Main";
     t.columns = {column("Id", ColumnType::Long), column("Code", ColumnType::Text, 30),
                  column("Label", ColumnType::Text, 100)};
-    t.indexes = {IndexSpec{"PrimaryKey", {{"Id", true}}, true, true, false, true},
-                 IndexSpec{"CodeKey", {{"Code", true}}, false, true, false, false},
-                 IndexSpec{"LabelIndex", {{"Label", false}}, false, false, false, false}};
+    t.indexes = {IndexDesign{"PrimaryKey", {{"Id", true}}, true, true, false, true},
+                 IndexDesign{"CodeKey", {{"Code", true}}, false, true, false, false},
+                 IndexDesign{"LabelIndex", {{"Label", false}}, false, false, false, false}};
     return t;
 }
 
-TableSpec childTable() {
-    TableSpec t;
+TableDesign childTable() {
+    TableDesign t;
     t.name = "Child";
     t.columns = {column("Id", ColumnType::Long), column("Code", ColumnType::Text, 30)};
-    t.indexes = {IndexSpec{"PrimaryKey", {{"Id", true}}, true, true, false, true}};
+    t.indexes = {IndexDesign{"PrimaryKey", {{"Id", true}}, true, true, false, true}};
     return t;
 }
 
@@ -115,7 +115,7 @@ Written writeFile(const std::filesystem::path& path, JetVersion version, size_t 
     DatabaseWriter w(path, version, options(budget));
     const size_t main = w.createTable(mainTable());
     const size_t child = w.createTable(childTable());
-    w.addRelationship(RelationshipSpec{"MainChild", "Child", {"Code"}, "Main", {"Code"}, 0});
+    w.addRelationship(RelationshipDesign{"MainChild", "Child", {"Code"}, "Main", {"Code"}, 0});
     const auto ids = shuffledNumbers(kRows, 1);
     const auto codes = shuffledNumbers(kRows, 2);
     for (int i = 0; i < kRows; ++i) {

@@ -27,8 +27,8 @@ std::filesystem::path tempFile(const std::string& name) {
     return p;
 }
 
-ColumnSpec column(const std::string& name, ColumnType type, uint16_t length = 255) {
-    ColumnSpec c;
+ColumnDesign column(const std::string& name, ColumnType type, uint16_t length = 255) {
+    ColumnDesign c;
     c.name = name;
     c.type = type;
     c.length = length;
@@ -38,15 +38,16 @@ ColumnSpec column(const std::string& name, ColumnType type, uint16_t length = 25
 
 // Id: primary key; Code: unique text; Part/Sub: unique pair that may hold nulls; Note: memo,
 // long enough to go out of the row.
-TableSpec keyedTable() {
-    TableSpec t;
+TableDesign keyedTable() {
+    TableDesign t;
     t.name = "Keyed";
     t.columns = {column("Id", ColumnType::Long), column("Code", ColumnType::Text, 20),
                  column("Part", ColumnType::Long), column("Sub", ColumnType::Text, 10),
                  column("Note", ColumnType::Memo)};
-    t.indexes = {IndexSpec{"PrimaryKey", {{"Id", true}}, true, true, false, true},
-                 IndexSpec{"CodeKey", {{"Code", true}}, false, true, false, false},
-                 IndexSpec{"PartSub", {{"Part", true}, {"Sub", false}}, false, true, false, false}};
+    t.indexes = {
+        IndexDesign{"PrimaryKey", {{"Id", true}}, true, true, false, true},
+        IndexDesign{"CodeKey", {{"Code", true}}, false, true, false, false},
+        IndexDesign{"PartSub", {{"Part", true}, {"Sub", false}}, false, true, false, false}};
     return t;
 }
 

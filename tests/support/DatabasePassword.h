@@ -43,7 +43,7 @@ inline void setJet4DatabasePassword(const std::filesystem::path& file, const std
 // A new Jet 4 file with one table, Items (one text column, no rows), and that password.
 inline void makeProtectedFile(const std::filesystem::path& file, const std::string& ascii) {
     jet::DatabaseWriter writer(file, jet::JetVersion::Jet4);
-    jet::TableSpec items;
+    jet::TableDesign items;
     items.name = "Items";
     items.columns.emplace_back().name = "name";
     writer.createTable(items);

@@ -37,9 +37,9 @@ std::optional<bool> boolProperty(const ColumnDef& c, const char* name) {
 
 }  // namespace
 
-TableSpec tableSpecOf(const TableDef& def, const Format& source, const Format& target) {
-    TableSpec tableSpec;
-    tableSpec.name = def.name;
+TableDesign tableDesignOf(const TableDef& def, const Format& source, const Format& target) {
+    TableDesign design;
+    design.name = def.name;
     for (const ColumnDef& c : def.columns) {
         if (!c.knownType()) {
             throw JetError("table '" + def.name + "', column '" + c.name + "' has type code " +
@@ -63,7 +63,7 @@ TableSpec tableSpecOf(const TableDef& def, const Format& source, const Format& t
                            "their own, which no Decimal column holds exactly; the file is not "
                            "copied");
         }
-        ColumnSpec s;
+        ColumnDesign s;
         s.name = c.name;
         s.type = c.type;
         if (c.type == ColumnType::Text) {
@@ -100,7 +100,7 @@ TableSpec tableSpecOf(const TableDef& def, const Format& source, const Format& t
             s.defaultValue.reset();  // written again for every replication-ID autonumber
         }
         s.description = textProperty(c, "Description");
-        tableSpec.columns.push_back(std::move(s));
+        design.columns.push_back(std::move(s));
     }
     // In the order of their numbers, which the copy gives them again (the definition lists them
     // by name).
@@ -115,7 +115,7 @@ TableSpec tableSpecOf(const TableDef& def, const Format& source, const Format& t
         if (ix.foreignKey() || ix.relationshipSide != 0) {
             continue;  // made again with the relationship
         }
-        IndexSpec is;
+        IndexDesign is;
         is.name = ix.name;
         is.primaryKey = ix.primaryKey();
         is.unique = ix.unique();
@@ -126,13 +126,13 @@ TableSpec tableSpecOf(const TableDef& def, const Format& source, const Format& t
         }
         // Every logical index keeps its name and flags; the writer lets those alike share a
         // real index.
-        tableSpec.indexes.push_back(std::move(is));
+        design.indexes.push_back(std::move(is));
     }
-    return tableSpec;
+    return design;
 }
 
-RelationshipSpec relationshipSpecOf(const Relationship& r) {
-    RelationshipSpec s;
+RelationshipDesign relationshipDesignOf(const Relationship& r) {
+    RelationshipDesign s;
     s.name = r.name;
     s.table = r.table;
     s.columns = r.columns;
@@ -181,8 +181,8 @@ void copyDatabase(const Database& source, const std::filesystem::path& target, J
         std::vector<std::pair<TableDef, size_t>> tables;
         for (const std::string& name : source.tableNames()) {
             TableDef def = source.tableDef(name);
-            size_t handle =
-                writer.createTable(tableSpecOf(def, source.header().format(), Format::of(version)));
+            size_t handle = writer.createTable(
+                tableDesignOf(def, source.header().format(), Format::of(version)));
             tables.emplace_back(std::move(def), handle);
         }
         // Relationships before the rows: the index of an enforced one collects their keys.
@@ -204,7 +204,7 @@ void copyDatabase(const Database& source, const std::filesystem::path& target, J
                     continue;
                 }
                 try {
-                    writer.addRelationship(relationshipSpecOf(r));
+                    writer.addRelationship(relationshipDesignOf(r));
                 } catch (const JetError& e) {
                     notice(std::string(e.what()) + "; the relationship was left out");
                 }

@@ -10,16 +10,16 @@
 
 #include "jet/database/Database.h"
 #include "jet/database/Relationships.h"
-#include "jet/write/TableSpec.h"
+#include "jet/write/TableDesign.h"
 
 namespace velunder::jet {
 
 // The definition a new table of format `target` needs to match `def` (read from a file of format
 // `source`); raises JetError naming table and column for a column the target cannot take.
-TableSpec tableSpecOf(const TableDef& def, const Format& source, const Format& target);
+TableDesign tableDesignOf(const TableDef& def, const Format& source, const Format& target);
 
 // The request that makes `r` again in a new file, with its flags.
-RelationshipSpec relationshipSpecOf(const Relationship& r);
+RelationshipDesign relationshipDesignOf(const Relationship& r);
 
 struct CopyOptions {
     // The database password of the copy; unset: the source's own (none when it has none).

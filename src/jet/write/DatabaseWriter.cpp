@@ -168,23 +168,23 @@ class DatabaseWriter::Impl {
 
     JetVersion version() const { return format_.version; }
 
-    size_t createTable(const TableSpec& tableSpec) {
+    size_t createTable(const TableDesign& design) {
         checkOpen();
-        if (isSystemTableName(tableSpec.name, format_)) {
-            throw JetError("table name '" + tableSpec.name + "' belongs to the system catalogue");
+        if (isSystemTableName(design.name, format_)) {
+            throw JetError("table name '" + design.name + "' belongs to the system catalogue");
         }
-        if (!names_.emplace(lowered(tableSpec.name), tables_.size()).second) {
-            throw JetError("the database already has a table named '" + tableSpec.name + "'");
+        if (!names_.emplace(lowered(design.name), tables_.size()).second) {
+            throw JetError("the database already has a table named '" + design.name + "'");
         }
         try {
-            return addTable(tableSpec);
+            return addTable(design);
         } catch (...) {
-            names_.erase(lowered(tableSpec.name));
+            names_.erase(lowered(design.name));
             throw;
         }
     }
 
-    void addRelationship(const RelationshipSpec& r) {
+    void addRelationship(const RelationshipDesign& r) {
         checkOpen();
         auto table = names_.find(lowered(r.table));
         auto referenced = names_.find(lowered(r.referencedTable));
@@ -275,7 +275,7 @@ class DatabaseWriter::Impl {
 
     struct UserTable {
         std::unique_ptr<TableAppender> appender;
-        TableSpec tableSpec;
+        TableDesign design;
         double created = 0;
         bool hasIndexes = false;
     };
@@ -286,24 +286,24 @@ class DatabaseWriter::Impl {
         }
     }
 
-    size_t addTable(const TableSpec& tableSpec) {
-        TableLayout layout = TableLayout::build(tableSpec, format_);
+    size_t addTable(const TableDesign& design) {
+        TableLayout layout = TableLayout::build(design, format_);
         // The name must have a catalogue key and, in Access 97 files, code-page characters.
-        std::vector<Value> keyValues{int32_t(kTablesContainerId), tableSpec.name};
+        std::vector<Value> keyValues{int32_t(kTablesContainerId), design.name};
         makeIndexKey(std::array<KeyColumn, 2>{KeyColumn{ColumnType::Long, true, "ParentId", {}},
                                               KeyColumn{ColumnType::Text, true, "Name", {}}},
                      keyValues, format_.textSortOrder);
         if (!format_.has.unicodeText) {
             std::vector<uint8_t> scratch;
-            utf8ToCp1252(tableSpec.name, scratch, "table name '" + tableSpec.name + "'");
-            for (const auto& c : tableSpec.columns) {
+            utf8ToCp1252(design.name, scratch, "table name '" + design.name + "'");
+            for (const auto& c : design.columns) {
                 utf8ToCp1252(c.name, scratch, "column name '" + c.name + "'");
             }
         }
         std::vector<LogicalIndexDef> logical;
-        std::vector<IndexBuild> indexes = indexBuilds(tableSpec, layout, logical);
+        std::vector<IndexBuild> indexes = indexBuilds(design, layout, logical);
         if (!sink_.canAllocate(1)) {
-            throw JetError("the file would pass its size limit; table '" + tableSpec.name +
+            throw JetError("the file would pass its size limit; table '" + design.name +
                            "' was not created");
         }
         uint32_t tdef = sink_.allocate();
@@ -316,7 +316,7 @@ class DatabaseWriter::Impl {
         for (auto& li : logical) {
             t.appender->addLogicalIndex(std::move(li));
         }
-        t.tableSpec = tableSpec;
+        t.design = design;
         t.created = clock_();
         tables_.push_back(std::move(t));
         updateReserve();
@@ -325,16 +325,16 @@ class DatabaseWriter::Impl {
 
     // The real indexes of a table and its logical indexes: logical indexes over the same
     // columns in the same order with the same flags share one real index, as in Access.
-    std::vector<IndexBuild> indexBuilds(const TableSpec& tableSpec, const TableLayout& layout,
+    std::vector<IndexBuild> indexBuilds(const TableDesign& design, const TableLayout& layout,
                                         std::vector<LogicalIndexDef>& logical) const {
         std::vector<IndexBuild> out;
-        if (tableSpec.indexes.size() > 32) {
-            throw JetError("table '" + tableSpec.name + "' has more than 32 indexes");
+        if (design.indexes.size() > 32) {
+            throw JetError("table '" + design.name + "' has more than 32 indexes");
         }
         std::set<std::string> names;
         bool primary = false;
-        for (const auto& is : tableSpec.indexes) {
-            std::string where = "index '" + is.name + "' of table '" + tableSpec.name + "'";
+        for (const auto& is : design.indexes) {
+            std::string where = "index '" + is.name + "' of table '" + design.name + "'";
             if (is.name.empty() || !names.insert(lowered(is.name)).second) {
                 throw JetError(where + ": index names must be present and distinct");
             }
@@ -364,14 +364,14 @@ class DatabaseWriter::Impl {
                 if (!c) {
                     throw JetError(where + " names the unknown column '" + ic.column + "'");
                 }
-                if (!isIndexableType(c->tableSpec.type)) {
+                if (!isIndexableType(c->design.type)) {
                     throw JetError(where + ": column '" + ic.column + "' (" +
-                                   columnTypeName(c->tableSpec.type) + ") cannot be indexed");
+                                   columnTypeName(c->design.type) + ") cannot be indexed");
                 }
                 ix.def.columns.push_back(c->number);
                 ix.def.ascending.push_back(ic.ascending);
                 ix.keyColumns.push_back(
-                    KeyColumn{c->tableSpec.type, ic.ascending, c->tableSpec.name, {}});
+                    KeyColumn{c->design.type, ic.ascending, c->design.name, {}});
             }
             LogicalIndexDef li;
             li.name = is.name;
@@ -402,7 +402,7 @@ class DatabaseWriter::Impl {
         }
         for (const auto& t : tables_) {
             // Catalogue row, properties, ACEs and index entries of the table, and its own maps.
-            pages += 4 + t.tableSpec.columns.size() / 16 + t.appender->closePagesEstimate();
+            pages += 4 + t.design.columns.size() / 16 + t.appender->closePagesEstimate();
         }
         sink_.setReserve(uint32_t(std::min<uint64_t>(pages, sink_.maxPages())));
     }
@@ -416,14 +416,14 @@ class DatabaseWriter::Impl {
         }
         for (const auto& t : tables_) {
             ColumnPropertyLists columns;
-            for (const auto& c : t.tableSpec.columns) {
+            for (const auto& c : t.design.columns) {
                 PropertyList list = columnProperties(c, format_);
                 if (!list.empty()) {
                     columns.emplace_back(c.name, std::move(list));
                 }
             }
-            Bytes props = encodeProperties(t.tableSpec.name, {}, columns, format_);
-            systemObjects().append(tableObjectRow(int32_t(t.appender->tdefPage()), t.tableSpec.name,
+            Bytes props = encodeProperties(t.design.name, {}, columns, format_);
+            systemObjects().append(tableObjectRow(int32_t(t.appender->tdefPage()), t.design.name,
                                                   t.created, std::move(props), format_));
         }
         const double created = clock_();
@@ -519,15 +519,15 @@ JetVersion DatabaseWriter::version() const {
     return impl_->version();
 }
 
-size_t DatabaseWriter::createTable(const TableSpec& tableSpec) {
-    return impl_->createTable(tableSpec);
+size_t DatabaseWriter::createTable(const TableDesign& design) {
+    return impl_->createTable(design);
 }
 
 void DatabaseWriter::appendRow(size_t table, std::span<const Value> values) {
     impl_->appendRow(table, values);
 }
 
-void DatabaseWriter::addRelationship(const RelationshipSpec& relationship) {
+void DatabaseWriter::addRelationship(const RelationshipDesign& relationship) {
     impl_->addRelationship(relationship);
 }
 

@@ -18,7 +18,7 @@
 
 #include "jet/format/Format.h"
 #include "jet/format/Value.h"
-#include "jet/write/TableSpec.h"
+#include "jet/write/TableDesign.h"
 
 namespace velunder::jet {
 
@@ -57,7 +57,7 @@ class DatabaseWriter {
 
     // Adds a table; returns its handle for appendRow. Throws JetError for a definition the format
     // cannot hold (names, sizes, types, duplicate names, autonumber increment other than 1).
-    size_t createTable(const TableSpec& tableSpec);
+    size_t createTable(const TableDesign& design);
 
     // Appends a row: one value per column, in column order. Null in an autonumber column gets
     // the next number (Long) or a new replication ID (GUID). Throws JetError naming column and
@@ -69,7 +69,7 @@ class DatabaseWriter {
     // before rows are appended to its foreign-key side; whether it is enforced is decided at
     // close, from the rows. Throws JetError naming the relationship when Access could not hold
     // it (see RelationshipSet); the file is then as if it had not been asked for.
-    void addRelationship(const RelationshipSpec& relationship);
+    void addRelationship(const RelationshipDesign& relationship);
 
     // Writes the catalogue, indexes, table definitions and maps; then the file gets its name.
     void close();

@@ -59,7 +59,7 @@ Property make(const std::string& name, ColumnType type, Value v) {
 
 }  // namespace
 
-PropertyList columnProperties(const ColumnSpec& c, const Format& format) {
+PropertyList columnProperties(const ColumnDesign& c, const Format& format) {
     PropertyList list;
     const bool text = c.type == ColumnType::Text || c.type == ColumnType::Memo;
     if (c.defaultValue) {

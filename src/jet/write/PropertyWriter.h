@@ -10,7 +10,7 @@
 
 #include "jet/format/Format.h"
 #include "jet/table/Properties.h"
-#include "jet/write/TableSpec.h"
+#include "jet/write/TableDesign.h"
 
 namespace velunder::jet {
 
@@ -23,6 +23,6 @@ Bytes encodeProperties(const std::string& objectName, const PropertyList& object
 
 // The data-definition properties of a column as Access keeps them: Required, AllowZeroLength,
 // UnicodeCompression (Jet 4 text), DefaultValue, Description.
-PropertyList columnProperties(const ColumnSpec& column, const Format& format);
+PropertyList columnProperties(const ColumnDesign& column, const Format& format);
 
 }  // namespace velunder::jet

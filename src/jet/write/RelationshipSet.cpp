@@ -33,7 +33,7 @@ const ColumnLayout* findColumn(const TableLayout& t, const std::string& name) {
         return c;
     }
     for (const auto& c : t.columns) {
-        if (lowered(c.tableSpec.name) == lowered(name)) {
+        if (lowered(c.design.name) == lowered(name)) {
             return &c;
         }
     }
@@ -89,7 +89,7 @@ uint32_t nextLogicalNumber(const std::vector<LogicalIndexDef>& indexes) {
 
 }  // namespace
 
-void RelationshipSet::add(const RelationshipSpec& request, TableAppender& table,
+void RelationshipSet::add(const RelationshipDesign& request, TableAppender& table,
                           TableAppender& referenced) {
     const std::string where = "relationship '" + request.name + "'";
     checkObjectName("relationship", request.name);
@@ -135,15 +135,15 @@ void RelationshipSet::add(const RelationshipSpec& request, TableAppender& table,
                            "' has no column '" +
                            (c ? request.referencedColumns[i] : request.columns[i]) + "'");
         }
-        if (c->tableSpec.type != r->tableSpec.type) {
-            throw JetError(where + ": column '" + c->tableSpec.name + "' (" +
-                           columnTypeName(c->tableSpec.type) + ") cannot name column '" +
-                           r->tableSpec.name + "' (" + columnTypeName(r->tableSpec.type) +
+        if (c->design.type != r->design.type) {
+            throw JetError(where + ": column '" + c->design.name + "' (" +
+                           columnTypeName(c->design.type) + ") cannot name column '" +
+                           r->design.name + "' (" + columnTypeName(r->design.type) +
                            "); Access relates columns of one type only");
         }
-        if (!isIndexableType(c->tableSpec.type) || c->tableSpec.type == ColumnType::Memo) {
-            throw JetError(where + ": " + columnTypeName(c->tableSpec.type) + " column '" +
-                           c->tableSpec.name + "' cannot take part in a relationship");
+        if (!isIndexableType(c->design.type) || c->design.type == ColumnType::Memo) {
+            throw JetError(where + ": " + columnTypeName(c->design.type) + " column '" +
+                           c->design.name + "' cannot take part in a relationship");
         }
         if (std::find(own.begin(), own.end(), c->number) != own.end() ||
             std::find(theirs.begin(), theirs.end(), r->number) != theirs.end()) {
@@ -151,9 +151,9 @@ void RelationshipSet::add(const RelationshipSpec& request, TableAppender& table,
         }
         own.push_back(c->number);
         theirs.push_back(r->number);
-        p.columns.push_back(c->tableSpec.name);
-        p.referencedColumns.push_back(r->tableSpec.name);
-        keyColumns.push_back(KeyColumn{c->tableSpec.type, true, c->tableSpec.name, {}});
+        p.columns.push_back(c->design.name);
+        p.referencedColumns.push_back(r->design.name);
+        keyColumns.push_back(KeyColumn{c->design.type, true, c->design.name, {}});
     }
 
     // One-to-one: both sides' columns are unique.

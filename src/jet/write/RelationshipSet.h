@@ -14,7 +14,7 @@
 #include "jet/format/Format.h"
 #include "jet/format/Value.h"
 #include "jet/write/TableAppender.h"
-#include "jet/write/TableSpec.h"
+#include "jet/write/TableDesign.h"
 
 namespace velunder::jet {
 
@@ -26,7 +26,7 @@ class RelationshipSet {
     // different column types or counts, cascades without enforcement, no unique index over the
     // referenced columns of an enforced one, too many indexes. An enforced one must come before
     // the foreign-key side has rows.
-    void add(const RelationshipSpec& request, TableAppender& table, TableAppender& referenced);
+    void add(const RelationshipDesign& request, TableAppender& table, TableAppender& referenced);
 
     size_t size() const { return planned_.size(); }
 
@@ -40,7 +40,7 @@ class RelationshipSet {
 
   private:
     struct Planned {
-        RelationshipSpec request;
+        RelationshipDesign request;
         TableAppender* table = nullptr;
         TableAppender* referenced = nullptr;
         std::vector<std::string> columns;  // stored names, in the order given

@@ -126,7 +126,7 @@ RowEncoder::RowEncoder(const TableLayout& layout, const Format& format)
       maskBytes_((layout.columns.size() + 7) / 8),
       rng_(std::random_device{}()) {
     for (const ColumnLayout& c : layout.columns) {
-        where_.push_back("column '" + c.tableSpec.name + "' of table '" + layout.name + "'");
+        where_.push_back("column '" + c.design.name + "' of table '" + layout.name + "'");
     }
 }
 
@@ -136,7 +136,7 @@ const std::string& RowEncoder::where(const ColumnLayout& c) const {
 }
 
 void RowEncoder::refuse(const ColumnLayout& c, const Value& v, const std::string& why) const {
-    throw JetError(where(c) + " (" + columnTypeName(c.tableSpec.type) + ") cannot hold the value " +
+    throw JetError(where(c) + " (" + columnTypeName(c.design.type) + ") cannot hold the value " +
                    describeValue(v) + ": " + why);
 }
 
@@ -155,10 +155,10 @@ void RowEncoder::prepare(std::span<const Value> values, int64_t nextAuto, Prepar
         const ColumnLayout& c = cols[i];
         const Value& v = values[i];
         if (isNull(v)) {
-            if (c.tableSpec.type == ColumnType::Boolean) {
+            if (c.design.type == ColumnType::Boolean) {
                 continue;  // a yes/no column is never null: No
             }
-            if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Long) {
+            if (c.design.autoIncrement && c.design.type == ColumnType::Long) {
                 if (nextAuto > std::numeric_limits<int32_t>::max()) {
                     throw JetError(where(c) + ": the autonumber passed 2147483647");
                 }
@@ -168,7 +168,7 @@ void RowEncoder::prepare(std::span<const Value> values, int64_t nextAuto, Prepar
                 row.autoLong = nextAuto;
                 continue;
             }
-            if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Guid) {
+            if (c.design.autoIncrement && c.design.type == ColumnType::Guid) {
                 // A new random replication ID (version 4 layout).
                 uint8_t* at = row.fixed.data() + c.fixedOffset;
                 for (int k = 0; k < 16; k += 8) {
@@ -179,7 +179,7 @@ void RowEncoder::prepare(std::span<const Value> values, int64_t nextAuto, Prepar
                 row.present[i] = 1;
                 continue;
             }
-            if (c.tableSpec.required) {
+            if (c.design.required) {
                 throw JetError(where(c) + " is required and cannot be NULL");
             }
             if (!c.fixed) {
@@ -190,7 +190,7 @@ void RowEncoder::prepare(std::span<const Value> values, int64_t nextAuto, Prepar
         row.present[i] = 1;
         if (c.fixed) {
             prepareFixed(c, v, row.fixed.data() + c.fixedOffset, row);
-            if (c.tableSpec.type == ColumnType::Boolean) {
+            if (c.design.type == ColumnType::Boolean) {
                 row.present[i] = std::get_if<bool>(&v) ? (*std::get_if<bool>(&v) ? 1 : 0)
                                                        : (integerOf(v).value_or(0) != 0 ? 1 : 0);
             }
@@ -205,11 +205,11 @@ void RowEncoder::prepareFixedText(const ColumnLayout& c, const Value& v, uint8_t
     if (!s) {
         refuse(c, v, "a text column takes text");
     }
-    if (s->empty() && !c.tableSpec.allowZeroLength.value_or(true)) {
+    if (s->empty() && !c.design.allowZeroLength.value_or(true)) {
         throw JetError(where(c) + " does not allow zero-length text");
     }
     // Never compressed: the value fills its place in the fixed area, the rest is spaces.
-    const size_t chars = c.tableSpec.length;
+    const size_t chars = c.design.length;
     size_t used = 0;
     if (format_.has.unicodeText) {
         utf8ToUtf16(*s, units_, where(c));
@@ -245,15 +245,15 @@ std::string paddedFixedText(const std::string& text, const ColumnLayout& c, cons
         }
     }
     std::string out = text;
-    if (used < c.tableSpec.length) {
-        out.append(c.tableSpec.length - used, ' ');
+    if (used < c.design.length) {
+        out.append(c.design.length - used, ' ');
     }
     return out;
 }
 
 void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at,
                               PreparedRow& row) {
-    switch (c.tableSpec.type) {
+    switch (c.design.type) {
         case ColumnType::Text:
             prepareFixedText(c, v, at);
             return;
@@ -285,7 +285,7 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
                 refuse(c, v, "Long Integer holds whole numbers -2147483648..2147483647");
             }
             put32(at, uint32_t(int32_t(*i)));
-            if (c.tableSpec.autoIncrement) {
+            if (c.design.autoIncrement) {
                 row.usedAutoLong = true;
                 row.autoLong = std::max<int64_t>(row.autoLong, *i);
             }
@@ -391,24 +391,23 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
             if (d.scale > 28) {
                 refuse(c, v, "scale above 28");
             }
-            if (d.scale < c.tableSpec.scale) {
-                U128 f = pow10(c.tableSpec.scale - d.scale);
+            if (d.scale < c.design.scale) {
+                U128 f = pow10(c.design.scale - d.scale);
                 if (m > (~U128(0)) / f) {
-                    refuse(c, v, fmt::format("more than {} digits", c.tableSpec.precision));
+                    refuse(c, v, fmt::format("more than {} digits", c.design.precision));
                 }
                 m *= f;
-            } else if (d.scale > c.tableSpec.scale) {
-                U128 f = pow10(d.scale - c.tableSpec.scale);
+            } else if (d.scale > c.design.scale) {
+                U128 f = pow10(d.scale - c.design.scale);
                 if (m % f != 0) {
-                    refuse(c, v, fmt::format("more than {} decimals", c.tableSpec.scale));
+                    refuse(c, v, fmt::format("more than {} decimals", c.design.scale));
                 }
                 m /= f;
             }
-            if (m >= pow10(c.tableSpec.precision)) {
-                refuse(
-                    c, v,
-                    fmt::format("more than {} digits (precision {}, scale {})",
-                                c.tableSpec.precision, c.tableSpec.precision, c.tableSpec.scale));
+            if (m >= pow10(c.design.precision)) {
+                refuse(c, v,
+                       fmt::format("more than {} digits (precision {}, scale {})",
+                                   c.design.precision, c.design.precision, c.design.scale));
             }
             at[0] = d.negative && m != 0 ? 0x80 : 0x00;
             // The 128-bit magnitude as four little-endian words, most significant word first.
@@ -423,29 +422,29 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
 }
 
 void RowEncoder::prepareVar(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out) {
-    ColumnType t = c.tableSpec.type;
+    ColumnType t = c.design.type;
     if (t == ColumnType::Text || t == ColumnType::Memo) {
         auto* s = std::get_if<std::string>(&v);
         if (!s) {
             refuse(c, v, "a text column takes text");
         }
-        if (s->empty() && !c.tableSpec.allowZeroLength.value_or(true)) {
+        if (s->empty() && !c.design.allowZeroLength.value_or(true)) {
             throw JetError(where(c) + " does not allow zero-length text");
         }
         if (format_.has.unicodeText) {
             utf8ToUtf16(*s, units_, where(c));
-            if (t == ColumnType::Text && units_.size() > c.tableSpec.length) {
+            if (t == ColumnType::Text && units_.size() > c.design.length) {
                 refuse(c, v,
                        fmt::format("the text has {} characters, the column holds {}", units_.size(),
-                                   c.tableSpec.length));
+                                   c.design.length));
             }
             encodeUnicodeText(units_, (c.extFlags & kColumnExtCompressed) != 0, out);
         } else {
             utf8ToCp1252(*s, out, where(c));
-            if (t == ColumnType::Text && out.size() > c.tableSpec.length) {
+            if (t == ColumnType::Text && out.size() > c.design.length) {
                 refuse(c, v,
                        fmt::format("the text has {} characters, the column holds {}", out.size(),
-                                   c.tableSpec.length));
+                                   c.design.length));
             }
         }
     } else {
@@ -457,8 +456,8 @@ void RowEncoder::prepareVar(const ColumnLayout& c, const Value& v, std::vector<u
         } else {
             refuse(c, v, "a binary column takes bytes");
         }
-        if (t == ColumnType::Binary && out.size() > c.tableSpec.length) {
-            refuse(c, v, fmt::format("the column holds {} bytes", c.tableSpec.length));
+        if (t == ColumnType::Binary && out.size() > c.design.length) {
+            refuse(c, v, fmt::format("the column holds {} bytes", c.design.length));
         }
     }
     if (out.size() > kMaxLongValue) {

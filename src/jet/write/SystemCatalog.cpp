@@ -34,8 +34,8 @@ constexpr int32_t kAcmUserTable = 0x000FFEFF;
 
 constexpr int32_t kSystemObjectFlags = int32_t(0x80000000);
 
-ColumnSpec col(const char* name, ColumnType type, uint16_t length = 0) {
-    ColumnSpec c;
+ColumnDesign col(const char* name, ColumnType type, uint16_t length = 0) {
+    ColumnDesign c;
     c.name = name;
     c.type = type;
     c.length = length;
@@ -94,29 +94,29 @@ SystemTableDef systemTableDef(SystemTable t, const Format& format) {
     // are as wide as a name's bytes.
     const uint16_t text = 255;
     const auto binary = uint16_t(255 * format.column.textBytesPerChar);
-    TableSpec tableSpec;
-    tableSpec.name = systemTableName(t);
+    TableDesign design;
+    design.name = systemTableName(t);
     std::vector<IndexBuild> indexes;
     std::vector<uint16_t> sidColumns;
     switch (t) {
         case SystemTable::Objects:
-            tableSpec.columns = {col("Id", ColumnType::Long),
-                                 col("ParentId", ColumnType::Long),
-                                 col("Name", ColumnType::Text, text),
-                                 col("Type", ColumnType::Integer),
-                                 col("DateCreate", ColumnType::DateTime),
-                                 col("DateUpdate", ColumnType::DateTime),
-                                 col("Owner", ColumnType::Binary, binary),
-                                 col("Flags", ColumnType::Long),
-                                 col("Database", ColumnType::Memo),
-                                 col("Connect", ColumnType::Memo),
-                                 col("ForeignName", ColumnType::Text, text),
-                                 col("RmtInfoShort", ColumnType::Binary, binary),
-                                 col("RmtInfoLong", ColumnType::Ole),
-                                 col("Lv", ColumnType::Ole),
-                                 col("LvProp", ColumnType::Ole),
-                                 col("LvModule", ColumnType::Ole),
-                                 col("LvExtra", ColumnType::Ole)};
+            design.columns = {col("Id", ColumnType::Long),
+                              col("ParentId", ColumnType::Long),
+                              col("Name", ColumnType::Text, text),
+                              col("Type", ColumnType::Integer),
+                              col("DateCreate", ColumnType::DateTime),
+                              col("DateUpdate", ColumnType::DateTime),
+                              col("Owner", ColumnType::Binary, binary),
+                              col("Flags", ColumnType::Long),
+                              col("Database", ColumnType::Memo),
+                              col("Connect", ColumnType::Memo),
+                              col("ForeignName", ColumnType::Text, text),
+                              col("RmtInfoShort", ColumnType::Binary, binary),
+                              col("RmtInfoLong", ColumnType::Ole),
+                              col("Lv", ColumnType::Ole),
+                              col("LvProp", ColumnType::Ole),
+                              col("LvModule", ColumnType::Ole),
+                              col("LvExtra", ColumnType::Ole)};
             sidColumns = {6};
             indexes.push_back(
                 index("ParentIdName", {1, 2},
@@ -126,21 +126,21 @@ SystemTableDef systemTableDef(SystemTable t, const Format& format) {
                                     kLogicalIndexPrimaryKey));
             break;
         case SystemTable::Aces:
-            tableSpec.columns = {
-                col("ObjectId", ColumnType::Long), col("SID", ColumnType::Binary, binary),
-                col("ACM", ColumnType::Long), col("FInheritable", ColumnType::Boolean)};
+            design.columns = {col("ObjectId", ColumnType::Long),
+                              col("SID", ColumnType::Binary, binary), col("ACM", ColumnType::Long),
+                              col("FInheritable", ColumnType::Boolean)};
             sidColumns = {1};
             indexes.push_back(index("ObjectId", {0}, {key(ColumnType::Long, "ObjectId")},
                                     kIndexRequired, kLogicalIndexNormal));
             break;
         case SystemTable::Queries:
-            tableSpec.columns = {
+            design.columns = {
                 col("ObjectId", ColumnType::Long),        col("Attribute", ColumnType::Byte),
                 col("Order", ColumnType::Binary, binary), col("Name1", ColumnType::Text, text),
                 col("Name2", ColumnType::Text, text),     col("Expression", ColumnType::Memo),
                 col("Flag", ColumnType::Integer)};
             if (format.catalogue.queriesHaveLvExtra) {
-                tableSpec.columns.push_back(col("LvExtra", ColumnType::Long));
+                design.columns.push_back(col("LvExtra", ColumnType::Long));
             }
             indexes.push_back(
                 index("ObjectIdAttribute", {0, 1, 2},
@@ -149,14 +149,14 @@ SystemTableDef systemTableDef(SystemTable t, const Format& format) {
                       kIndexUnique, kLogicalIndexPrimaryKey));
             break;
         case SystemTable::Relationships:
-            tableSpec.columns = {col("szRelationship", ColumnType::Text, text),
-                                 col("grbit", ColumnType::Long),
-                                 col("ccolumn", ColumnType::Long),
-                                 col("icolumn", ColumnType::Long),
-                                 col("szObject", ColumnType::Text, text),
-                                 col("szColumn", ColumnType::Text, text),
-                                 col("szReferencedObject", ColumnType::Text, text),
-                                 col("szReferencedColumn", ColumnType::Text, text)};
+            design.columns = {col("szRelationship", ColumnType::Text, text),
+                              col("grbit", ColumnType::Long),
+                              col("ccolumn", ColumnType::Long),
+                              col("icolumn", ColumnType::Long),
+                              col("szObject", ColumnType::Text, text),
+                              col("szColumn", ColumnType::Text, text),
+                              col("szReferencedObject", ColumnType::Text, text),
+                              col("szReferencedColumn", ColumnType::Text, text)};
             indexes.push_back(index("szRelationship", {0},
                                     {key(ColumnType::Text, "szRelationship")}, kIndexIgnoreNulls,
                                     kLogicalIndexNormal));
@@ -167,7 +167,7 @@ SystemTableDef systemTableDef(SystemTable t, const Format& format) {
                                     kIndexIgnoreNulls, kLogicalIndexNormal));
             break;
     }
-    SystemTableDef def{TableLayout::build(tableSpec, format, true), std::move(indexes)};
+    SystemTableDef def{TableLayout::build(design, format, true), std::move(indexes)};
     for (uint16_t c : sidColumns) {
         def.layout.columns[c].flags |= kColumnSystemSid;
     }
@@ -314,9 +314,9 @@ std::vector<CatalogueTable> aceCatalogueTables(const Format& format) {
         return out;
     }
     {
-        TableSpec complexColumns;
+        TableDesign complexColumns;
         complexColumns.name = kComplexColumnsTable;
-        ColumnSpec id = col("ComplexID", ColumnType::Long);
+        ColumnDesign id = col("ComplexID", ColumnType::Long);
         id.autoIncrement = true;
         complexColumns.columns = {
             col("ColumnName", ColumnType::Text, 255), col("ComplexTypeObjectID", ColumnType::Long),
@@ -334,8 +334,8 @@ std::vector<CatalogueTable> aceCatalogueTables(const Format& format) {
                                   keyFlags, kLogicalIndexNormal));
         out.push_back(std::move(t));
     }
-    auto templateTable = [&](const char* name, std::vector<ColumnSpec> columns, uint8_t ext) {
-        TableSpec wanted;
+    auto templateTable = [&](const char* name, std::vector<ColumnDesign> columns, uint8_t ext) {
+        TableDesign wanted;
         wanted.name = name;
         wanted.columns = std::move(columns);
         CatalogueTable t{TableLayout::build(wanted, format), {}, kComplexTemplateFlags};

@@ -25,8 +25,8 @@ TableAppender::TableAppender(PageSink& sink, TableLayout layout, uint32_t tdefPa
         if (c.longValue) {
             longColumns_.push_back({c.number, c.varIndex, std::make_unique<LongValueWriter>(sink)});
         }
-        if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Long) {
-            lastAuto_ = int64_t(c.tableSpec.seed) - 1;
+        if (c.design.autoIncrement && c.design.type == ColumnType::Long) {
+            lastAuto_ = int64_t(c.design.seed) - 1;
         }
     }
 }
@@ -169,11 +169,10 @@ std::pair<bool, bool> TableAppender::gatherKeyValues(const IndexBuild& ix, const
         const ColumnLayout& c = layout_.columns[col];
         // Generated values are not among the caller's: they live in generatedKeyValues_.
         Value& generated = generatedKeyValues_[k];
-        if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Long &&
-            isNull(values[col])) {
+        if (c.design.autoIncrement && c.design.type == ColumnType::Long && isNull(values[col])) {
             generated = int32_t(row.autoLong);
             keyValues_.push_back(&generated);
-        } else if (c.tableSpec.autoIncrement && c.tableSpec.type == ColumnType::Guid &&
+        } else if (c.design.autoIncrement && c.design.type == ColumnType::Guid &&
                    isNull(values[col])) {
             // The generated ID, back from its stored (Windows) byte order.
             static constexpr uint8_t kOrder[16] = {3, 2, 1,  0,  5,  4,  7,  6,
@@ -184,15 +183,15 @@ std::pair<bool, bool> TableAppender::gatherKeyValues(const IndexBuild& ix, const
             }
             generated = g;
             keyValues_.push_back(&generated);
-        } else if (c.tableSpec.fixedLength && std::holds_alternative<std::string>(values[col])) {
+        } else if (c.design.fixedLength && std::holds_alternative<std::string>(values[col])) {
             generated = paddedFixedText(std::get<std::string>(values[col]), c, format_);
             keyValues_.push_back(&generated);
         } else {
             keyValues_.push_back(&values[col]);
         }
-        const bool null = isNull(*keyValues_.back()) && c.tableSpec.type != ColumnType::Boolean;
+        const bool null = isNull(*keyValues_.back()) && c.design.type != ColumnType::Boolean;
         if (null && (ix.def.flags & kIndexRequired)) {
-            throw JetError("column '" + c.tableSpec.name + "' of table '" + layout_.name +
+            throw JetError("column '" + c.design.name + "' of table '" + layout_.name +
                            "' cannot be NULL: index '" + ix.name + "' requires a value");
         }
         allNull = allNull && null;
@@ -315,7 +314,7 @@ uint32_t TableAppender::closePagesEstimate() const {
     uint32_t maps = uint32_t(2 + 2 * longColumns_.size() + indexes_.size());
     size_t defBytes = format_.tdef.headerSize + 16;
     for (const auto& c : layout_.columns) {
-        defBytes += format_.column.size + 2 + 2 * c.tableSpec.name.size() + 10;
+        defBytes += format_.column.size + 2 + 2 * c.design.name.size() + 10;
     }
     uint32_t pages =
         maps * bitmapPagesPerMap +

@@ -92,14 +92,14 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const For
     std::iota(order.begin(), order.end(), 0);
     if (format.has.systemColumnsByName && t.system) {
         std::sort(order.begin(), order.end(), [&](size_t a, size_t c) {
-            return t.columns[a].tableSpec.name < t.columns[c].tableSpec.name;
+            return t.columns[a].design.name < t.columns[c].design.name;
         });
     }
     const auto& cd = format.column;
     for (size_t k : order) {
         const ColumnLayout& c = t.columns[k];
         uint8_t* d = appendBlock(b, cd.size);
-        d[cd.typeAt] = uint8_t(c.tableSpec.type);
+        d[cd.typeAt] = uint8_t(c.design.type);
         if (cd.magicAt != 0) {
             put32(d + cd.magicAt, Format::kTdefMagic);
         }
@@ -109,15 +109,15 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const For
         if (cd.systemMarkAt != 0) {
             put16(d + cd.systemMarkAt, t.system ? 1 : 0);
         }
-        if (c.tableSpec.type == ColumnType::Numeric) {
-            d[cd.precisionAt] = c.tableSpec.precision;
-            d[cd.scaleAt] = c.tableSpec.scale;
+        if (c.design.type == ColumnType::Numeric) {
+            d[cd.precisionAt] = c.design.precision;
+            d[cd.scaleAt] = c.design.scale;
         } else {
             put16(d + cd.sortOrderAt, format.sortOrderId);
             // Access names the order on every column of its catalogue tables and on the text
             // columns of others.
             const bool textual =
-                c.tableSpec.type == ColumnType::Text || c.tableSpec.type == ColumnType::Memo;
+                c.design.type == ColumnType::Text || c.design.type == ColumnType::Memo;
             if (cd.sortVersionAt != 0 && (t.system || textual)) {
                 d[cd.sortVersionAt] = format.newFileSortVersion();
             }
@@ -133,7 +133,7 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const For
         put16(d + cd.lengthAt, c.storedLength);
     }
     for (size_t k : order) {
-        appendName(b, t.columns[k].tableSpec.name, format);
+        appendName(b, t.columns[k].design.name, format);
     }
 
     const auto& rd = format.realIndex;

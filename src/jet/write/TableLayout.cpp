@@ -8,7 +8,7 @@ namespace velunder::jet {
 
 namespace {
 
-void checkColumn(const std::string& table, const ColumnSpec& c, const Format& format) {
+void checkColumn(const std::string& table, const ColumnDesign& c, const Format& format) {
     std::string where = "column '" + c.name + "' of table '" + table + "'";
     if (!isKnownType(c.type)) {
         throw JetError(where + " has an unknown type code " + std::to_string(int(c.type)));
@@ -84,47 +84,47 @@ void checkObjectName(const std::string& what, const std::string& name) {
     }
 }
 
-TableLayout TableLayout::build(const TableSpec& tableSpec, const Format& format, bool system) {
+TableLayout TableLayout::build(const TableDesign& design, const Format& format, bool system) {
     TableLayout t;
-    t.name = tableSpec.name;
+    t.name = design.name;
     t.system = system;
     if (!system) {
-        checkObjectName("table", tableSpec.name);
-        if (tableSpec.columns.empty()) {
-            throw JetError("table '" + tableSpec.name + "' has no columns");
+        checkObjectName("table", design.name);
+        if (design.columns.empty()) {
+            throw JetError("table '" + design.name + "' has no columns");
         }
-        if (tableSpec.columns.size() > format.row.maxColumns) {
-            throw JetError("table '" + tableSpec.name + "' has " +
-                           std::to_string(tableSpec.columns.size()) +
+        if (design.columns.size() > format.row.maxColumns) {
+            throw JetError("table '" + design.name + "' has " +
+                           std::to_string(design.columns.size()) +
                            " columns; at most 255 are allowed");
         }
         std::set<std::string> seen;
-        for (const auto& c : tableSpec.columns) {
-            checkObjectName("column of table '" + tableSpec.name + "'", c.name);
-            checkColumn(tableSpec.name, c, format);
+        for (const auto& c : design.columns) {
+            checkObjectName("column of table '" + design.name + "'", c.name);
+            checkColumn(design.name, c, format);
             std::string folded;
             for (char ch : c.name) {
                 folded += char(std::tolower(static_cast<unsigned char>(ch)));
             }
             if (!seen.insert(folded).second) {
-                throw JetError("table '" + tableSpec.name + "' has two columns named '" + c.name +
+                throw JetError("table '" + design.name + "' has two columns named '" + c.name +
                                "'");
             }
         }
     }
     uint16_t fixedOffset = 0;
     uint16_t varIndex = 0;
-    for (size_t i = 0; i < tableSpec.columns.size(); ++i) {
+    for (size_t i = 0; i < design.columns.size(); ++i) {
         ColumnLayout c;
-        c.tableSpec = tableSpec.columns[i];
+        c.design = design.columns[i];
         c.number = uint16_t(i);
-        ColumnType type = c.tableSpec.type;
-        const bool fixedText = type == ColumnType::Text && c.tableSpec.fixedLength;
+        ColumnType type = c.design.type;
+        const bool fixedText = type == ColumnType::Text && c.design.fixedLength;
         c.fixed = !isVariableType(type) || fixedText;
         c.longValue = isLongValueType(type);
         if (fixedText) {
             c.varIndex = varIndex;
-            c.storedLength = uint16_t(c.tableSpec.length * format.column.textBytesPerChar);
+            c.storedLength = uint16_t(c.design.length * format.column.textBytesPerChar);
             c.fixedOffset = fixedOffset;
             fixedOffset = uint16_t(fixedOffset + c.storedLength);
             c.flags = kColumnFixed | kColumnUpdatable;
@@ -137,19 +137,19 @@ TableLayout TableLayout::build(const TableSpec& tableSpec, const Format& format,
         } else {
             c.varIndex = varIndex++;
             if (type == ColumnType::Text) {
-                c.storedLength = uint16_t(c.tableSpec.length * format.column.textBytesPerChar);
+                c.storedLength = uint16_t(c.design.length * format.column.textBytesPerChar);
             } else if (type == ColumnType::Binary) {
-                c.storedLength = c.tableSpec.length;
+                c.storedLength = c.design.length;
             }
             c.flags = kColumnUpdatable;
         }
-        if (c.tableSpec.autoIncrement) {
+        if (c.design.autoIncrement) {
             c.flags |= type == ColumnType::Long ? kColumnAutoLong : kColumnAutoGuid;
         }
         if (system) {
             c.flags |= kColumnSystem;
         }
-        if (format.has.compressedText && c.tableSpec.compressedUnicode &&
+        if (format.has.compressedText && c.design.compressedUnicode &&
             (type == ColumnType::Text || type == ColumnType::Memo)) {
             c.extFlags |= kColumnExtCompressed;
         }
@@ -162,7 +162,7 @@ TableLayout TableLayout::build(const TableSpec& tableSpec, const Format& format,
 
 const ColumnLayout* TableLayout::find(const std::string& column) const {
     for (const auto& c : columns) {
-        if (c.tableSpec.name == column) {
+        if (c.design.name == column) {
             return &c;
         }
     }

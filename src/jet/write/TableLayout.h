@@ -10,12 +10,12 @@
 
 #include "jet/format/Flags.h"
 #include "jet/format/Format.h"
-#include "jet/write/TableSpec.h"
+#include "jet/write/TableDesign.h"
 
 namespace velunder::jet {
 
 struct ColumnLayout {
-    ColumnSpec tableSpec;
+    ColumnDesign design;
     uint16_t number = 0;
     uint16_t varIndex = 0;      // variable columns: slot; fixed: variable columns before it
     uint16_t fixedOffset = 0;   // fixed columns only
@@ -40,9 +40,9 @@ struct TableLayout {
     // table, as Access keeps MSysComplexColumns.
     bool userTableType = false;
 
-    // Lays out the columns of `tableSpec`. User tables are checked against the format's limits
+    // Lays out the columns of `design`. User tables are checked against the format's limits
     // (names, lengths, counts, types the version lacks) with errors naming table and column.
-    static TableLayout build(const TableSpec& tableSpec, const Format& format, bool system = false);
+    static TableLayout build(const TableDesign& design, const Format& format, bool system = false);
 
     const ColumnLayout* find(const std::string& column) const;
 };

@@ -12,7 +12,7 @@
 
 namespace velunder::jet {
 
-struct ColumnSpec {
+struct ColumnDesign {
     std::string name;
     ColumnType type = ColumnType::Text;
     // Text: characters (1..255); Binary: bytes (1..255; 1..510 in .accdb files); ignored for
@@ -37,31 +37,31 @@ struct ColumnSpec {
     std::optional<std::string> description;
 };
 
-struct IndexColumnSpec {
+struct IndexColumnDesign {
     std::string column;
     bool ascending = true;
 };
 
-struct IndexSpec {
+struct IndexDesign {
     std::string name;
-    std::vector<IndexColumnSpec> columns;
+    std::vector<IndexColumnDesign> columns;
     bool primaryKey = false;
     bool unique = false;
     bool ignoreNulls = false;
     bool required = false;
 };
 
-struct TableSpec {
+struct TableDesign {
     std::string name;
-    std::vector<ColumnSpec> columns;
+    std::vector<ColumnDesign> columns;
     // Logical indexes; those over the same columns in the same order with the same flags share
     // one real index, as in Access.
-    std::vector<IndexSpec> indexes;
+    std::vector<IndexDesign> indexes;
 };
 
 // A relationship between two tables of the new database: `columns` of `table` (the foreign-key
 // side) name the row of `referencedTable` whose `referencedColumns` hold the same values.
-struct RelationshipSpec {
+struct RelationshipDesign {
     std::string name;
     std::string table;
     std::vector<std::string> columns;
