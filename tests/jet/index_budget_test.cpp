@@ -19,6 +19,7 @@
 #include "jet/check/Check.h"
 #include "jet/database/Database.h"
 #include "jet/format/JetError.h"
+#include "jet/index/IndexKeys.h"
 #include "jet/write/DatabaseWriter.h"
 
 using namespace velunder::jet;
@@ -263,4 +264,45 @@ TEST(IndexBudgetFiles, BudgetFromTheEnvironment) {
     }
     ::unsetenv("VELUNDER_INDEX_MEMORY_MB");
     expectConsistent(dir / "small.mdb");
+}
+
+// A run that cannot be written (its folder is gone) fails the row that waits for it and loses no
+// key: they are back in memory, still refuse their twins, and more may follow, all in order.
+TEST(IndexBudgetFiles, RunThatCannotBeWrittenKeepsItsKeys) {
+    KeyMemoryBudget budget(size_t{64} << 10, tempDir("gone") / "missing" / "keys.mdb");
+    IndexKeys keys(true, &budget);
+    const auto keyOf = [](uint32_t i) {
+        const uint32_t v = i * 2654435761u;  // distinct, in no order
+        return Bytes{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    };
+    uint32_t added = 0;
+    std::optional<std::string> failure;
+    for (; added < 100000 && !failure; ++added) {
+        try {
+            budget.settle();
+        } catch (const std::exception& e) {
+            failure = e.what();
+            break;
+        }
+        const Bytes key = keyOf(added);
+        ASSERT_TRUE(keys.accepts(key, false)) << added;
+        ASSERT_TRUE(keys.add(key, IndexRowRef{100 + added / 100, uint8_t(added % 100)}, false));
+    }
+    ASSERT_TRUE(failure) << "no run failed";
+    EXPECT_NE(failure->find("missing"), std::string::npos) << *failure;
+    EXPECT_EQ(keys.size(), added);
+    EXPECT_FALSE(keys.accepts(keyOf(0), false));
+    EXPECT_FALSE(keys.accepts(keyOf(added - 1), false));
+    ASSERT_TRUE(keys.add(keyOf(added), IndexRowRef{5000, 0}, false));
+
+    SortedKeys sorted = keys.sorted();
+    uint32_t count = 0;
+    Bytes previous;
+    while (sorted.next()) {
+        const Bytes key(sorted.key().begin(), sorted.key().end());
+        EXPECT_TRUE(count == 0 || previous < key) << count;
+        previous = key;
+        ++count;
+    }
+    EXPECT_EQ(count, added + 1);
 }

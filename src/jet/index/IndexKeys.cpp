@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <system_error>
 
 #include "jet/index/KeyHash.h"
 
@@ -14,17 +15,28 @@ constexpr size_t kSortBytesPerEntry = 36;
 // A filter gets two bytes a key on disk, but all filters together at most half the budget.
 constexpr size_t kFilterBytesPerKey = 2;
 constexpr uint64_t kFirstFilterKeys = uint64_t{1} << 20;
+// How many keys ahead to ask for memory that is read out of order.
+constexpr size_t kAhead = 16;
 
 }  // namespace
 
 KeyMemoryBudget::KeyMemoryBudget(size_t limitBytes, std::filesystem::path beside)
     : limit_(limitBytes), beside_(std::move(beside)) {}
 
-void KeyMemoryBudget::spillLargest() {
+void KeyMemoryBudget::waitForRuns() {
+    for (IndexKeys* m : members_) {
+        m->waitForRun();
+    }
+}
+
+void KeyMemoryBudget::settleSlow() {
+    if (used_ > limit_) {
+        waitForRuns();
+    }
     // A gathering much smaller than the budget is not worth a run of its own: with filters and
     // fences taking the rest, the budget is then passed rather than writing tiny runs.
-    const size_t smallest = std::max<size_t>(limit_ / 32, 1);
-    while (used_ > limit_) {
+    const size_t smallest = std::max<size_t>(limit_ / 64, 1);
+    while (2 * buffered_ > roomForBuffers()) {
         IndexKeys* largest = nullptr;
         size_t most = 0;
         for (IndexKeys* m : members_) {
@@ -37,92 +49,28 @@ void KeyMemoryBudget::spillLargest() {
         if (largest == nullptr || most < smallest) {
             return;
         }
-        largest->spill();
-    }
-}
-
-SortedKeys::SortedKeys(const SortKeyBuffer& memory, const KeyRunFile* runs) : memory_(&memory) {
-    const size_t runCount = runs ? runs->runCount() : 0;
-    cursors_.reserve(runCount);
-    for (size_t r = 0; r < runCount; ++r) {
-        cursors_.emplace_back(*runs, r);
-    }
-    keys_.resize(runCount + 1);
-    rows_.resize(runCount + 1);
-}
-
-bool SortedKeys::advance(size_t source) {
-    if (source < cursors_.size()) {
-        KeyRunFile::Cursor& c = cursors_[source];
-        if (!c.next()) {
-            return false;
-        }
-        keys_[source] = c.key();
-        rows_[source] = c.rowPointer();
-        return true;
-    }
-    if (memoryAt_ >= memory_->size()) {
-        return false;
-    }
-    keys_[source] = memory_->key(memoryAt_);
-    rows_[source] = memory_->row(memoryAt_).pointer();
-    ++memoryAt_;
-    return true;
-}
-
-bool SortedKeys::before(size_t a, size_t b) const {
-    return compareIndexEntries(keys_[a], IndexRowRef::fromPointer(rows_[a]), keys_[b],
-                               IndexRowRef::fromPointer(rows_[b])) < 0;
-}
-
-bool SortedKeys::next() {
-    // Nothing on disk: the keys in memory are the stream.
-    if (cursors_.empty()) {
-        if (memoryAt_ >= memory_->size()) {
-            return false;
-        }
-        key_ = memory_->key(memoryAt_);
-        row_ = memory_->row(memoryAt_).pointer();
-        ++memoryAt_;
-        return true;
-    }
-    // A heap of the sources by their current entry; the top is the next entry of the stream.
-    const auto later = [this](size_t a, size_t b) { return before(b, a); };
-    if (!started_) {
-        started_ = true;
-        for (size_t s = 0; s < keys_.size(); ++s) {
-            if (advance(s)) {
-                heap_.push_back(s);
-            }
-        }
-        std::make_heap(heap_.begin(), heap_.end(), later);
-    } else if (!heap_.empty()) {
-        // The entry handed out last is still the top: move its source on.
-        std::pop_heap(heap_.begin(), heap_.end(), later);
-        if (advance(heap_.back())) {
-            std::push_heap(heap_.begin(), heap_.end(), later);
-        } else {
-            heap_.pop_back();
+        largest->startRun();
+        if (used_ > limit_) {
+            waitForRuns();
         }
     }
-    if (heap_.empty()) {
-        return false;
-    }
-    key_ = keys_[heap_.front()];
-    row_ = rows_[heap_.front()];
-    return true;
 }
 
 IndexKeys::IndexKeys(bool unique, KeyMemoryBudget* budget)
-    : unique_(unique), budget_(budget), buffer_(unique) {
+    : unique_(unique), budget_(budget), buffer_(unique), leaving_(unique) {
     if (budget_) {
         budget_->members_.push_back(this);
     }
 }
 
 IndexKeys::~IndexKeys() {
+    if (writing_.valid()) {
+        writing_.wait();  // what it met no longer matters: the keys are dropped
+    }
     if (budget_) {
         budget_->used_ -= charged_;
+        budget_->buffered_ -= chargedBuffer_;
+        budget_->leaving_ -= chargedLeaving_;
         std::erase(budget_->members_, this);
     }
 }
@@ -130,8 +78,13 @@ IndexKeys::~IndexKeys() {
 void IndexKeys::charge() {
     if (budget_) {
         const size_t now = memoryBytes();
+        const size_t buffered = memoryInBuffer();
         budget_->used_ = budget_->used_ - charged_ + now;
+        budget_->buffered_ = budget_->buffered_ - chargedBuffer_ + buffered;
+        budget_->leaving_ = budget_->leaving_ - chargedLeaving_ + leavingBytes_;
         charged_ = now;
+        chargedBuffer_ = buffered;
+        chargedLeaving_ = leavingBytes_;
     }
 }
 
@@ -140,8 +93,8 @@ size_t IndexKeys::memoryInBuffer() const {
 }
 
 size_t IndexKeys::memoryBytes() const {
-    return memoryInBuffer() + filter_.memoryBytes() + (runs_ ? runs_->memoryBytes() : 0) +
-           lastKey_.capacity();
+    return memoryInBuffer() + leavingBytes_ + filter_.memoryBytes() +
+           (runs_ ? runs_->memoryBytes() : 0) + lastKey_.capacity();
 }
 
 bool IndexKeys::accepts(std::span<const uint8_t> key, bool hasNull) {
@@ -153,11 +106,16 @@ bool IndexKeys::accepts(std::span<const uint8_t> key, bool hasNull) {
             return true;
         }
         ascending_ = false;
-        if (runCount() > 0) {
+        if (writing_.valid()) {
+            waitForRun();  // puts every run so far behind the filter
+        } else if (runCount() > 0) {
             rebuildFilter();
         }
     }
     if (!buffer_.accepts(key, false)) {
+        return false;
+    }
+    if (writing_.valid() && leaving_.holds(key)) {
         return false;
     }
     if (runCount() == 0 || !filter_.mayContain(hashKey(key))) {
@@ -174,6 +132,9 @@ bool IndexKeys::accepts(std::span<const uint8_t> key, bool hasNull) {
 void IndexKeys::prefetch(std::span<const uint8_t> key, bool hasNull) const {
     if (unique_ && !hasNull && !ascending_) {
         buffer_.prefetch(key, false);
+        if (writing_.valid()) {
+            leaving_.prefetch(key, false);
+        }
         if (runCount() > 0) {
             filter_.prefetch(hashKey(key));
         }
@@ -197,67 +158,191 @@ void IndexKeys::sortMemory() {
 }
 
 SortedKeys IndexKeys::sorted() {
+    waitForRun();
     buffer_.sort();
     return SortedKeys(buffer_, runs_.get());
 }
 
-void IndexKeys::spill() {
+void IndexKeys::startRun() {
     if (buffer_.empty()) {
         return;
     }
-    const size_t tableSlots = buffer_.tableSlots();
-    buffer_.sort();
+    waitForRun();
     if (!runs_) {
         runs_ = std::make_unique<KeyRunFile>(budget_ ? budget_->beside()
                                                      : std::filesystem::path("index"));
     }
-    try {
-        runs_->beginRun();
-        for (size_t i = 0; i < buffer_.size(); ++i) {
-            runs_->append(buffer_.key(i), buffer_.row(i).pointer());
-        }
-        runs_->endRun();
-    } catch (...) {
-        // The keys stay in memory, in order, and more may be added.
-        runs_->abandonRun();
-        buffer_.reopen();
-        throw;
-    }
-    if (unique_ && !ascending_) {
-        if (filtered_ + buffer_.size() > filterCapacity_) {
-            rebuildFilter();
-        } else {
-            for (size_t i = 0; i < buffer_.size(); ++i) {
-                if (!buffer_.hasNull(i)) {
-                    filter_.insert(hashKey(buffer_.key(i)));
-                }
-            }
-            filtered_ += buffer_.size();
-        }
-    }
+    const size_t tableSlots = buffer_.tableSlots();
+    std::swap(buffer_, leaving_);  // leaving_ was empty; its arrays serve the next keys
     buffer_.clear(tableSlots);
+    leavingBytes_ = leaving_.usedBytes() + leaving_.size() * kSortBytesPerEntry;
+    leavingFilter_ = FilterWork::None;
+    if (unique_ && !ascending_) {
+        if (filtered_ + leaving_.size() <= filterCapacity_) {
+            leavingFilter_ = FilterWork::Add;
+        } else {
+            // A larger filter, built beside the old one, which serves until the run is in.
+            leavingFilter_ = FilterWork::Rebuild;
+            nextFilterSize_ = filterSize(runs_->entryCount() + leaving_.size());
+            leavingBytes_ += nextFilterSize_.bytes;
+        }
+    }
+    try {
+        writing_ = std::async(std::launch::async, [this] { writeLeaving(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the run is written when it is waited for.
+        writing_ = std::async(std::launch::deferred, [this] { writeLeaving(); });
+    }
     charge();
 }
 
-// A filter for every key on disk, with room for as many again (up to its share of the budget).
-void IndexKeys::rebuildFilter() {
-    const uint64_t onDisk = runs_->entryCount();
-    uint64_t capacity = std::max(onDisk * 2, kFirstFilterKeys);
-    size_t bytes = static_cast<size_t>(capacity * kFilterBytesPerKey);
-    if (budget_ && bytes > budget_->limit() / 2) {
-        bytes = budget_->limit() / 2;
-        capacity = std::numeric_limits<uint64_t>::max();  // as good as it gets: never again
-    }
-    filter_ = KeyFilter();  // the old one goes first
-    filter_ = KeyFilter(bytes);
-    for (size_t r = 0; r < runs_->runCount(); ++r) {
-        KeyRunFile::Cursor c(*runs_, r);
-        while (c.next()) {
-            filter_.insert(hashKey(c.key()));
+namespace {
+
+// Puts hashes in a filter, each block asked for a few keys before it is written.
+class FilterFeeder {
+  public:
+    explicit FilterFeeder(KeyFilter& filter) : filter_(filter) {}
+    ~FilterFeeder() {
+        for (; done_ < count_; ++done_) {
+            filter_.insert(hashes_[done_ % kAhead]);
         }
     }
-    filterCapacity_ = capacity;
-    filtered_ = onDisk;
+    FilterFeeder(const FilterFeeder&) = delete;
+    FilterFeeder& operator=(const FilterFeeder&) = delete;
+
+    void put(uint64_t hash) {
+        if (count_ - done_ == kAhead) {
+            filter_.insert(hashes_[done_ % kAhead]);
+            ++done_;
+        }
+        filter_.prefetch(hash);
+        hashes_[count_ % kAhead] = hash;
+        ++count_;
+    }
+
+  private:
+    KeyFilter& filter_;
+    uint64_t hashes_[kAhead] = {};
+    size_t count_ = 0;
+    size_t done_ = 0;
+};
+
+}  // namespace
+
+void IndexKeys::writeLeaving() {
+    const LargeArray<uint32_t> order = leaving_.sortedOrder();
+    const size_t n = order.size();
+    runs_->beginRun();
+    try {
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+                __builtin_prefetch(leaving_.key(order[i + kAhead]).data());
+            }
+            runs_->append(leaving_.key(order[i]), leaving_.row(order[i]).pointer());
+        }
+        runs_->endRun();
+    } catch (...) {
+        runs_->abandonRun();
+        throw;
+    }
+    if (leavingFilter_ == FilterWork::None) {
+        return;
+    }
+    // The filter the keys go to: the one in use (which the other thread reads meanwhile, as
+    // KeyFilter allows), or a new one with the keys of every earlier run too.
+    KeyFilter* into = &filter_;
+    if (leavingFilter_ == FilterWork::Rebuild) {
+        nextFilter_ = KeyFilter(nextFilterSize_.bytes);
+        into = &nextFilter_;
+    }
+    FilterFeeder feeder(*into);
+    for (size_t i = 0; i < n; ++i) {
+        if (!leaving_.hasNull(i)) {
+            feeder.put(hashKey(leaving_.key(i)));
+        }
+    }
+    if (leavingFilter_ == FilterWork::Rebuild) {
+        for (size_t r = 0; r < runs_->runCount(); ++r) {
+            KeyRunFile::Cursor c(*runs_, r);
+            while (c.next()) {
+                feeder.put(hashKey(c.key()));
+            }
+        }
+    }
+}
+
+void IndexKeys::waitForRun() {
+    if (!writing_.valid()) {
+        return;
+    }
+    try {
+        writing_.get();
+    } catch (...) {
+        nextFilter_ = KeyFilter();
+        restoreLeaving();
+        throw;
+    }
+    runs_->commitRun();
+    switch (leavingFilter_) {
+        case FilterWork::Add:
+            filtered_ += leaving_.size();
+            break;
+        case FilterWork::Rebuild:
+            filter_ = std::move(nextFilter_);
+            nextFilter_ = KeyFilter();
+            filterCapacity_ = nextFilterSize_.capacity;
+            filtered_ = runs_->entryCount();
+            break;
+        case FilterWork::None:
+            if (unique_ && !ascending_) {
+                rebuildFilter();  // the keys stopped ascending while the run was written
+            }
+            break;
+    }
+    leaving_.clear();
+    leavingBytes_ = 0;
+    charge();
+}
+
+// The run did not reach the disk: its keys come back into memory, with those added since (which
+// were checked against them), and more may be added.
+void IndexKeys::restoreLeaving() {
+    for (size_t i = 0; i < buffer_.size(); ++i) {
+        leaving_.add(buffer_.key(i), buffer_.row(i), buffer_.hasNull(i));
+    }
+    std::swap(buffer_, leaving_);
+    leaving_.clear();
+    leavingBytes_ = 0;
+    charge();
+}
+
+// A filter for `onDisk` keys with room for as many again, up to its share of the budget.
+IndexKeys::FilterSize IndexKeys::filterSize(uint64_t onDisk) const {
+    FilterSize size;
+    size.capacity = std::max(onDisk * 2, kFirstFilterKeys);
+    size.bytes = static_cast<size_t>(size.capacity * kFilterBytesPerKey);
+    if (budget_ && size.bytes > budget_->limit() / 2) {
+        size.bytes = budget_->limit() / 2;
+        size.capacity = std::numeric_limits<uint64_t>::max();  // as good as it gets: never again
+    }
+    return size;
+}
+
+void IndexKeys::rebuildFilter() {
+    const FilterSize size = filterSize(runs_->entryCount());
+    filter_ = KeyFilter();  // the old one goes first
+    filter_ = KeyFilter(size.bytes);
+    {
+        FilterFeeder feeder(filter_);
+        for (size_t r = 0; r < runs_->runCount(); ++r) {
+            KeyRunFile::Cursor c(*runs_, r);
+            while (c.next()) {
+                feeder.put(hashKey(c.key()));
+            }
+        }
+    }
+    filterCapacity_ = size.capacity;
+    filtered_ = runs_->entryCount();
     charge();
 }
 

@@ -17,6 +17,7 @@ class KeyFilter {
     // A filter of `bytes` bytes (whole 64-byte blocks, at least one); 16 bits a key suit it.
     explicit KeyFilter(size_t bytes);
 
+    // insert() may run on one thread while mayContain() runs on others (never two inserts).
     void insert(uint64_t hash);
     bool mayContain(uint64_t hash) const;
     void prefetch(uint64_t hash) const;
@@ -25,10 +26,11 @@ class KeyFilter {
     size_t memoryBytes() const { return blocks_.memoryBytes(); }
 
   private:
-    struct Block {
+    struct alignas(64) Block {
         uint64_t words[8];
     };
     size_t blockOf(uint64_t hash) const;
+    static void masksOf(uint64_t hash, uint64_t (&masks)[8]);
 
     LargeArray<Block> blocks_;
 };

@@ -48,6 +48,7 @@ void KeyRunFile::beginRun() {
     lastFence_ = written_;
     openEntries_ = 0;
     pending_.clear();
+    pending_.reserve(kWriteBatch + 2 + 0xFFFF + 4);
 }
 
 void KeyRunFile::append(std::span<const uint8_t> key, uint32_t rowPointer) {
@@ -61,14 +62,19 @@ void KeyRunFile::append(std::span<const uint8_t> key, uint32_t rowPointer) {
         open_->fenceKeyEnds.push_back(static_cast<uint32_t>(open_->fenceKeys.size()));
         lastFence_ = at;
     }
-    const uint8_t head[2] = {static_cast<uint8_t>(key.size()),
-                             static_cast<uint8_t>(key.size() >> 8)};
-    pending_.insert(pending_.end(), head, head + 2);
-    pending_.insert(pending_.end(), key.begin(), key.end());
-    const uint8_t row[4] = {static_cast<uint8_t>(rowPointer), static_cast<uint8_t>(rowPointer >> 8),
-                            static_cast<uint8_t>(rowPointer >> 16),
-                            static_cast<uint8_t>(rowPointer >> 24)};
-    pending_.insert(pending_.end(), row, row + 4);
+    const size_t from = pending_.size();
+    pending_.resize(from + key.size() + kEntryOverhead);
+    uint8_t* p = pending_.data() + from;
+    p[0] = static_cast<uint8_t>(key.size());
+    p[1] = static_cast<uint8_t>(key.size() >> 8);
+    if (!key.empty()) {
+        std::memcpy(p + 2, key.data(), key.size());
+    }
+    p += 2 + key.size();
+    p[0] = static_cast<uint8_t>(rowPointer);
+    p[1] = static_cast<uint8_t>(rowPointer >> 8);
+    p[2] = static_cast<uint8_t>(rowPointer >> 16);
+    p[3] = static_cast<uint8_t>(rowPointer >> 24);
     ++openEntries_;
     if (pending_.size() >= kWriteBatch) {
         writeOut();
@@ -101,12 +107,21 @@ void KeyRunFile::endRun() {
     open_->fenceOffsets.shrink_to_fit();
     open_->fenceKeys.shrink_to_fit();
     open_->fenceKeyEnds.shrink_to_fit();
-    entries_ += openEntries_;
-    fenceBytes_ += open_->fenceOffsets.capacity() * 8 + open_->fenceKeyEnds.capacity() * 4 +
-                   open_->fenceKeys.capacity();
-    runs_.push_back(std::move(*open_));
+    finished_ = std::move(open_);
+    finishedEntries_ = openEntries_;
     open_.reset();
     std::vector<uint8_t>().swap(pending_);  // its memory belongs to the next run's keys
+}
+
+void KeyRunFile::commitRun() {
+    if (!finished_) {
+        return;
+    }
+    entries_ += finishedEntries_;
+    fenceBytes_ += finished_->fenceOffsets.capacity() * 8 + finished_->fenceKeyEnds.capacity() * 4 +
+                   finished_->fenceKeys.capacity();
+    runs_.push_back(std::move(*finished_));
+    finished_.reset();
 }
 
 void KeyRunFile::abandonRun() noexcept {

@@ -29,11 +29,16 @@ class KeyRunFile {
     KeyRunFile(const KeyRunFile&) = delete;
     KeyRunFile& operator=(const KeyRunFile&) = delete;
 
-    // Writing one run: entries must come in index order. endRun() makes it part of the file;
-    // after an error (a full disk, say) the run is dropped and the file stays as it was.
+    // Writing one run: entries must come in index order. endRun() finishes writing it and
+    // commitRun() makes it one of the runs that runCount(), contains() and cursors see; after an
+    // error (a full disk, say) abandonRun() drops it and the file stays as it was.
+    //
+    // The writing calls (beginRun to endRun, or abandonRun) may run on another thread than the
+    // rest, one run at a time, as long as commitRun() comes after that thread is done.
     void beginRun();
     void append(std::span<const uint8_t> key, uint32_t rowPointer);
     void endRun();
+    void commitRun();
     void abandonRun() noexcept;
 
     size_t runCount() const { return runs_.size(); }
@@ -86,6 +91,8 @@ class KeyRunFile {
     std::unique_ptr<TempFile> file_;
     std::vector<Run> runs_;
     std::optional<Run> open_;
+    std::optional<Run> finished_;  // written, not yet committed
+    uint64_t finishedEntries_ = 0;
     uint64_t written_ = 0;  // bytes of the file that belong to finished runs or are written
     uint64_t lastFence_ = 0;
     uint64_t openEntries_ = 0;

@@ -188,8 +188,57 @@ void SortKeyBuffer::sort() {
     if (sorted_) {
         return;
     }
-    sortByKeyChunks();
+    const LargeArray<Item> items = orderByKeyChunks();
+    LargeArray<Entry> ordered;
+    for (const Item& it : items) {
+        ordered.push_back(entries_[it.entry]);
+    }
+    entries_ = std::move(ordered);
     sorted_ = true;
+}
+
+LargeArray<uint32_t> SortKeyBuffer::sortedOrder() const {
+    LargeArray<uint32_t> order(entries_.size());
+    if (sorted_) {
+        for (size_t i = 0; i < order.size(); ++i) {
+            order[i] = static_cast<uint32_t>(i);
+        }
+        return order;
+    }
+    const LargeArray<Item> items = orderByKeyChunks();
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = items[i].entry;
+    }
+    return order;
+}
+
+bool SortKeyBuffer::holds(std::span<const uint8_t> k) const {
+    if (!unique_) {
+        return false;  // only unique buffers can answer; callers ask only them
+    }
+    if (ascending_) {
+        // No table yet: the keys without nulls are in ascending order as stored.
+        if (withNull_ == 0) {
+            const auto at =
+                std::partition_point(entries_.begin(), entries_.end(), [&](const Entry& e) {
+                    return std::ranges::lexicographical_compare(
+                        std::span<const uint8_t>(keyBytes_.data() + e.offset, e.length), k);
+                });
+            return at != entries_.end() &&
+                   std::ranges::equal(key(static_cast<uint32_t>(at - entries_.begin())), k);
+        }
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            if (!entries_[i].hasNull && std::ranges::equal(key(i), k)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (table_.empty()) {
+        return false;
+    }
+    size_t slot = 0;
+    return findKey(k, hashKey(k) & kTagMask, slot);
 }
 
 void SortKeyBuffer::clear(size_t tableSlots) {
@@ -231,11 +280,7 @@ SortKeyBuffer::Chunk SortKeyBuffer::chunkAt(uint32_t entry, size_t depth) const 
 // runs that tie go on to the next sixteen. Comparisons are then of integers held next to each
 // other rather than of key bytes scattered over memory, and keys that share a long start (a
 // domain, a common word) cost no more than keys that do not.
-void SortKeyBuffer::sortByKeyChunks() {
-    struct Item {
-        Chunk chunk;
-        uint32_t entry;
-    };
+LargeArray<SortKeyBuffer::Item> SortKeyBuffer::orderByKeyChunks() const {
     LargeArray<Item> items(entries_.size());
     for (size_t i = 0; i < items.size(); ++i) {
         items[i].entry = static_cast<uint32_t>(i);
@@ -288,11 +333,7 @@ void SortKeyBuffer::sortByKeyChunks() {
             i = j;
         }
     }
-    LargeArray<Entry> ordered;
-    for (const Item& it : items) {
-        ordered.push_back(entries_[it.entry]);
-    }
-    entries_ = std::move(ordered);
+    return items;
 }
 
 size_t SortKeyBuffer::distinctKeys() const {

@@ -35,6 +35,9 @@ class SortKeyBuffer {
     // Starts fetching the part of the uniqueness table that accepts() of this key will read, so
     // that the caller can do other work meanwhile. Changes nothing.
     void prefetch(std::span<const uint8_t> key, bool hasNull = false) const;
+    // Whether an entry with these key bytes and no null is there. Reads only, so it may run
+    // beside sortedOrder() and the other const members on another thread.
+    bool holds(std::span<const uint8_t> key) const;
 
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -42,6 +45,9 @@ class SortKeyBuffer {
     // Puts the entries in index order: key bytes, then row. Ends the adding: add() afterwards
     // throws.
     void sort();
+    // The entry numbers in index order, leaving the entries where they are (and the buffer
+    // usable for holds()).
+    LargeArray<uint32_t> sortedOrder() const;
     // After sort(): lets add() take more entries again (the ones there stay in order).
     void reopen();
     // Empties the buffer for new entries, keeping the memory its arrays took. `tableSlots`: the
@@ -91,7 +97,11 @@ class SortKeyBuffer {
         auto operator<=>(const Chunk&) const = default;
     };
     Chunk chunkAt(uint32_t entry, size_t depth) const;
-    void sortByKeyChunks();
+    struct Item {
+        Chunk chunk;
+        uint32_t entry;
+    };
+    LargeArray<Item> orderByKeyChunks() const;
 
     LargeArray<uint8_t> keyBytes_;
     LargeArray<Entry> entries_;

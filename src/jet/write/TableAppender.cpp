@@ -327,6 +327,9 @@ uint32_t TableAppender::closePagesEstimate() const {
 
 void TableAppender::buildIndexes() {
     const Format& layout = format_;
+    for (auto& ix : indexes_) {
+        ix.keys->waitForRun();
+    }
     // Sorting touches only an index's own keys: the next index sorts on another thread while
     // this one's tree is written.
     if (!indexes_.empty()) {

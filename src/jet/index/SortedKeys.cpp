@@ -1,0 +1,196 @@
+#include "jet/index/SortedKeys.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace velunder::jet {
+namespace {
+
+// Entries the merge thread gathers before handing them over: enough that the hand-over costs
+// little, few enough that the reader starts soon.
+constexpr size_t kBatchEntries = 8192;
+
+}  // namespace
+
+KeyMerge::KeyMerge(const SortKeyBuffer& memory, const KeyRunFile* runs) : memory_(&memory) {
+    const size_t runCount = runs ? runs->runCount() : 0;
+    cursors_.reserve(runCount);
+    for (size_t r = 0; r < runCount; ++r) {
+        cursors_.emplace_back(*runs, r);
+    }
+    keys_.resize(runCount + 1);
+    rows_.resize(runCount + 1);
+}
+
+bool KeyMerge::advance(size_t source) {
+    if (source < cursors_.size()) {
+        KeyRunFile::Cursor& c = cursors_[source];
+        if (!c.next()) {
+            return false;
+        }
+        keys_[source] = c.key();
+        rows_[source] = c.rowPointer();
+        return true;
+    }
+    if (memoryAt_ >= memory_->size()) {
+        return false;
+    }
+    keys_[source] = memory_->key(memoryAt_);
+    rows_[source] = memory_->row(memoryAt_).pointer();
+    ++memoryAt_;
+    return true;
+}
+
+bool KeyMerge::before(size_t a, size_t b) const {
+    return compareIndexEntries(keys_[a], IndexRowRef::fromPointer(rows_[a]), keys_[b],
+                               IndexRowRef::fromPointer(rows_[b])) < 0;
+}
+
+bool KeyMerge::next() {
+    // A heap of the sources by their current entry; the top is the next entry of the stream.
+    const auto later = [this](size_t a, size_t b) { return before(b, a); };
+    if (!started_) {
+        started_ = true;
+        for (size_t s = 0; s < keys_.size(); ++s) {
+            if (advance(s)) {
+                heap_.push_back(s);
+            }
+        }
+        std::make_heap(heap_.begin(), heap_.end(), later);
+    } else if (!heap_.empty()) {
+        // The entry handed out last is still the top: move its source on.
+        std::pop_heap(heap_.begin(), heap_.end(), later);
+        if (advance(heap_.back())) {
+            std::push_heap(heap_.begin(), heap_.end(), later);
+        } else {
+            heap_.pop_back();
+        }
+    }
+    if (heap_.empty()) {
+        return false;
+    }
+    key_ = keys_[heap_.front()];
+    row_ = rows_[heap_.front()];
+    return true;
+}
+
+MergeAhead::MergeAhead(std::unique_ptr<KeyMerge> merge)
+    : merge_(std::move(merge)), thread_([this] { run(); }) {}
+
+MergeAhead::~MergeAhead() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void MergeAhead::run() {
+    try {
+        for (size_t filling = 0;; filling ^= 1) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || !ready_[filling]; });
+                if (stop_) {
+                    return;
+                }
+            }
+            Batch& b = batches_[filling];
+            b.keys.clear();
+            b.ends.clear();
+            b.rows.clear();
+            b.last = false;
+            while (b.rows.size() < kBatchEntries) {
+                if (!merge_->next()) {
+                    b.last = true;
+                    break;
+                }
+                const auto key = merge_->key();
+                b.keys.insert(b.keys.end(), key.begin(), key.end());
+                b.ends.push_back(static_cast<uint32_t>(b.keys.size()));
+                b.rows.push_back(merge_->rowPointer());
+            }
+            {
+                std::lock_guard lock(mutex_);
+                ready_[filling] = true;
+            }
+            changed_.notify_all();
+            if (b.last) {
+                return;
+            }
+        }
+    } catch (...) {
+        {
+            std::lock_guard lock(mutex_);
+            error_ = std::current_exception();
+        }
+        changed_.notify_all();
+    }
+}
+
+const MergeAhead::Batch& MergeAhead::take() {
+    std::unique_lock lock(mutex_);
+    if (holding_) {
+        ready_[taking_ ^ 1] = false;  // the reader is done with it
+        changed_.notify_all();
+    }
+    changed_.wait(lock, [&] { return ready_[taking_] || error_; });
+    if (!ready_[taking_]) {
+        std::rethrow_exception(error_);
+    }
+    const Batch& b = batches_[taking_];
+    holding_ = true;
+    taking_ ^= 1;
+    return b;
+}
+
+SortedKeys::SortedKeys(const SortKeyBuffer& memory, const KeyRunFile* runs) : memory_(&memory) {
+    if (runs == nullptr || runs->runCount() == 0) {
+        return;
+    }
+    merge_ = std::make_unique<KeyMerge>(memory, runs);
+    try {
+        ahead_ = std::make_unique<MergeAhead>(std::move(merge_));
+    } catch (const std::system_error&) {
+        merge_ = std::make_unique<KeyMerge>(memory, runs);  // merged here, as it is read
+    }
+}
+
+SortedKeys::SortedKeys(SortedKeys&&) noexcept = default;
+SortedKeys& SortedKeys::operator=(SortedKeys&&) noexcept = default;
+SortedKeys::~SortedKeys() = default;
+
+bool SortedKeys::next() {
+    if (ahead_) {
+        while (batch_ == nullptr || batchAt_ == batch_->rows.size()) {
+            if (batch_ != nullptr && batch_->last) {
+                return false;
+            }
+            batch_ = &ahead_->take();
+            batchAt_ = 0;
+        }
+        const uint32_t from = batchAt_ == 0 ? 0 : batch_->ends[batchAt_ - 1];
+        key_ = {batch_->keys.data() + from, batch_->ends[batchAt_] - from};
+        row_ = batch_->rows[batchAt_];
+        ++batchAt_;
+        return true;
+    }
+    if (merge_) {
+        if (!merge_->next()) {
+            return false;
+        }
+        key_ = merge_->key();
+        row_ = merge_->rowPointer();
+        return true;
+    }
+    if (memoryAt_ >= memory_->size()) {
+        return false;
+    }
+    key_ = memory_->key(memoryAt_);
+    row_ = memory_->row(memoryAt_).pointer();
+    ++memoryAt_;
+    return true;
+}
+
+}  // namespace velunder::jet

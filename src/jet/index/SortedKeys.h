@@ -1,0 +1,107 @@
+#pragma once
+
+// The entries of an index in index order (key bytes, then row), merged from its sorted runs on
+// disk and the sorted keys still in memory. With runs to merge, the merge goes on in a thread of
+// its own a batch ahead of the reader, so that building the index tree and merging its entries
+// take a core each.
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "jet/index/IndexPage.h"
+#include "jet/index/KeyRunFile.h"
+#include "jet/index/SortKeyBuffer.h"
+
+namespace velunder::jet {
+
+// A heap merge of the runs and the memory, one entry at a time.
+class KeyMerge {
+  public:
+    KeyMerge(const SortKeyBuffer& memory, const KeyRunFile* runs);
+    // Moves to the next entry; false after the last. key() stays valid until the next call.
+    bool next();
+    std::span<const uint8_t> key() const { return key_; }
+    uint32_t rowPointer() const { return row_; }
+
+  private:
+    bool advance(size_t source);  // loads the next entry of a source; false when it has none
+    bool before(size_t a, size_t b) const;
+
+    const SortKeyBuffer* memory_;
+    size_t memoryAt_ = 0;
+    std::vector<KeyRunFile::Cursor> cursors_;
+    // Current entry of each source: cursors first, memory last.
+    std::vector<std::span<const uint8_t>> keys_;
+    std::vector<uint32_t> rows_;
+    std::vector<size_t> heap_;  // sources with an entry, the smallest on top
+    bool started_ = false;
+    std::span<const uint8_t> key_;
+    uint32_t row_ = 0;
+};
+
+// Entries merged ahead, in batches, by a thread.
+class MergeAhead {
+  public:
+    struct Batch {
+        std::vector<uint8_t> keys;   // key bytes back to back
+        std::vector<uint32_t> ends;  // where each key ends in them
+        std::vector<uint32_t> rows;
+        bool last = false;
+    };
+
+    // Throws std::system_error when no thread can be started.
+    explicit MergeAhead(std::unique_ptr<KeyMerge> merge);
+    ~MergeAhead();
+    MergeAhead(const MergeAhead&) = delete;
+    MergeAhead& operator=(const MergeAhead&) = delete;
+
+    // The next batch (the one before goes back to the thread); rethrows what the merge met.
+    const Batch& take();
+
+  private:
+    void run();
+
+    std::unique_ptr<KeyMerge> merge_;
+    Batch batches_[2];
+    bool ready_[2] = {false, false};  // filled and not yet given back
+    size_t taking_ = 0;               // the batch take() hands out next
+    bool holding_ = false;            // the reader holds the other one
+    bool stop_ = false;
+    std::exception_ptr error_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+};
+
+class SortedKeys {
+  public:
+    SortedKeys(const SortKeyBuffer& memory, const KeyRunFile* runs);
+    SortedKeys(SortedKeys&&) noexcept;
+    SortedKeys& operator=(SortedKeys&&) noexcept;
+    ~SortedKeys();
+
+    // Moves to the next entry; false after the last. key() stays valid until the next call.
+    bool next();
+    std::span<const uint8_t> key() const { return key_; }
+    IndexRowRef row() const { return IndexRowRef::fromPointer(row_); }
+
+  private:
+    // Nothing on disk: the keys in memory, in place.
+    const SortKeyBuffer* memory_;
+    size_t memoryAt_ = 0;
+    // Runs on disk: merged by a thread, or here when there is no thread to be had.
+    std::unique_ptr<MergeAhead> ahead_;
+    std::unique_ptr<KeyMerge> merge_;
+    const MergeAhead::Batch* batch_ = nullptr;
+    size_t batchAt_ = 0;
+    std::span<const uint8_t> key_;
+    uint32_t row_ = 0;
+};
+
+}  // namespace velunder::jet
