@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "jet/format/JetError.h"
@@ -80,6 +81,15 @@ void buildAndCheck(const Format& layout, size_t n, size_t keyLen, size_t minDept
     EXPECT_GE(b.depth(), minDepth);
     ASSERT_TRUE(w.pages.count(42));
     EXPECT_EQ(w.pages.size(), b.pagesWritten());
+    // The writer keeps room for the tree from this bound while rows come.
+    uint64_t bytes = 0;
+    size_t largest = 0;
+    for (const auto& e : entries) {
+        bytes += e.key.size() + 4;
+        largest = std::max(largest, e.key.size() + 4);
+    }
+    EXPECT_LE(b.pagesWritten(),
+              indexTreePagesBound(bytes, entries.size(), largest, layout.indexEntryCapacity()));
 
     std::vector<IndexEntry> leaves;
     std::vector<uint32_t> leafOrder;
@@ -105,6 +115,8 @@ TEST(IndexTreeBuilder, BuildsTreesOfEveryShape) {
         buildAndCheck(*layout, 300, 8, 1);     // one full-ish leaf, prefix compressed
         buildAndCheck(*layout, 3000, 8, 2);    // root node over leaves
         buildAndCheck(*layout, 3000, 300, 3);  // long keys: several node levels
+        // Keys near the longest a page takes: one entry a leaf, two children a node.
+        buildAndCheck(*layout, 200, layout->indexEntryCapacity() - 12, 3);
     }
 }
 

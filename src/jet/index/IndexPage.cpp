@@ -345,4 +345,22 @@ void IndexTreeBuilder::finish() {
     }
 }
 
+// The builder closes a leaf only when the next entry does not fit, so every leaf but the last
+// holds more than the capacity less the largest entry (counting stored bytes, which prefix
+// sharing makes no larger than these). A level above has an entry per page below, at most four
+// bytes longer (the child page); a node page has at least two children, and is bounded here as
+// if it had room for two entries less.
+uint64_t indexTreePagesBound(uint64_t bytes, uint64_t entries, size_t largest, size_t capacity) {
+    uint64_t perPage = capacity > largest ? capacity - largest : 1;
+    uint64_t pages = std::max<uint64_t>(1, std::min(entries, bytes / perPage + 1));
+    uint64_t total = pages;
+    const uint64_t nodeEntry = largest + 4;
+    perPage = capacity > 2 * nodeEntry ? capacity - 2 * nodeEntry : 1;
+    while (pages > 1) {
+        pages = std::min((pages + 1) / 2, pages * nodeEntry / perPage + 1);
+        total += pages;
+    }
+    return total;
+}
+
 }  // namespace velunder::jet

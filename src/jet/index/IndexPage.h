@@ -115,4 +115,8 @@ class IndexTreeBuilder {
     size_t pages_ = 0;
 };
 
+// The most pages IndexTreeBuilder can take for `entries` entries of `bytes` bytes together
+// (key and row reference each), the largest `largest` bytes, on pages of `capacity` entry bytes.
+uint64_t indexTreePagesBound(uint64_t bytes, uint64_t entries, size_t largest, size_t capacity);
+
 }  // namespace velunder::jet

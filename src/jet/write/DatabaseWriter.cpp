@@ -47,6 +47,8 @@ constexpr uint32_t kFreshPages = 16;
 constexpr uint32_t kGlobalMapPageOwner = 1;
 // Pages kept for the catalogue work of close() besides what each table needs.
 constexpr uint32_t kBaseReserve = 64;
+// Index entry bytes a table may collect between two updates of the reserve.
+constexpr uint64_t kReserveStepBytes = 4096;
 
 std::string lowered(const std::string& s) {
     std::string r;
@@ -208,8 +210,12 @@ class DatabaseWriter::Impl {
         }
         TableAppender& t = *tables_[table].appender;
         t.append(values);
-        if (tables_[table].hasIndexes && (t.rowCount() & 0xFF) == 0) {
+        // The reserve is brought up to date every few kilobytes of index entries: the margin
+        // of a few pages per index covers those collected in between.
+        if (tables_[table].hasIndexes &&
+            t.indexEntryBytes() - tables_[table].entryBytesReserved >= kReserveStepBytes) {
             updateReserve();
+            tables_[table].entryBytesReserved = t.indexEntryBytes();
         }
     }
 
@@ -278,6 +284,7 @@ class DatabaseWriter::Impl {
         TableDesign design;
         double created = 0;
         bool hasIndexes = false;
+        uint64_t entryBytesReserved = 0;  // index entry bytes when the reserve was last set
     };
 
     void checkOpen() const {

@@ -280,11 +280,14 @@ void TableAppender::append(std::span<const Value> values) {
         if (keys[i].empty()) {
             continue;  // ignored null
         }
-        keyBytes_ += keys[i].size() + 4;
-        if (!indexes_[i].keys->add(keys[i], IndexRowRef::fromPointer(pointer),
-                                   keyHasNull_[i] != 0)) {
+        IndexBuild& ix = indexes_[i];
+        ix.entryBytes += keys[i].size() + 4;
+        ix.entryCount += 1;
+        ix.largestEntry = std::max(ix.largestEntry, keys[i].size() + 4);
+        indexEntryBytes_ += keys[i].size() + 4;
+        if (!ix.keys->add(keys[i], IndexRowRef::fromPointer(pointer), keyHasNull_[i] != 0)) {
             // accepts() said yes a moment ago; a refusal here would be a bug, not bad input.
-            throw JetError("index '" + indexes_[i].name + "' of table '" + layout_.name +
+            throw JetError("index '" + ix.name + "' of table '" + layout_.name +
                            "' refused a key it had accepted");
         }
     }
@@ -320,8 +323,11 @@ uint32_t TableAppender::closePagesEstimate() const {
         maps * bitmapPagesPerMap +
         tableDefinitionExtraPages(defBytes + (indexes_.size() + logical_.size()) * 250, format_) +
         1;
-    const size_t capacity = format_.indexEntryCapacity();
-    pages += uint32_t(keyBytes_ / (capacity / 2) + 4 * indexes_.size());
+    for (const auto& ix : indexes_) {
+        pages += indexTreePagesBound(ix.entryBytes, ix.entryCount, ix.largestEntry,
+                                     format_.indexEntryCapacity()) +
+                 4;
+    }
     return pages;
 }
 

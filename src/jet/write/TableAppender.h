@@ -32,6 +32,11 @@ struct IndexBuild {
     std::vector<KeyColumn> keyColumns;
     std::unique_ptr<IndexKeys> keys;  // set up by TableAppender::addIndex
     std::vector<uint32_t> pages;      // after build: every page of the tree
+    // The entries collected so far (key bytes and row reference each), for the room the tree
+    // will take.
+    uint64_t entryBytes = 0;
+    uint64_t entryCount = 0;
+    size_t largestEntry = 0;
 };
 
 class TableAppender {
@@ -44,6 +49,8 @@ class TableAppender {
     const TableLayout& layout() const { return layout_; }
     uint32_t tdefPage() const { return tdefPage_; }
     uint32_t rowCount() const { return rowCount_; }
+    // Bytes of the index entries collected so far, all indexes together.
+    uint64_t indexEntryBytes() const { return indexEntryBytes_; }
 
     // Rows go to this already allocated page first (the catalogue's reserved pages).
     void useFirstPage(uint32_t page) { firstPage_ = page; }
@@ -113,7 +120,7 @@ class TableAppender {
     std::vector<uint32_t> rootPages_;
     std::vector<LogicalIndexDef> logical_;
     size_t lastPageRoom_ = 0;
-    size_t keyBytes_ = 0;  // bytes of collected index entries
+    uint64_t indexEntryBytes_ = 0;
 
     // Scratch reused from row to row.
     PreparedRow prepared_;
