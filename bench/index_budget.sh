@@ -31,11 +31,13 @@ for rows in "${sizes[@]}"; do
 DROP DATABASE IF EXISTS narrow;
 CREATE DATABASE narrow DEFAULT CHARACTER SET utf8mb4;
 USE narrow;
-CREATE TABLE t (id int NOT NULL PRIMARY KEY, code varchar(30) NOT NULL, label varchar(100),
-  UNIQUE KEY code (code)) ENGINE=InnoDB;
-SET unique_checks = 0;
+CREATE TABLE t (id int NOT NULL PRIMARY KEY, code varchar(30) NOT NULL, label varchar(100))
+  ENGINE=InnoDB;
 INSERT INTO t SELECT seq, CONCAT(LEFT(MD5(seq), 6), '-', seq), CONCAT('Zeile ', seq)
   FROM seq_1_to_${rows};
+-- Built after the rows, from one sort: filling a unique index row by row in scattered order
+-- takes the server most of an hour at 20 million rows.
+ALTER TABLE t ADD UNIQUE KEY code (code);
 SQL
   # The client's read, warm (a first read brings the table into the server's cache).
   sql --quick -e "select * from narrow.t" >/dev/null
