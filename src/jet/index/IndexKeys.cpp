@@ -35,7 +35,7 @@ void KeyMemoryBudget::settleSlow() {
     }
     // A gathering much smaller than the budget is not worth a run of its own: with filters and
     // fences taking the rest, the budget is then passed rather than writing tiny runs.
-    const size_t smallest = std::max<size_t>(limit_ / 64, 1);
+    const size_t smallest = std::max<size_t>(limit_ / 32, 1);
     while (2 * buffered_ > roomForBuffers()) {
         IndexKeys* largest = nullptr;
         size_t most = 0;
@@ -172,9 +172,9 @@ void IndexKeys::startRun() {
         runs_ = std::make_unique<KeyRunFile>(budget_ ? budget_->beside()
                                                      : std::filesystem::path("index"));
     }
-    const size_t tableSlots = buffer_.tableSlots();
-    std::swap(buffer_, leaving_);  // leaving_ was empty; its arrays serve the next keys
-    buffer_.clear(tableSlots);
+    // leaving_ was empty; its arrays serve the next keys. Their uniqueness table grows from
+    // nothing: one the size of the last would count as spent at once and be sent off again.
+    std::swap(buffer_, leaving_);
     leavingBytes_ = leaving_.usedBytes() + leaving_.size() * kSortBytesPerEntry;
     leavingFilter_ = FilterWork::None;
     if (unique_ && !ascending_) {
@@ -187,11 +187,18 @@ void IndexKeys::startRun() {
             leavingBytes_ += nextFilterSize_.bytes;
         }
     }
-    try {
-        writing_ = std::async(std::launch::async, [this] { writeLeaving(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the run is written when it is waited for.
+    // A small run (a small budget, or one squeezed by filters) is not worth a thread of its own.
+    const bool small = budget_ && leavingBytes_ < budget_->limit() / 16;
+    if (!small) {
+        try {
+            writing_ = std::async(std::launch::async, [this] { writeLeaving(); });
+        } catch (const std::system_error&) {  // no thread to be had: written here below
+        }
+    }
+    if (!writing_.valid()) {
         writing_ = std::async(std::launch::deferred, [this] { writeLeaving(); });
+        waitForRun();
+        return;
     }
     charge();
 }

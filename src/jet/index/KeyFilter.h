@@ -23,7 +23,8 @@ class KeyFilter {
     void prefetch(uint64_t hash) const;
 
     bool empty() const { return blocks_.empty(); }
-    size_t memoryBytes() const { return blocks_.memoryBytes(); }
+    // The filter's own bytes (the mapping beneath may be larger, untouched).
+    size_t memoryBytes() const { return blocks_.size() * sizeof(Block); }
 
   private:
     struct alignas(64) Block {

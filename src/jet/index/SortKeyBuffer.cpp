@@ -241,10 +241,10 @@ bool SortKeyBuffer::holds(std::span<const uint8_t> k) const {
     return findKey(k, hashKey(k) & kTagMask, slot);
 }
 
-void SortKeyBuffer::clear(size_t tableSlots) {
+void SortKeyBuffer::clear() {
     keyBytes_.truncate(0);
     entries_.truncate(0);
-    table_ = LargeArray<uint64_t>(tableSlots);
+    table_ = LargeArray<uint64_t>();
     tableUsed_ = 0;
     withNull_ = 0;
     sorted_ = true;

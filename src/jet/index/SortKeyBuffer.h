@@ -50,11 +50,9 @@ class SortKeyBuffer {
     LargeArray<uint32_t> sortedOrder() const;
     // After sort(): lets add() take more entries again (the ones there stay in order).
     void reopen();
-    // Empties the buffer for new entries, keeping the memory its arrays took. `tableSlots`: the
-    // size to give the uniqueness table at once (what the last run of keys grew it to), so that
-    // it is not grown step by step again.
-    void clear(size_t tableSlots = 0);
-    size_t tableSlots() const { return table_.size(); }
+    // Empties the buffer for new entries, keeping the memory its key and entry arrays took (the
+    // uniqueness table is let go).
+    void clear();
 
     std::span<const uint8_t> key(size_t i) const {
         const Entry& e = entries_[i];
