@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "adox/AdoError.h"
 #include "common/OleDate.h"
@@ -108,17 +109,20 @@ double floating(const Variant& v, const FieldTarget& t) {
     return d->toDouble();
 }
 
-std::string text(const Variant& v, const FieldTarget& t) {
+// The text of a value and its length in UTF-16 units.
+std::pair<std::string, long> text(const Variant& v, const FieldTarget& t) {
     if (v.isBytes()) {
         std::string s(v.get<ByteString>().begin(), v.get<ByteString>().end());
-        if (utf16Length(s) < 0)
+        const long units = utf16Length(s);
+        if (units < 0)
             refuse(v, t, "the bytes are not UTF-8 text");
-        return s;
+        return {std::move(s), units};
     }
     std::string s = v.toText();
-    if (utf16Length(s) < 0)
+    const long units = utf16Length(s);
+    if (units < 0)
         refuse(v, t, "the text is not valid UTF-8");
-    return s;
+    return {std::move(s), units};
 }
 
 }  // namespace
@@ -126,6 +130,11 @@ std::string text(const Variant& v, const FieldTarget& t) {
 long utf16Length(const std::string& s) {
     long units = 0;
     for (size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {  // plain ASCII, the common case
+            ++i;
+            ++units;
+            continue;
+        }
         char32_t cp;
         if (decodeUtf8(s, i, cp) != Utf8Fault::None || isSurrogate(cp))
             return -1;
@@ -190,13 +199,13 @@ jet::Value toJetValue(const Variant& v, const FieldTarget& t) {
         }
         case ColumnType::Text:
         case ColumnType::Memo: {
-            std::string s = text(v, t);
-            if (t.type == ColumnType::Text && utf16Length(s) > t.length) {
+            auto [s, units] = text(v, t);
+            if (t.type == ColumnType::Text && units > t.length) {
                 refuse(
                     v, t,
                     "it is longer than the column's " + std::to_string(t.length) + " characters");
             }
-            return s;
+            return jet::Value(std::move(s));
         }
         case ColumnType::Binary:
         case ColumnType::Ole: {
