@@ -12,7 +12,7 @@ namespace {
 // Scratch memory a sort takes beside the keys, per entry (SortKeyBuffer's items and the entries
 // in their new order): counted in advance so that sorting a full buffer stays in the budget.
 constexpr size_t kSortBytesPerEntry = 36;
-// A filter gets two bytes a key on disk, but all filters together at most half the budget.
+// A filter gets two bytes a key on disk, but at most half the budget.
 constexpr size_t kFilterBytesPerKey = 2;
 constexpr uint64_t kFirstFilterKeys = uint64_t{1} << 20;
 // How many keys ahead to ask for memory that is read out of order.
@@ -234,6 +234,16 @@ class FilterFeeder {
     size_t done_ = 0;
 };
 
+// Every key of every run, in the filter.
+void putRunKeys(const KeyRunFile& runs, FilterFeeder& feeder) {
+    for (size_t r = 0; r < runs.runCount(); ++r) {
+        KeyRunFile::Cursor c(runs, r);
+        while (c.next()) {
+            feeder.put(hashKey(c.key()));
+        }
+    }
+}
+
 }  // namespace
 
 void IndexKeys::writeLeaving() {
@@ -269,12 +279,7 @@ void IndexKeys::writeLeaving() {
         }
     }
     if (leavingFilter_ == FilterWork::Rebuild) {
-        for (size_t r = 0; r < runs_->runCount(); ++r) {
-            KeyRunFile::Cursor c(*runs_, r);
-            while (c.next()) {
-                feeder.put(hashKey(c.key()));
-            }
-        }
+        putRunKeys(*runs_, feeder);
     }
 }
 
@@ -341,12 +346,7 @@ void IndexKeys::rebuildFilter() {
     filter_ = KeyFilter(size.bytes);
     {
         FilterFeeder feeder(filter_);
-        for (size_t r = 0; r < runs_->runCount(); ++r) {
-            KeyRunFile::Cursor c(*runs_, r);
-            while (c.next()) {
-                feeder.put(hashKey(c.key()));
-            }
-        }
+        putRunKeys(*runs_, feeder);
     }
     filterCapacity_ = size.capacity;
     filtered_ = runs_->entryCount();

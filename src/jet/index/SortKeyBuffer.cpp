@@ -254,13 +254,6 @@ void SortKeyBuffer::clear() {
     pending_.reset();
 }
 
-void SortKeyBuffer::reopen() {
-    frozen_ = false;
-    if (unique_) {
-        leaveAscending(static_cast<uint32_t>(entries_.size()));
-    }
-}
-
 // Sixteen key bytes from `depth` on as two big-endian numbers, zero-padded past the key's end.
 SortKeyBuffer::Chunk SortKeyBuffer::chunkAt(uint32_t entry, size_t depth) const {
     const auto k = key(entry);

@@ -48,8 +48,6 @@ class SortKeyBuffer {
     // The entry numbers in index order, leaving the entries where they are (and the buffer
     // usable for holds()).
     LargeArray<uint32_t> sortedOrder() const;
-    // After sort(): lets add() take more entries again (the ones there stay in order).
-    void reopen();
     // Empties the buffer for new entries, keeping the memory its key and entry arrays took (the
     // uniqueness table is let go).
     void clear();

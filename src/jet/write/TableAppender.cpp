@@ -281,10 +281,10 @@ void TableAppender::append(std::span<const Value> values) {
             continue;  // ignored null
         }
         IndexBuild& ix = indexes_[i];
-        ix.entryBytes += keys[i].size() + 4;
+        const size_t entry = keys[i].size() + 4;  // key and row reference
+        ix.entryBytes += entry;
         ix.entryCount += 1;
-        ix.largestEntry = std::max(ix.largestEntry, keys[i].size() + 4);
-        indexEntryBytes_ += keys[i].size() + 4;
+        ix.largestEntry = std::max(ix.largestEntry, entry);
         if (!ix.keys->add(keys[i], IndexRowRef::fromPointer(pointer), keyHasNull_[i] != 0)) {
             // accepts() said yes a moment ago; a refusal here would be a bug, not bad input.
             throw JetError("index '" + ix.name + "' of table '" + layout_.name +
@@ -329,6 +329,14 @@ uint32_t TableAppender::closePagesEstimate() const {
                  4;
     }
     return pages;
+}
+
+uint64_t TableAppender::indexEntryBytes() const {
+    uint64_t bytes = 0;
+    for (const auto& ix : indexes_) {
+        bytes += ix.entryBytes;
+    }
+    return bytes;
 }
 
 void TableAppender::buildIndexes() {

@@ -50,7 +50,7 @@ class TableAppender {
     uint32_t tdefPage() const { return tdefPage_; }
     uint32_t rowCount() const { return rowCount_; }
     // Bytes of the index entries collected so far, all indexes together.
-    uint64_t indexEntryBytes() const { return indexEntryBytes_; }
+    uint64_t indexEntryBytes() const;
 
     // Rows go to this already allocated page first (the catalogue's reserved pages).
     void useFirstPage(uint32_t page) { firstPage_ = page; }
@@ -120,7 +120,6 @@ class TableAppender {
     std::vector<uint32_t> rootPages_;
     std::vector<LogicalIndexDef> logical_;
     size_t lastPageRoom_ = 0;
-    uint64_t indexEntryBytes_ = 0;
 
     // Scratch reused from row to row.
     PreparedRow prepared_;
