@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -273,6 +275,54 @@ TEST_P(RelationshipVersions, EnforcedRelationshipsAsAccessStoresThem) {
             "DELETE CASCADE;"))
         << ::testing::PrintToString(lines);
     EXPECT_TRUE(has("REFERENCES `Products`(`ProductID`);"));
+}
+
+// A row changed on disk after the file was written: the check finds the order that now names no
+// customer, and finds the same with its keys through scratch files (a budget of a few hundred
+// bytes) as in memory.
+TEST_P(RelationshipVersions, CheckFindsRowsNamingNoRowWithinAnyBudget) {
+    auto path = tempFile("damaged-shop" + suffix() + ".mdb");
+    {
+        DatabaseWriter w(path, GetParam());
+        writeShop(w, false);
+        w.close();
+    }
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Order 1's customer "alfki", stored as one byte a character or as UTF-16, becomes "alfkx".
+    const std::string narrow = "alfki";
+    const std::string wide("a\0l\0f\0k\0i\0", 10);
+    bool changed = false;
+    for (const std::string& pattern : {narrow, wide}) {
+        auto at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+        if (at != bytes.end()) {
+            at[pattern == narrow ? 4 : 8] = 'x';
+            changed = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(changed);
+
+    const Database db = Database::openBytes(bytes);
+    const CheckReport inMemory = checkDatabase(db);
+    const std::string orphan =
+        "relationship 'CustomersOrders': it is enforced, yet 1 rows of table 'Orders' name no "
+        "row of table 'Customers'";
+    EXPECT_NE(std::find(inMemory.problems.begin(), inMemory.problems.end(), orphan),
+              inMemory.problems.end())
+        << ::testing::PrintToString(inMemory.problems);
+    const auto scratch = std::filesystem::path(::testing::TempDir()) / "check";
+    EXPECT_EQ(checkDatabase(db, 256, scratch).problems, inMemory.problems);
+
+    // Those keys do go to disk: without a scratch folder the check says so, naming it.
+    const auto missing = std::filesystem::path(::testing::TempDir()) / "no-such-folder" / "check";
+    const CheckReport stopped = checkDatabase(db, 256, missing);
+    EXPECT_TRUE(std::any_of(stopped.problems.begin(), stopped.problems.end(), [](auto& p) {
+        return p.find("no-such-folder") != std::string::npos;
+    })) << ::testing::PrintToString(stopped.problems);
 }
 
 TEST_P(RelationshipVersions, OrphanRowsLeaveTheRelationshipUnenforced) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "jet/check/IndexCheck.h"
+#include "jet/format/JetError.h"
 #include "jet/index/SortKeyBuffer.h"
 
 namespace velunder::jet {
@@ -81,18 +83,30 @@ struct Fixture {
         return out;
     }
 
-    IndexCheckResult check() const {
+    IndexCheckResult checkWithin(KeyMemoryBudget* budget) const {
         PageFile pf = PageFile::fromBytes(file);
         pf.setPageSize(2048);
         Header header;
         header.version = JetVersion::Jet3;
         header.codePage = 1252;
         header.sortOrder = 1033;
-        TableIndexChecker c(pf, table, header);
+        TableIndexChecker c(pf, table, header, budget);
         for (size_t i = 0; i < rows.size(); ++i) {
             c.addRow(where[i], rows[i]);
         }
         return c.finish();
+    }
+
+    // Checked with every key in memory and again with the keys through runs on disk (a budget
+    // of a few kilobytes): the findings must not depend on where the keys were.
+    IndexCheckResult check() const {
+        const IndexCheckResult inMemory = checkWithin(nullptr);
+        KeyMemoryBudget tiny(4096, std::filesystem::path(::testing::TempDir()) / "check");
+        const IndexCheckResult spilled = checkWithin(&tiny);
+        EXPECT_EQ(inMemory.problems, spilled.problems);
+        EXPECT_EQ(inMemory.keysMatched, spilled.keysMatched);
+        EXPECT_EQ(inMemory.entriesChecked, spilled.entriesChecked);
+        return inMemory;
     }
 };
 
@@ -102,6 +116,21 @@ std::string joined(const IndexCheckResult& r) {
         s += p + "\n";
     }
     return s;
+}
+
+TEST(IndexCheck, KeysBeyondTheBudgetGoToScratchFiles) {
+    // Proof that the small budget above sends keys to disk: with its scratch folder missing,
+    // the check stops and names it.
+    Fixture f(300, true);
+    f.build(f.correctEntries());
+    const auto missing = std::filesystem::path(::testing::TempDir()) / "no-such-folder" / "check";
+    KeyMemoryBudget tiny(4096, missing);
+    try {
+        f.checkWithin(&tiny);
+        FAIL() << "the check ran without its scratch folder";
+    } catch (const JetError& e) {
+        EXPECT_NE(std::string(e.what()).find("no-such-folder"), std::string::npos) << e.what();
+    }
 }
 
 TEST(IndexCheck, CorrectIndexPasses) {

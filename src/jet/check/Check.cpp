@@ -1,5 +1,6 @@
 #include "jet/check/Check.h"
 
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -18,9 +19,18 @@ namespace {
 
 constexpr size_t kMaxProblems = 200;
 
+// Index keys past the budget go to scratch files in the system's temporary folder: the file
+// checked may sit where nothing can be written.
+std::filesystem::path scratchBeside() {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    return (ec ? std::filesystem::path("/tmp") : dir) / "velunder-check";
+}
+
 class Checker {
   public:
-    explicit Checker(const Database& db) : db_(db), file_(db.file()), f_(db.format()) {}
+    Checker(const Database& db, size_t keyMemory, const std::filesystem::path& scratch)
+        : db_(db), file_(db.file()), f_(db.format()), keyBudget_(keyMemory, scratch) {}
 
     CheckReport run() {
         report_.pages = file_.pageCount();
@@ -47,7 +57,7 @@ class Checker {
                 problem(std::string(err.what()));
             }
         }
-        for (auto& text : checkRelationships(db_)) {
+        for (auto& text : checkRelationships(db_, &keyBudget_)) {
             problem(std::move(text));
         }
         return std::move(report_);
@@ -170,7 +180,7 @@ class Checker {
         RowDecoder decoder(t, f_, db_.text());
         // Indexes against the rows: entries point at a row's own slot (not where an overflow
         // pointer leads).
-        TableIndexChecker indexes(file_, t, db_.header());
+        TableIndexChecker indexes(file_, t, db_.header(), &keyBudget_);
         LongValueReader lv(file_, f_);
         LongValueReader walker(file_, f_);
         std::vector<Value> values;
@@ -263,6 +273,7 @@ class Checker {
     const Database& db_;
     const PageFile& file_;
     const Format& f_;
+    KeyMemoryBudget keyBudget_;  // for every table's index keys in turn
     std::optional<FreePages> freePages_;
     CheckReport report_;
 };
@@ -270,7 +281,12 @@ class Checker {
 }  // namespace
 
 CheckReport checkDatabase(const Database& db) {
-    return Checker(db).run();
+    return Checker(db, keyMemorySetting(), scratchBeside()).run();
+}
+
+CheckReport checkDatabase(const Database& db, size_t keyMemory,
+                          const std::filesystem::path& scratch) {
+    return Checker(db, keyMemory, scratch).run();
 }
 
 }  // namespace velunder::jet

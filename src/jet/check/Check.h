@@ -5,6 +5,7 @@
 // values, and the long-value chains with the pages they run through.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct CheckReport {
     bool consistent() const { return problems.empty(); }
 };
 
+// Index and relationship keys are held within the memory VELUNDER_INDEX_MEMORY_MB sets (see
+// keyMemorySetting); those beyond it go to scratch files in the system's temporary folder.
 CheckReport checkDatabase(const Database& db);
+// The same with at most `keyMemory` bytes of keys, scratch files made beside `scratch`.
+CheckReport checkDatabase(const Database& db, size_t keyMemory,
+                          const std::filesystem::path& scratch);
 
 }  // namespace velunder::jet

@@ -3,10 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <unordered_set>
+#include <functional>
+#include <optional>
 
 #include "jet/format/JetError.h"
-#include "jet/index/SortKeyBuffer.h"
+#include "jet/index/SortedKeys.h"
 
 namespace velunder::jet {
 namespace {
@@ -31,6 +32,22 @@ bool isText(ColumnType t) {
     return t == ColumnType::Text || t == ColumnType::Memo;
 }
 
+// The computed keys and the entries read, each in the order its comparison needs, go through
+// IndexKeys, which keeps them within the budget. An entry's row pointer, big-endian, in front
+// of its key sorts entries by row.
+void putRowPrefix(Bytes& out, IndexRowRef r) {
+    const uint32_t p = r.pointer();
+    out.push_back(static_cast<uint8_t>(p >> 24));
+    out.push_back(static_cast<uint8_t>(p >> 16));
+    out.push_back(static_cast<uint8_t>(p >> 8));
+    out.push_back(static_cast<uint8_t>(p));
+}
+
+constexpr size_t kRowPrefix = 4;
+// After the row prefix of a computed key: whether the key follows or could not be computed.
+constexpr uint8_t kKeyed = 0;
+constexpr uint8_t kUnkeyed = 1;
+
 }  // namespace
 
 struct TableIndexChecker::IndexState {
@@ -43,8 +60,12 @@ struct TableIndexChecker::IndexState {
     bool required = false;
     bool primary = false;
     bool keysComputable = true;
-    SortKeyBuffer expected;                // computed keys of rows
-    std::vector<IndexRowRef> unkeyedRows;  // rows whose key could not be computed
+    // Every row the index should hold, by row: the row prefix, then kKeyed and the computed key,
+    // or kUnkeyed alone for a row whose key could not be computed.
+    std::unique_ptr<IndexKeys> expectedByRow;
+    // Unique indexes: the computed keys in key order, each followed by 1 when it holds a null.
+    std::unique_ptr<IndexKeys> expectedByKey;
+    uint64_t unkeyedRows = 0;
     std::vector<std::string> problems;
     size_t suppressed = 0;
     std::string unkeyedReason;
@@ -59,19 +80,22 @@ struct TableIndexChecker::IndexState {
 };
 
 TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table,
-                                     const Header& header)
-    : TableIndexChecker(file, table, header, std::optional<TextSortOrder>()) {}
+                                     const Header& header, KeyMemoryBudget* budget)
+    : TableIndexChecker(file, table, header, std::optional<TextSortOrder>(), budget) {}
 
 TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table,
-                                     const Header& header, TextSortOrder textOrder)
-    : TableIndexChecker(file, table, header, std::optional<TextSortOrder>(textOrder)) {}
+                                     const Header& header, TextSortOrder textOrder,
+                                     KeyMemoryBudget* budget)
+    : TableIndexChecker(file, table, header, std::optional<TextSortOrder>(textOrder), budget) {}
 
 TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table,
-                                     const Header& header, std::optional<TextSortOrder> forced)
+                                     const Header& header, std::optional<TextSortOrder> forced,
+                                     KeyMemoryBudget* budget)
     : file_(file),
       table_(table),
       format_(header.format()),
-      order_(forced.value_or(header.format().textSortOrder)) {
+      order_(forced.value_or(header.format().textSortOrder)),
+      budget_(budget) {
     const bool orderGiven = forced.has_value();
     for (size_t i = 0; i < table.columns.size(); ++i) {
         const uint16_t n = table.columns[i].number;
@@ -94,6 +118,10 @@ TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table
             st->name = fmt::format("#{}", r);
         }
         st->unique = (real.flags & kIndexUnique) != 0;
+        st->expectedByRow = std::make_unique<IndexKeys>(false, budget_);
+        if (st->unique) {
+            st->expectedByKey = std::make_unique<IndexKeys>(false, budget_);
+        }
         st->ignoreNulls = (real.flags & kIndexIgnoreNulls) != 0;
         st->required = (real.flags & kIndexRequired) != 0;
         for (const auto& ic : real.columns) {
@@ -140,10 +168,13 @@ TableIndexChecker::TableIndexChecker(const PageFile& file, const TableDef& table
 TableIndexChecker::~TableIndexChecker() = default;
 
 void TableIndexChecker::addRow(IndexRowRef where, std::span<const Value> values) {
-    std::vector<Value> keyValues;
+    // Keys past the budget go to disk between rows.
+    if (budget_) {
+        budget_->settle();
+    }
     for (auto& stp : indexes_) {
         IndexState& st = *stp;
-        keyValues.clear();
+        keyValues_.clear();
         bool allNull = true;
         bool anyNull = false;
         for (size_t i = 0; i < st.positions.size(); ++i) {
@@ -153,7 +184,7 @@ void TableIndexChecker::addRow(IndexRowRef where, std::span<const Value> values)
             const bool null = isNull(v) && st.columns[i].type != ColumnType::Boolean;
             allNull = allNull && null;
             anyNull = anyNull || null;
-            keyValues.push_back(v);
+            keyValues_.push_back(v);
         }
         if (st.positions.empty()) {
             continue;
@@ -165,33 +196,48 @@ void TableIndexChecker::addRow(IndexRowRef where, std::span<const Value> values)
             st.problem(fmt::format("{} has a null in a column of this {} index", rowName(where),
                                    st.primary ? "primary key" : "required"));
         }
-        if (!st.keysComputable) {
-            st.unkeyedRows.push_back(where);
-            continue;
-        }
-        try {
-            const Bytes key = makeIndexKey(st.columns, keyValues, order_);
-            st.expected.add(key, where, anyNull);
-        } catch (const JetError& e) {
-            st.unkeyedRows.push_back(where);
-            if (st.unkeyedReason.empty()) {
-                st.unkeyedReason = fmt::format("{}: {}", rowName(where), e.message());
+        key_.clear();
+        putRowPrefix(key_, where);
+        key_.push_back(kKeyed);
+        bool keyed = st.keysComputable;
+        if (keyed) {
+            try {
+                for (size_t i = 0; i < st.columns.size(); ++i) {
+                    appendKeyColumn(key_, st.columns[i], keyValues_[i], order_);
+                }
+            } catch (const JetError& e) {
+                keyed = false;
+                if (st.unkeyedReason.empty()) {
+                    st.unkeyedReason = fmt::format("{}: {}", rowName(where), e.message());
+                }
             }
+        }
+        if (!keyed) {
+            key_.resize(kRowPrefix);
+            key_.push_back(kUnkeyed);
+            ++st.unkeyedRows;
+        }
+        st.expectedByRow->add(key_, where, false);
+        if (keyed && st.expectedByKey) {
+            scratch_.assign(key_.begin() + kRowPrefix + 1, key_.end());
+            scratch_.push_back(anyNull ? 1 : 0);
+            st.expectedByKey->add(scratch_, where, false);
         }
     }
 }
 
 namespace {
 
+// Walks an index tree from its root, handing each leaf page to `leaf` in tree order. Stops at the
+// first structural fault, which `error` then names.
 struct TreeWalk {
     const PageFile& file;
     const Format& layout;
     uint32_t tdefPage;
-    std::vector<IndexEntry> leaves;
-    std::vector<std::pair<uint32_t, IndexPage>> leafPages;  // page number, header only
-    std::unordered_set<uint32_t> visited;
+    std::function<void(uint32_t pageNo, IndexPage& page)> leaf;
+    std::vector<bool> visited;  // by page number
     Bytes buffer;
-    std::string error;  // the first structural fault; the walk stops there
+    std::string error;
 
     bool fail(std::string text) {
         if (error.empty()) {
@@ -208,9 +254,10 @@ struct TreeWalk {
         if (pageNo == 0 || pageNo >= file.pageCount()) {
             return fail(fmt::format("refers to page {}, outside the file", pageNo));
         }
-        if (!visited.insert(pageNo).second) {
+        if (visited[pageNo]) {
             return fail(fmt::format("page {} is reached twice", pageNo));
         }
+        visited[pageNo] = true;
         IndexPage page;
         try {
             file.readPage(pageNo, buffer);
@@ -231,10 +278,7 @@ struct TreeWalk {
             } else if (depth > 0) {
                 return fail(fmt::format("leaf page {} below the root is empty", pageNo));
             }
-            leaves.insert(leaves.end(), std::make_move_iterator(page.entries.begin()),
-                          std::make_move_iterator(page.entries.end()));
-            page.entries.clear();
-            leafPages.emplace_back(pageNo, std::move(page));
+            leaf(pageNo, page);
             return true;
         }
         if (page.entries.empty()) {
@@ -262,125 +306,195 @@ struct TreeWalk {
     }
 };
 
+// The leaves in tree order must be linked both ways, the ends open. Each leaf is judged once its
+// successor is known; the first wrong link is reported.
+class LeafChain {
+  public:
+    // Returns the problem with the leaf before `pageNo`, if any.
+    std::optional<std::string> add(uint32_t pageNo, const IndexPage& page) {
+        std::optional<std::string> p = judgeLast(pageNo);
+        before_ = last_;
+        last_ = Leaf{pageNo, page.prevPage, page.nextPage};
+        ++count_;
+        return p;
+    }
+    std::optional<std::string> finish() { return judgeLast(0); }
+
+  private:
+    struct Leaf {
+        uint32_t page = 0, prev = 0, next = 0;
+    };
+    std::optional<std::string> judgeLast(uint32_t following) {
+        if (count_ == 0 || reported_ || (count_ == 1 && following == 0)) {
+            return std::nullopt;  // a lone leaf links nowhere that matters
+        }
+        const uint32_t wantPrev = count_ == 1 ? 0 : before_.page;
+        if (last_.prev == wantPrev && last_.next == following) {
+            return std::nullopt;
+        }
+        reported_ = true;
+        return fmt::format("leaf page {} links to {} / {}, expected {} / {} (tree order)",
+                           last_.page, last_.prev, last_.next, wantPrev, following);
+    }
+
+    Leaf before_, last_;
+    size_t count_ = 0;
+    bool reported_ = false;
+};
+
+// A sorted stream of entries by row, positioned on its current entry.
+struct ByRow {
+    explicit ByRow(IndexKeys& keys) : entries(keys.sorted()) { advance(); }
+    bool advance() {
+        more = entries.next();
+        return more;
+    }
+    IndexRowRef row() const { return entries.row(); }
+    std::span<const uint8_t> rest() const { return entries.key().subspan(kRowPrefix); }
+
+    SortedKeys entries;
+    bool more = false;
+};
+
 }  // namespace
 
 IndexCheckResult TableIndexChecker::finish() {
     IndexCheckResult result;
-    const Format& layout = format_;
     for (auto& stp : indexes_) {
-        IndexState& st = *stp;
-        ++result.indexesChecked;
-        TreeWalk walk{file_, layout, table_.tdefPage, {}, {}, {}, {}, {}};
-        IndexEntry rootLast;
-        if (!walk.visit(st.real->rootPage, 0, rootLast)) {
-            st.problem(walk.error);
-        } else {
-            // Leaf chain: the leaves in tree order, linked both ways, ends open.
-            const auto& lp = walk.leafPages;
-            for (size_t i = 0; i < lp.size() && lp.size() > 1; ++i) {
-                const uint32_t wantPrev = i == 0 ? 0 : lp[i - 1].first;
-                const uint32_t wantNext = i + 1 == lp.size() ? 0 : lp[i + 1].first;
-                if (lp[i].second.prevPage != wantPrev || lp[i].second.nextPage != wantNext) {
-                    st.problem(fmt::format(
-                        "leaf page {} links to {} / {}, expected {} / {} (tree order)", lp[i].first,
-                        lp[i].second.prevPage, lp[i].second.nextPage, wantPrev, wantNext));
-                    break;
-                }
-            }
-        }
-        const auto& actual = walk.leaves;
-        result.entriesChecked += actual.size();
-        for (size_t i = 1; i < actual.size(); ++i) {
-            if (compareIndexEntries(actual[i - 1].key, actual[i - 1].row, actual[i].key,
-                                    actual[i].row) >= 0) {
-                st.problem(fmt::format("entries out of order: the entry for {} follows {}",
-                                       rowName(actual[i].row), rowName(actual[i - 1].row)));
-                break;
-            }
-        }
-
-        // Match entries to rows by row reference.
-        st.expected.sort();
-        struct Want {
-            IndexRowRef row;
-            size_t at;  // position in `expected`, or SIZE_MAX when unkeyed
-        };
-        std::vector<Want> want;
-        want.reserve(st.expected.size() + st.unkeyedRows.size());
-        for (size_t i = 0; i < st.expected.size(); ++i) {
-            want.push_back({st.expected.row(i), i});
-        }
-        for (const auto& r : st.unkeyedRows) {
-            want.push_back({r, SIZE_MAX});
-        }
-        std::sort(want.begin(), want.end(),
-                  [](const Want& a, const Want& b) { return a.row < b.row; });
-        std::vector<size_t> have(actual.size());
-        for (size_t i = 0; i < have.size(); ++i) {
-            have[i] = i;
-        }
-        std::sort(have.begin(), have.end(),
-                  [&](size_t a, size_t b) { return actual[a].row < actual[b].row; });
-        size_t w = 0, h = 0;
-        while (w < want.size() || h < have.size()) {
-            if (h < have.size() && h > 0 && actual[have[h]].row == actual[have[h - 1]].row) {
-                st.problem(fmt::format("two entries point at {}", rowName(actual[have[h]].row)));
-                ++h;
-                continue;
-            }
-            if (h == have.size() || (w < want.size() && want[w].row < actual[have[h]].row)) {
-                st.problem(fmt::format("no entry for the row at {}", rowName(want[w].row)));
-                ++w;
-                continue;
-            }
-            if (w == want.size() || actual[have[h]].row < want[w].row) {
-                st.problem(fmt::format("an entry points at {}, which holds no row it should index",
-                                       rowName(actual[have[h]].row)));
-                ++h;
-                continue;
-            }
-            const IndexEntry& e = actual[have[h]];
-            if (want[w].at == SIZE_MAX) {
-                ++result.keysUnverified;
-            } else if (std::ranges::equal(e.key, st.expected.key(want[w].at))) {
-                ++result.keysMatched;
-            } else {
-                st.problem(fmt::format("the entry for {} holds key {}, expected {}", rowName(e.row),
-                                       hexOf(e.key), hexOf(st.expected.key(want[w].at))));
-            }
-            ++w;
-            ++h;
-        }
-
-        if (st.unique) {
-            // On the computed keys, which match the stored ones when no problem was found above;
-            // keys holding a null in some column may repeat.
-            for (size_t i = 1; i < st.expected.size(); ++i) {
-                if (!st.expected.hasNull(i) && !st.expected.hasNull(i - 1) &&
-                    std::ranges::equal(st.expected.key(i), st.expected.key(i - 1))) {
-                    st.problem(fmt::format("unique index holds key {} twice (rows at {} and {})",
-                                           hexOf(st.expected.key(i)),
-                                           rowName(st.expected.row(i - 1)),
-                                           rowName(st.expected.row(i))));
-                }
-            }
-        }
-
-        if (!st.unkeyedRows.empty() && !st.unkeyedReason.empty()) {
-            result.notes.push_back(
-                fmt::format("table \"{}\", index {}: {} keys checked by row only: {}", table_.name,
-                            st.name, st.unkeyedRows.size(), st.unkeyedReason));
-        }
-        for (auto& p : st.problems) {
-            result.problems.push_back(
-                fmt::format("table \"{}\", index {}: {}", table_.name, st.name, p));
-        }
-        if (st.suppressed > 0) {
-            result.problems.push_back(fmt::format("table \"{}\", index {}: {} more problems",
-                                                  table_.name, st.name, st.suppressed));
-        }
+        finishIndex(*stp, result);
+        // Its keys are done with: their memory and scratch go to the indexes still to come.
+        stp->expectedByRow.reset();
+        stp->expectedByKey.reset();
     }
     return result;
+}
+
+void TableIndexChecker::finishIndex(IndexState& st, IndexCheckResult& result) {
+    ++result.indexesChecked;
+
+    // The entries, read in tree order: checked for order as they come, then kept by row.
+    IndexKeys actual(false, budget_);
+    LeafChain chain;
+    Bytes previousKey;
+    IndexRowRef previousRow;
+    bool orderReported = false;
+    std::optional<std::string> chainProblem;  // said only of a tree that is whole
+    uint64_t entries = 0;
+    TreeWalk walk{file_, format_, table_.tdefPage, {}, std::vector<bool>(file_.pageCount()),
+                  {},    {}};
+    walk.leaf = [&](uint32_t pageNo, IndexPage& page) {
+        if (auto p = chain.add(pageNo, page)) {
+            chainProblem = std::move(p);
+        }
+        if (budget_) {
+            budget_->settle();
+        }
+        for (const IndexEntry& e : page.entries) {
+            if (entries > 0 && !orderReported &&
+                compareIndexEntries(previousKey, previousRow, e.key, e.row) >= 0) {
+                st.problem(fmt::format("entries out of order: the entry for {} follows {}",
+                                       rowName(e.row), rowName(previousRow)));
+                orderReported = true;
+            }
+            previousKey = e.key;
+            previousRow = e.row;
+            ++entries;
+            key_.clear();
+            putRowPrefix(key_, e.row);
+            key_.insert(key_.end(), e.key.begin(), e.key.end());
+            actual.add(key_, e.row, false);
+        }
+    };
+    IndexEntry rootLast;
+    if (!walk.visit(st.real->rootPage, 0, rootLast)) {
+        st.problem(walk.error);
+    } else {
+        if (!chainProblem) {
+            chainProblem = chain.finish();
+        }
+        if (chainProblem) {
+            st.problem(std::move(*chainProblem));
+        }
+    }
+    result.entriesChecked += entries;
+
+    // Entries matched to rows by row reference.
+    {
+        ByRow want(*st.expectedByRow);
+        ByRow have(actual);
+        bool haveBefore = false;
+        IndexRowRef haveLast;
+        auto nextHave = [&] {
+            haveBefore = true;
+            haveLast = have.row();
+            have.advance();
+        };
+        while (want.more || have.more) {
+            if (have.more && haveBefore && have.row() == haveLast) {
+                st.problem(fmt::format("two entries point at {}", rowName(have.row())));
+                nextHave();
+                continue;
+            }
+            if (!have.more || (want.more && want.row() < have.row())) {
+                st.problem(fmt::format("no entry for the row at {}", rowName(want.row())));
+                want.advance();
+                continue;
+            }
+            if (!want.more || have.row() < want.row()) {
+                st.problem(fmt::format("an entry points at {}, which holds no row it should index",
+                                       rowName(have.row())));
+                nextHave();
+                continue;
+            }
+            const auto expected = want.rest();
+            if (expected[0] == kUnkeyed) {
+                ++result.keysUnverified;
+            } else if (std::ranges::equal(have.rest(), expected.subspan(1))) {
+                ++result.keysMatched;
+            } else {
+                st.problem(fmt::format("the entry for {} holds key {}, expected {}",
+                                       rowName(have.row()), hexOf(have.rest()),
+                                       hexOf(expected.subspan(1))));
+            }
+            want.advance();
+            nextHave();
+        }
+    }
+
+    if (st.expectedByKey) {
+        // On the computed keys, which match the stored ones when no problem was found above;
+        // keys holding a null in some column may repeat.
+        SortedKeys keys = st.expectedByKey->sorted();
+        Bytes previous;
+        IndexRowRef previousAt;
+        bool first = true;
+        while (keys.next()) {
+            const auto key = keys.key();
+            const bool hasNull = key.back() != 0;
+            if (!first && !hasNull && std::ranges::equal(key, previous)) {
+                st.problem(fmt::format("unique index holds key {} twice (rows at {} and {})",
+                                       hexOf(key.first(key.size() - 1)), rowName(previousAt),
+                                       rowName(keys.row())));
+            }
+            previous.assign(key.begin(), key.end());
+            previousAt = keys.row();
+            first = false;
+        }
+    }
+
+    if (st.unkeyedRows > 0 && !st.unkeyedReason.empty()) {
+        result.notes.push_back(
+            fmt::format("table \"{}\", index {}: {} keys checked by row only: {}", table_.name,
+                        st.name, st.unkeyedRows, st.unkeyedReason));
+    }
+    for (auto& p : st.problems) {
+        result.problems.push_back(
+            fmt::format("table \"{}\", index {}: {}", table_.name, st.name, p));
+    }
+    if (st.suppressed > 0) {
+        result.problems.push_back(fmt::format("table \"{}\", index {}: {} more problems",
+                                              table_.name, st.name, st.suppressed));
+    }
 }
 
 }  // namespace velunder::jet

@@ -6,6 +6,10 @@
 // primary-key indexes hold no repeated key; the B-tree is well formed (page types, owning table,
 // node entries equal to their child's last entry, leaf chain, no cycles).
 //
+// Given a key memory budget, the computed keys and the entries read go through sorted runs on
+// disk beyond it (as a new file's keys do), so a table of any size is checked in that memory;
+// without one they stay in memory. The problems found are the same either way.
+//
 //   TableIndexChecker c(file, table, header);
 //   for each live row: c.addRow(where, values);     // values in TableDef::columns order
 //   IndexCheckResult r = c.finish();                // r.problems empty when consistent
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "jet/format/Value.h"
+#include "jet/index/IndexKeys.h"
 #include "jet/index/IndexPage.h"
 #include "jet/index/SortKey.h"
 #include "jet/page/Header.h"
@@ -42,15 +47,17 @@ class TableIndexChecker {
     // under any other sort order or code page are checked by row only. Access 2007 and later
     // files name the General order of each text column ("General - Legacy", the Access 2000
     // order, or Access 2010's) in its descriptor; that order is used.
-    TableIndexChecker(const PageFile& file, const TableDef& table, const Header& header);
+    // `budget`, when given, outlives the checker.
+    TableIndexChecker(const PageFile& file, const TableDef& table, const Header& header,
+                      KeyMemoryBudget* budget = nullptr);
     // The same with the General order of every text key named, whatever the columns say.
     TableIndexChecker(const PageFile& file, const TableDef& table, const Header& header,
-                      TextSortOrder textOrder);
+                      TextSortOrder textOrder, KeyMemoryBudget* budget = nullptr);
     ~TableIndexChecker();
 
   private:
     TableIndexChecker(const PageFile& file, const TableDef& table, const Header& header,
-                      std::optional<TextSortOrder> forcedOrder);
+                      std::optional<TextSortOrder> forcedOrder, KeyMemoryBudget* budget);
 
   public:
     TableIndexChecker(const TableIndexChecker&) = delete;
@@ -65,10 +72,16 @@ class TableIndexChecker {
 
   private:
     struct IndexState;
+    void finishIndex(IndexState& st, IndexCheckResult& result);
+
     const PageFile& file_;
     const TableDef& table_;
     const Format& format_;
     TextSortOrder order_;
+    KeyMemoryBudget* budget_;
+    std::vector<Value> keyValues_;
+    Bytes key_;
+    Bytes scratch_;
     std::vector<std::unique_ptr<IndexState>> indexes_;
     std::vector<int> columnPos_;  // column number -> position in TableDef::columns, -1 if none
 };

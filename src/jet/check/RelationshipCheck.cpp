@@ -4,11 +4,11 @@
 #include <cctype>
 #include <map>
 #include <optional>
-#include <set>
 
 #include "jet/database/Relationships.h"
 #include "jet/format/JetError.h"
 #include "jet/index/SortKey.h"
+#include "jet/index/SortedKeys.h"
 
 namespace velunder::jet {
 
@@ -24,7 +24,7 @@ std::string lowered(const std::string& s) {
 
 class RelationshipChecker {
   public:
-    explicit RelationshipChecker(const Database& db) : db_(db) {
+    RelationshipChecker(const Database& db, KeyMemoryBudget* budget) : db_(db), budget_(budget) {
         for (const auto& e : db.catalog()) {
             if (e.kind == ObjectKind::Table || e.kind == ObjectKind::SystemTable) {
                 byPage_[uint32_t(e.id)] = &e;
@@ -197,27 +197,50 @@ class RelationshipChecker {
             }
             return makeIndexKey(keyColumns, values, order);
         };
-        std::set<Bytes> present;
+        // Both sides' keys in order, within the budget; then each named key is looked for among
+        // the present ones in one pass.
+        IndexKeys present(false, budget_);
+        IndexKeys named(false, budget_);
         const std::vector<size_t> theirAt = positions(theirs, theirColumns);
         const std::vector<size_t> ownAt = positions(own, ownColumns);
         std::vector<Value> row;
         bool allNull = false;
         RowCursor referenced = db_.rows(theirs);
         while (referenced.next(row)) {
-            present.insert(keyOf(row, theirAt, allNull));
+            settle();
+            present.add(keyOf(row, theirAt, allNull), IndexRowRef{}, false);
         }
-        uint64_t orphans = 0;
         RowCursor rows = db_.rows(own);
         while (rows.next(row)) {
             Bytes k = keyOf(row, ownAt, allNull);
-            if (!allNull && !present.count(k)) {
+            if (!allNull) {
+                settle();
+                named.add(k, IndexRowRef{}, false);
+            }
+        }
+        uint64_t orphans = 0;
+        SortedKeys have = present.sorted();
+        SortedKeys want = named.sorted();
+        bool more = have.next();
+        while (want.next()) {
+            while (more && std::ranges::lexicographical_compare(have.key(), want.key())) {
+                more = have.next();
+            }
+            if (!more || !std::ranges::equal(have.key(), want.key())) {
                 ++orphans;
             }
         }
         return orphans;
     }
 
+    void settle() {
+        if (budget_) {
+            budget_->settle();
+        }
+    }
+
     const Database& db_;
+    KeyMemoryBudget* budget_;
     std::map<uint32_t, const CatalogEntry*> byPage_;
     std::map<uint32_t, TableDef> defs_;
     std::vector<std::string> problems_;
@@ -225,8 +248,8 @@ class RelationshipChecker {
 
 }  // namespace
 
-std::vector<std::string> checkRelationships(const Database& db) {
-    return RelationshipChecker(db).run();
+std::vector<std::string> checkRelationships(const Database& db, KeyMemoryBudget* budget) {
+    return RelationshipChecker(db, budget).run();
 }
 
 }  // namespace velunder::jet

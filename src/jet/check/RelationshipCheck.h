@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "jet/database/Database.h"
+#include "jet/index/IndexKeys.h"
 
 namespace velunder::jet {
 
-// The problems found, each naming relationship or table; empty when all is well.
-std::vector<std::string> checkRelationships(const Database& db);
+// The problems found, each naming relationship or table; empty when all is well. With a budget,
+// the keys compared beyond it go through sorted runs on disk.
+std::vector<std::string> checkRelationships(const Database& db, KeyMemoryBudget* budget = nullptr);
 
 }  // namespace velunder::jet

@@ -1,9 +1,13 @@
 #include "jet/index/IndexKeys.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
+#include "jet/format/JetError.h"
 #include "jet/index/KeyHash.h"
 
 namespace velunder::jet {
@@ -18,7 +22,25 @@ constexpr uint64_t kFirstFilterKeys = uint64_t{1} << 20;
 // How many keys ahead to ask for memory that is read out of order.
 constexpr size_t kAhead = 16;
 
+constexpr size_t kDefaultKeyMemory = size_t{64} << 20;
+
 }  // namespace
+
+size_t keyMemorySetting() {
+    const char* text = std::getenv("VELUNDER_INDEX_MEMORY_MB");
+    if (text == nullptr || *text == '\0') {
+        return kDefaultKeyMemory;
+    }
+    size_t mb = 0;
+    const char* end = text + std::strlen(text);
+    auto [stop, error] = std::from_chars(text, end, mb);
+    if (error != std::errc() || stop != end || mb == 0 || mb > (size_t{1} << 20)) {
+        throw JetError(std::string("VELUNDER_INDEX_MEMORY_MB must be a whole number of megabytes "
+                                   "from 1 to 1048576, not '") +
+                       text + "'");
+    }
+    return mb << 20;
+}
 
 KeyMemoryBudget::KeyMemoryBudget(size_t limitBytes, std::filesystem::path beside)
     : limit_(limitBytes), beside_(std::move(beside)) {}

@@ -28,6 +28,10 @@ namespace velunder::jet {
 
 class IndexKeys;
 
+// The memory index keys may take, as set by VELUNDER_INDEX_MEMORY_MB (64 MB when it is not
+// set). Throws JetError naming a setting that is not a whole number from 1 to 1048576.
+size_t keyMemorySetting();
+
 // The memory all index keys of one new file may take together.
 class KeyMemoryBudget {
   public:

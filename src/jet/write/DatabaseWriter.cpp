@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -77,26 +75,9 @@ double oleNow() {
     return toOleDate(now).value_or(0.0);
 }
 
-constexpr size_t kDefaultIndexMemory = size_t{64} << 20;
-
-// The index key budget: the writer's option, else VELUNDER_INDEX_MEMORY_MB, else the default.
+// The index key budget: the writer's option, else the setting.
 size_t indexMemoryOf(const WriterOptions& options) {
-    if (options.indexMemory != 0) {
-        return options.indexMemory;
-    }
-    const char* text = std::getenv("VELUNDER_INDEX_MEMORY_MB");
-    if (text == nullptr || *text == '\0') {
-        return kDefaultIndexMemory;
-    }
-    size_t mb = 0;
-    const char* end = text + std::strlen(text);
-    auto [stop, error] = std::from_chars(text, end, mb);
-    if (error != std::errc() || stop != end || mb == 0 || mb > (size_t{1} << 20)) {
-        throw JetError(std::string("VELUNDER_INDEX_MEMORY_MB must be a whole number of megabytes "
-                                   "from 1 to 1048576, not '") +
-                       text + "'");
-    }
-    return mb << 20;
+    return options.indexMemory != 0 ? options.indexMemory : keyMemorySetting();
 }
 
 // A catalogue table's indexes, each its own logical index numbered as the real one; the fixed
