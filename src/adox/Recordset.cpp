@@ -14,6 +14,14 @@ void Field::SetValue(const Variant& v) {
     value_ = v;
 }
 
+void Field::SetValue(Variant&& v) {
+    if (!owner_ || !owner_->editing_) {
+        throw AdoError("Field \"" + target_.name + "\" can only be set on a new row (Append)");
+    }
+    stored_ = toJetValue(v, target_);
+    value_ = std::move(v);
+}
+
 void Recordset::requireActive() const {
     if (!active_)
         throw AdoError("Operation is not allowed when the object is closed.");
@@ -137,15 +145,25 @@ void Recordset::Post() {
     requireActive();
     if (!editing_)
         throw AdoError("Post needs a row started with Append");
-    std::vector<jet::Value> values;
-    values.reserve(fields_.size());
+    // The converted values move into the row and back when it is refused, so that it can be
+    // posted again as it stands.
+    row_.clear();
     for (auto& f : fields_) {
         // A field never set is null, except a Yes/No column, which Jet keeps as No.
-        values.push_back(f.stored_                                    ? *f.stored_
-                         : f.target_.type == jet::ColumnType::Boolean ? jet::Value(false)
-                                                                      : jet::Value(jet::Null{}));
+        row_.push_back(f.stored_                                    ? std::move(*f.stored_)
+                       : f.target_.type == jet::ColumnType::Boolean ? jet::Value(false)
+                                                                    : jet::Value(jet::Null{}));
     }
-    connection_->session().appendRow(table_, values);
+    try {
+        connection_->session().appendRow(table_, row_);
+    } catch (...) {
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            if (fields_[i].stored_) {
+                *fields_[i].stored_ = std::move(row_[i]);
+            }
+        }
+        throw;
+    }
     editing_ = false;
 }
 

@@ -26,6 +26,7 @@ class Field {
     // Converts what it receives as the provider does; raises AdoError naming the column and the
     // value when the column cannot hold it. Only while a new row is being edited.
     void SetValue(const Variant& v);
+    void SetValue(Variant&& v);
 
   private:
     friend class Recordset;
@@ -79,6 +80,7 @@ class Recordset {
     bool editing_ = false;
     bool eof_ = true;
     std::vector<Field> fields_;
+    std::vector<jet::Value> row_;  // the values Post hands on, kept for the next row's use
     std::optional<ForwardCursor> cursor_;
 };
 

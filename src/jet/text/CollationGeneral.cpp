@@ -132,6 +132,14 @@ void appendTextKey(Bytes& out, std::u16string_view text, bool ascending, const C
 
     for (size_t i = 0; i < text.size(); ++i) {
         const CharCode& code = table[text[i]];
+        if (code.cls == CharClass::Simple && !code.expansion) {
+            // Most characters: the inline code and nothing else to record.
+            for (unsigned k = 0; k < code.inlineLen; ++k) {
+                out.push_back(code.inlineBytes[k]);
+            }
+            charPos += code.inlineLen > 0 ? 1 : 0;
+            continue;
+        }
         if (code.cls == CharClass::Unknown) {
             out.resize(start);
             throw JetError(fmt::format(
