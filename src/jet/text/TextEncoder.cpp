@@ -48,7 +48,7 @@ void utf8ToUtf16(std::string_view text, std::vector<uint16_t>& out, const std::s
 void encodeUnicodeText(const std::vector<uint16_t>& units, bool compress,
                        std::vector<uint8_t>& out) {
     out.clear();
-    bool compressible = compress && units.size() >= 3 && units.size() <= 1024;
+    bool compressible = compress && isCompressibleLength(units.size());
     if (compressible) {
         for (uint16_t u : units) {
             if (u == 0 || u > 0xFF) {

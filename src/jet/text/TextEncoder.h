@@ -4,6 +4,7 @@
 // compressed form, or bytes of code page 1252 (Jet 3). Failures throw JetError with the text
 // `what` (e.g. "column 'Name' of table 'T'") in the message.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,11 @@ namespace velunder::jet {
 
 // UTF-8 to UTF-16 code units; invalid UTF-8 is refused.
 void utf8ToUtf16(std::string_view text, std::vector<uint16_t>& out, const std::string& what);
+
+// The lengths, in characters, of text Jet 4 stores compressed (given characters that allow it).
+inline bool isCompressibleLength(size_t units) {
+    return units >= 3 && units <= 1024;
+}
 
 // UTF-16 units as stored by Jet 4: plain UCS-2 LE, or, when `compress` and every unit is in
 // U+0001..U+00FF and the text is 3..1024 units long, the marker FF FE and one byte per character.

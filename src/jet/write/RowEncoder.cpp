@@ -421,6 +421,28 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
     }
 }
 
+// Plain ASCII text that the column compresses is its own compressed form: one byte a character
+// behind the marker, with no UTF-16 in between. Anything else (other characters, a NUL, a length
+// outside the compressed range, too long for the column) takes the general way.
+bool RowEncoder::encodeAsciiText(std::string_view s, const ColumnLayout& c,
+                                 std::vector<uint8_t>& out) const {
+    if ((c.extFlags & kColumnExtCompressed) == 0 || !isCompressibleLength(s.size()) ||
+        (c.design.type == ColumnType::Text && s.size() > c.design.length)) {
+        return false;
+    }
+    for (char ch : s) {
+        const auto b = static_cast<uint8_t>(ch);
+        if (b == 0 || b >= 0x80) {
+            return false;
+        }
+    }
+    out.resize(s.size() + 2);
+    out[0] = 0xFF;
+    out[1] = 0xFE;
+    std::memcpy(out.data() + 2, s.data(), s.size());
+    return true;
+}
+
 void RowEncoder::prepareVar(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out) {
     ColumnType t = c.design.type;
     if (t == ColumnType::Text || t == ColumnType::Memo) {
@@ -432,6 +454,9 @@ void RowEncoder::prepareVar(const ColumnLayout& c, const Value& v, std::vector<u
             throw JetError(where(c) + " does not allow zero-length text");
         }
         if (format_.has.unicodeText) {
+            if (encodeAsciiText(*s, c, out)) {
+                return;
+            }
             utf8ToUtf16(*s, units_, where(c));
             if (t == ColumnType::Text && units_.size() > c.design.length) {
                 refuse(c, v,

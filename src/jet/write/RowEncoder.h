@@ -9,6 +9,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jet/format/Format.h"
@@ -50,6 +51,8 @@ class RowEncoder {
     [[noreturn]] void refuse(const ColumnLayout& c, const Value& v, const std::string& why) const;
     void prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at, PreparedRow& row);
     void prepareVar(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out);
+    bool encodeAsciiText(std::string_view s, const ColumnLayout& c,
+                         std::vector<uint8_t>& out) const;
     void prepareFixedText(const ColumnLayout& c, const Value& v, uint8_t* at);
     const std::string& where(const ColumnLayout& c) const;
     size_t jumpTableEntries(size_t varEnd) const;
