@@ -5,7 +5,7 @@
 
 #include "mysql/Quote.h"
 #include "mysql_dialect/DataAccMySql.h"
-#include "mysql_to_access/ServerValue.h"
+#include "mysql_to_access/RowsAhead.h"
 
 namespace velunder {
 
@@ -103,18 +103,21 @@ void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool
                 SqlTable.first();
                 int64_t row = 0;
                 const int fieldCount = AdoTable.FieldCount();
-                while (!SqlTable.eof()) {
-                    AdoTable.Append();
-                    stage = 1;
-                    for (int j = 0; j < fieldCount; ++j) {
-                        AdoTable.Fields(j).SetValue(
-                            serverValue(SqlTable.field(static_cast<size_t>(j))));
+                {
+                    // The server's rows are read and converted on another core meanwhile.
+                    RowsAhead rows(SqlTable, static_cast<size_t>(fieldCount));
+                    while (rows.next()) {
+                        AdoTable.Append();
+                        stage = 1;
+                        std::span<adox::Variant> values = rows.row();
+                        for (int j = 0; j < fieldCount; ++j) {
+                            AdoTable.Fields(j).SetValue(std::move(values[static_cast<size_t>(j)]));
+                        }
+                        stage = 2;
+                        AdoTable.Post();
+                        ++row;
+                        Fire(OnRowCopied, this, row);
                     }
-                    stage = 2;
-                    AdoTable.Post();
-                    ++row;
-                    Fire(OnRowCopied, this, row);
-                    SqlTable.next();
                 }
                 SqlTable.close();
                 TheSqlConnection.execute("COMMIT");
