@@ -7,6 +7,9 @@
 
 #include "TestEnv.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,8 @@
 #include "jet/database/Database.h"
 #include "jet/format/JetError.h"
 #include "jet/index/IndexKeys.h"
+#include "jet/index/KeyRunFile.h"
+#include "jet/index/SortedKeys.h"
 #include "jet/write/DatabaseWriter.h"
 
 using namespace velunder::jet;
@@ -305,4 +310,55 @@ TEST(IndexBudgetFiles, RunThatCannotBeWrittenKeepsItsKeys) {
         ++count;
     }
     EXPECT_EQ(count, added + 1);
+}
+
+// Keys in no order far beyond a tiny budget: hundreds of runs would be written, yet the runs are
+// merged as they come, so there are never many to search or to merge at the end, and the disk
+// space of the runs merged away is given back. Every key is still found, and the end is in
+// order.
+TEST(IndexBudgetFiles, ManyRunsAreMergedIntoFew) {
+    const auto dir = tempDir("merged");
+    KeyMemoryBudget budget(kTinyBudget, dir / "keys.mdb");
+    IndexKeys keys(true, &budget);
+    const auto keyOf = [](uint32_t i) {
+        const uint32_t v = i * 2654435761u;  // distinct, in no order
+        return Bytes{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 'k'};
+    };
+    constexpr uint32_t kKeys = 150000;
+    size_t mostRuns = 0;
+    for (uint32_t i = 0; i < kKeys; ++i) {
+        budget.settle();
+        const Bytes key = keyOf(i);
+        ASSERT_TRUE(keys.accepts(key, false)) << i;
+        ASSERT_TRUE(keys.add(key, IndexRowRef{100 + i / 100, uint8_t(i % 100)}, false));
+        mostRuns = std::max(mostRuns, keys.runCount());
+    }
+    keys.waitForRun();
+    EXPECT_GT(keys.runCount(), 1u);
+    EXPECT_LE(mostRuns, 2 * KeyRunFile::kRunsBeforeMerging);
+    for (uint32_t i = 0; i < kKeys; i += 997) {
+        EXPECT_FALSE(keys.accepts(keyOf(i), false)) << i;
+    }
+    EXPECT_TRUE(keys.accepts(keyOf(kKeys), false));
+
+    // The scratch file holds about the runs still in use (11 bytes an entry), not every run ever
+    // written: the file system is given back the space of the runs merged away.
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        struct stat st {};
+        ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+        const uint64_t live = uint64_t{kKeys} * 11;
+        EXPECT_LT(uint64_t(st.st_blocks) * 512, 2 * live + (size_t{1} << 20))
+            << e.path() << " size " << st.st_size;
+    }
+
+    SortedKeys sorted = keys.sorted();
+    uint32_t count = 0;
+    Bytes previous;
+    while (sorted.next()) {
+        const Bytes key(sorted.key().begin(), sorted.key().end());
+        EXPECT_TRUE(count == 0 || previous < key) << count;
+        previous = key;
+        ++count;
+    }
+    EXPECT_EQ(count, kKeys);
 }

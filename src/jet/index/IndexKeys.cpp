@@ -280,6 +280,9 @@ void IndexKeys::writeLeaving() {
             runs_->append(leaving_.key(order[i]), leaving_.row(order[i]).pointer());
         }
         runs_->endRun();
+        // Few runs: a key looked up on disk meets few of them, and merging them at the end
+        // reads few at once.
+        runs_->mergeNewest();
     } catch (...) {
         runs_->abandonRun();
         throw;

@@ -1,5 +1,6 @@
 #include "jet/index/KeyRunFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,24 +105,104 @@ void KeyRunFile::writeOut() {
 void KeyRunFile::endRun() {
     writeOut();
     open_->end = written_;
+    open_->entries = openEntries_;
     open_->fenceOffsets.shrink_to_fit();
     open_->fenceKeys.shrink_to_fit();
     open_->fenceKeyEnds.shrink_to_fit();
     finished_ = std::move(open_);
-    finishedEntries_ = openEntries_;
     open_.reset();
+    replaces_ = 0;
+    merged_.reset();
     std::vector<uint8_t>().swap(pending_);  // its memory belongs to the next run's keys
+}
+
+size_t KeyRunFile::fenceBytes(const Run& run) {
+    return run.fenceOffsets.capacity() * 8 + run.fenceKeyEnds.capacity() * 4 +
+           run.fenceKeys.capacity();
+}
+
+void KeyRunFile::mergeNewest() {
+    if (!finished_ || runs_.size() + 1 <= kRunsBeforeMerging) {
+        return;
+    }
+    // The newest runs, back to the first that outweighs all those after it together.
+    size_t take = 1;
+    uint64_t together = finished_->entries + runs_.back().entries;
+    while (take < runs_.size() && runs_[runs_.size() - take - 1].entries <= together) {
+        ++take;
+        together += runs_[runs_.size() - take].entries;
+    }
+    Run fresh = std::move(*finished_);
+    finished_.reset();
+    std::vector<Cursor> cursors;
+    cursors.reserve(take + 1);
+    for (size_t r = runs_.size() - take; r < runs_.size(); ++r) {
+        cursors.emplace_back(*this, r);
+    }
+    cursors.emplace_back(*this, fresh.begin, fresh.end);
+    try {
+        beginRun();
+        // A heap of the cursors by their current entry, in index order (key, then row).
+        const auto later = [&](size_t a, size_t b) {
+            return compareIndexEntries(
+                       cursors[b].key(), IndexRowRef::fromPointer(cursors[b].rowPointer()),
+                       cursors[a].key(), IndexRowRef::fromPointer(cursors[a].rowPointer())) < 0;
+        };
+        std::vector<size_t> heap;
+        for (size_t c = 0; c < cursors.size(); ++c) {
+            if (cursors[c].next()) {
+                heap.push_back(c);
+            }
+        }
+        std::make_heap(heap.begin(), heap.end(), later);
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            Cursor& c = cursors[heap.back()];
+            append(c.key(), c.rowPointer());
+            if (c.next()) {
+                std::push_heap(heap.begin(), heap.end(), later);
+            } else {
+                heap.pop_back();
+            }
+        }
+        endRun();
+    } catch (const JetError&) {
+        abandonRun();
+        finished_ = std::move(fresh);  // written whole; only the merge is given up
+        return;
+    }
+    replaces_ = take;
+    merged_ = std::move(fresh);
 }
 
 void KeyRunFile::commitRun() {
     if (!finished_) {
         return;
     }
-    entries_ += finishedEntries_;
-    fenceBytes_ += finished_->fenceOffsets.capacity() * 8 + finished_->fenceKeyEnds.capacity() * 4 +
-                   finished_->fenceKeys.capacity();
+    for (size_t r = runs_.size() - replaces_; r < runs_.size(); ++r) {
+        entries_ -= runs_[r].entries;
+        fenceBytes_ -= fenceBytes(runs_[r]);
+        giveBack(runs_[r]);
+    }
+    runs_.resize(runs_.size() - replaces_);
+    if (merged_) {
+        giveBack(*merged_);
+        merged_.reset();
+    }
+    replaces_ = 0;
+    entries_ += finished_->entries;
+    fenceBytes_ += fenceBytes(*finished_);
     runs_.push_back(std::move(*finished_));
     finished_.reset();
+}
+
+// The disk space of a run no longer read; where the file system cannot punch holes, the space
+// stays taken until the file goes.
+void KeyRunFile::giveBack(const Run& run) noexcept {
+    if (run.end > run.begin) {
+        (void)::fallocate(file_->fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                          static_cast<off_t>(run.begin), static_cast<off_t>(run.end - run.begin));
+    }
 }
 
 void KeyRunFile::abandonRun() noexcept {
@@ -196,7 +277,10 @@ bool KeyRunFile::contains(size_t run, std::span<const uint8_t> key) const {
 }
 
 KeyRunFile::Cursor::Cursor(const KeyRunFile& file, size_t run)
-    : file_(&file), offset_(file.runs_.at(run).begin), end_(file.runs_.at(run).end) {}
+    : Cursor(file, file.runs_.at(run).begin, file.runs_.at(run).end) {}
+
+KeyRunFile::Cursor::Cursor(const KeyRunFile& file, uint64_t begin, uint64_t end)
+    : file_(&file), offset_(begin), end_(end) {}
 
 void KeyRunFile::Cursor::fill(size_t keep) {
     // Keeps the bytes from `keep` on (an entry cut by the end of the buffer) and reads after them.

@@ -41,6 +41,15 @@ class KeyRunFile {
     void commitRun();
     void abandonRun() noexcept;
 
+    // After endRun(), on the same thread: once there are more than kRunsBeforeMerging runs,
+    // merges the run just written with the newest runs into one (taking in each run before them
+    // not larger than those together), so that a search meets a few runs, not hundreds, and each
+    // entry is rewritten only a few times. The runs it replaces stay readable until commitRun(),
+    // which gives their disk space back. A merge that fails (a full disk) leaves the run just
+    // written as it is.
+    void mergeNewest();
+    static constexpr size_t kRunsBeforeMerging = 8;
+
     size_t runCount() const { return runs_.size(); }
     uint64_t entryCount() const { return entries_; }
     // Memory kept for the runs (their search fences), not counting a cursor's buffer.
@@ -53,6 +62,8 @@ class KeyRunFile {
     class Cursor {
       public:
         Cursor(const KeyRunFile& file, size_t run);
+        // The bytes [begin, end) of the file, a run's.
+        Cursor(const KeyRunFile& file, uint64_t begin, uint64_t end);
         // Moves to the next entry; false at the end of the run.
         bool next();
         std::span<const uint8_t> key() const { return key_; }
@@ -75,6 +86,7 @@ class KeyRunFile {
     struct Run {
         uint64_t begin = 0;
         uint64_t end = 0;
+        uint64_t entries = 0;
         // Every few kilobytes, the offset and key of the entry that starts there: a search reads
         // only the stretch between two of them.
         std::vector<uint64_t> fenceOffsets;
@@ -84,6 +96,8 @@ class KeyRunFile {
     };
 
     void writeOut();
+    void giveBack(const Run& run) noexcept;
+    static size_t fenceBytes(const Run& run);
     void readAt(uint64_t offset, uint8_t* into, size_t bytes) const;
     [[noreturn]] void fail(const char* what) const;
 
@@ -92,7 +106,10 @@ class KeyRunFile {
     std::vector<Run> runs_;
     std::optional<Run> open_;
     std::optional<Run> finished_;  // written, not yet committed
-    uint64_t finishedEntries_ = 0;
+    // When finished_ is a merge: how many of the newest runs it replaces, and the run written
+    // just before it, merged into it too.
+    size_t replaces_ = 0;
+    std::optional<Run> merged_;
     uint64_t written_ = 0;  // bytes of the file that belong to finished runs or are written
     uint64_t lastFence_ = 0;
     uint64_t openEntries_ = 0;
