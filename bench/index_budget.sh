@@ -2,7 +2,8 @@
 # MySQL to Access on narrow indexed rows: (int primary key, unique varchar(30), varchar(100)),
 # where the index build, not the data, sets the pace and the memory. For each size, on a throwaway
 # local server: the MySQL client's plain read of the rows, then `velunder-cli to-access` of the
-# same rows, with wall and CPU seconds, peak resident memory and `velunder-cli check` of the file.
+# same rows, with wall and CPU seconds, peak resident memory, and `velunder-cli check` of the file
+# with its own time and peak memory.
 #   bench/index_budget.sh [ROWS ...]           (default: 1000000 6000000 20000000)
 # VELUNDER_BUILD_DIR picks the build (default build-bench); VELUNDER_BENCH_OTHER_CLI names a
 # second velunder-cli (another branch's build, say) timed on the same rows right after ours.
@@ -59,6 +60,8 @@ SQL
       "$cli" "$ours" "$(echo "$ours / $client" | bc -l)" "$user" "$sys" $((rss / 1024)) \
       $(($(stat -c %s "$work/narrow.mdb") / 1048576))
     # The figures count only for a file that is whole: every index agrees with its rows.
-    "$cli" check "$work/narrow.mdb" | tail -1
+    /usr/bin/time -f "%e %M" -o "$work/time" "$cli" check "$work/narrow.mdb" | tail -1
+    read -r secs rss <"$work/time"
+    printf '  check: %.2f s, peak RSS %d MB\n' "$secs" $((rss / 1024))
   done
 done
