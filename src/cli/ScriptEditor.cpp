@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "cli/Interruption.h"
 #include "common/Exception.h"
 
 namespace velunder::cli {
@@ -72,6 +73,7 @@ std::optional<std::string> editScript(const std::string& script) {
         return std::nullopt;
     }
     if (pid == 0) {
+        restoreSignalsForChild();
         std::string command = editor + " \"$1\"";
         ::execl("/bin/sh", "sh", "-c", command.c_str(), "sh", file.path().c_str(),
                 static_cast<char*>(nullptr));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/Interruption.h"
 #include "common/Exception.h"
 
 using namespace velunder::cli;
@@ -34,6 +35,7 @@ int finishStandardOutput(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    removeTemporariesWhenInterrupted();
     CLI::App app{"Velunder: copies databases between MySQL/MariaDB and Microsoft Access files",
                  "velunder-cli"};
     app.set_version_flag("--version", std::string("velunder-cli ") + VELUNDER_VERSION);

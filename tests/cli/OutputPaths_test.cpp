@@ -1,7 +1,7 @@
 // Where the commands that write Access files put them: a new file replaces only a regular,
 // writable file, and only once it is whole; a failed run leaves every existing file as it was;
-// temporary files are made under names nobody can plant a link at; a fifo is never waited on;
-// and a folder-mode file never leaves its folder.
+// temporary files are made under names nobody can plant a link at, and removed when the run is
+// interrupted; a fifo is never waited on; and a folder-mode file never leaves its folder.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -215,7 +215,10 @@ TEST_F(ToAccessOutput, FolderModeRefusesANameThatLeavesTheFolderAndGoesOn) {
     ScratchFolder top;
     const fs::path out = top / "out";
     fs::create_directory(out);
-    const std::string escaping = "../vt_escape_" + std::to_string(::getpid());
+    // A name that climbs out of the folder; it sorts after the server's own databases, which
+    // tests running beside this one find at the head of the list.
+    const std::string pid = std::to_string(::getpid());
+    const std::string escaping = "vt_escape_" + pid + "/../../vt_escaped_" + pid;
     db_->admin().execute("CREATE DATABASE " + velunder::mysql::quoteIdentifier(escaping));
     struct Drop {
         ScratchDatabase& db;
@@ -229,8 +232,35 @@ TEST_F(ToAccessOutput, FolderModeRefusesANameThatLeavesTheFolderAndGoesOn) {
                            " --out-dir " + q(out));
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("\"" + escaping + "\" is not copied"), std::string::npos) << r.out;
-    EXPECT_FALSE(fs::exists(top / (escaping.substr(3) + ".mdb")));
+    EXPECT_FALSE(fs::exists(top / ("vt_escaped_" + pid + ".mdb")));
     EXPECT_EQ(folderNames(top.path()), std::vector<std::string>{"out"});
     EXPECT_EQ(folderNames(out), std::vector<std::string>{db_->name() + ".mdb"});
     EXPECT_EQ(run("mdb-count " + q(out / (db_->name() + ".mdb")) + " t").out, "2\n");
+}
+
+// Interrupted while it writes (Ctrl-C, or a request to terminate), to-access ends by that signal
+// and leaves none of its temporaries behind: neither the new file's nor the scratch files of its
+// index keys.
+TEST_F(ToAccessOutput, AnInterruptedConversionLeavesNoTemporaries) {
+    db_->admin().execute("USE " + db_->quoted());
+    db_->admin().execute("CREATE TABLE big (id int PRIMARY KEY, code varchar(30) NOT NULL UNIQUE)");
+    db_->admin().execute(
+        "INSERT INTO big SELECT seq, CONCAT(LEFT(MD5(seq), 8), seq) FROM seq_1_to_300000");
+    for (auto [signal, status] : {std::pair{"INT", "130"}, std::pair{"TERM", "143"}}) {
+        SCOPED_TRACE(signal);
+        ScratchFolder dir;
+        // Signalled once its keys have begun to go to a scratch file (a 1 MB budget).
+        const std::string script =
+            "VELUNDER_INDEX_MEMORY_MB=1 MYSQL_PWD=" + shellQuote(server_.password) + " " + cli() +
+            " to-access --database " + shellQuote(db_->name()) + " --out " + q(dir / "big.mdb") +
+            " --host " + server_.host + " --port " + std::to_string(server_.port) + " --user " +
+            server_.user + " >/dev/null 2>&1 & pid=$!; for i in $(seq 3000); do ls " +
+            q(dir.path()) + " | grep -q '[.]keys[.].*[.]tmp$' && break; sleep 0.01; done; kill -" +
+            signal + " $pid; wait $pid; echo $?";
+        RunResult r = run("bash -c " + shellQuote(script));
+        EXPECT_EQ(r.out, std::string(status) + "\n");
+        for (const auto& name : folderNames(dir.path())) {
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << "left behind: " << name;
+        }
+    }
 }

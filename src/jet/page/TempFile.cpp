@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "jet/format/JetError.h"
 
@@ -66,6 +69,39 @@ void checkDestination(const std::filesystem::path& destination) {
     }
 }
 
+namespace {
+
+// The temporaries not yet committed or discarded, for removeOpenTempFiles().
+struct OpenTempFiles {
+    std::mutex mutex;
+    std::vector<std::pair<std::filesystem::path, FileId>> files;
+};
+
+OpenTempFiles& openTempFiles() {
+    static OpenTempFiles open;
+    return open;
+}
+
+void forget(const std::filesystem::path& path) noexcept {
+    OpenTempFiles& open = openTempFiles();
+    std::lock_guard lock(open.mutex);
+    std::erase_if(open.files, [&](const auto& f) { return f.first == path; });
+}
+
+}  // namespace
+
+void removeOpenTempFiles() noexcept {
+    OpenTempFiles& open = openTempFiles();
+    std::lock_guard lock(open.mutex);
+    for (const auto& [path, id] : open.files) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && FileId{st.st_dev, st.st_ino} == id) {
+            ::unlink(path.c_str());
+        }
+    }
+    open.files.clear();
+}
+
 TempFile::TempFile(const std::filesystem::path& destination) : destination_(destination) {
     checkDestination(destination_);
     std::string base = destination_.filename().string();
@@ -93,6 +129,11 @@ TempFile::TempFile(const std::filesystem::path& destination) : destination_(dest
         throw JetError("cannot look at the new file " + quoted(path_) + ": " + std::strerror(err));
     }
     id_ = FileId{st.st_dev, st.st_ino};
+    {
+        OpenTempFiles& open = openTempFiles();
+        std::lock_guard lock(open.mutex);
+        open.files.emplace_back(path_, id_);
+    }
     // A file that replaces another keeps who may read it.
     struct stat old {};
     if (::stat(destination_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
@@ -124,6 +165,7 @@ void TempFile::commit() {
                        std::strerror(errno));
     }
     done_ = true;
+    forget(path_);
     // The new name lasts once the folder is on disk too; a folder that cannot be synced (some
     // file systems) still holds it.
     int dir = ::open(folderOf(destination_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -142,6 +184,7 @@ void TempFile::discard() noexcept {
         return;
     }
     done_ = true;  // nothing more to do, whatever happens below
+    forget(path_);
     struct stat st {};
     if (::lstat(path_.c_str(), &st) == 0 && FileId{st.st_dev, st.st_ino} == id_) {
         ::unlink(path_.c_str());

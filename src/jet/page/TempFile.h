@@ -17,6 +17,11 @@ namespace velunder::jet {
 // judge what the name stands for; an absent destination is fine. Throws JetError naming it.
 void checkDestination(const std::filesystem::path& destination);
 
+// Removes every temporary of this process not yet moved into place or removed (each only while
+// it is still the file that was made), for a process stopping on a signal. Any thread may call
+// it; the temporaries' owners may go on writing into files no longer named.
+void removeOpenTempFiles() noexcept;
+
 class TempFile {
   public:
     // Checks `destination` (checkDestination) and creates the temporary beside it, readable and
