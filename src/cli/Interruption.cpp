@@ -12,12 +12,17 @@
 namespace velunder::cli {
 namespace {
 
+// The signals that stop the process as it was started: one its starter set to be ignored (nohup,
+// a background job of a script) stays ignored.
 sigset_t stoppingSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction now {};
+        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
+            sigaddset(&set, signal);
+        }
+    }
     return set;
 }
 
@@ -25,6 +30,9 @@ sigset_t stoppingSignals() {
 
 void removeTemporariesWhenInterrupted() {
     const sigset_t set = stoppingSignals();
+    if (sigisemptyset(&set)) {
+        return;
+    }
     // Blocked here, before any other thread exists, they stay blocked in every thread but the
     // one that waits for them.
     if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) {
@@ -53,7 +61,11 @@ void removeTemporariesWhenInterrupted() {
 }
 
 void restoreSignalsForChild() noexcept {
-    const sigset_t set = stoppingSignals();
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 

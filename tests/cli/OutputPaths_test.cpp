@@ -246,19 +246,33 @@ TEST_F(ToAccessOutput, AnInterruptedConversionLeavesNoTemporaries) {
     db_->admin().execute("CREATE TABLE big (id int PRIMARY KEY, code varchar(30) NOT NULL UNIQUE)");
     db_->admin().execute(
         "INSERT INTO big SELECT seq, CONCAT(LEFT(MD5(seq), 8), seq) FROM seq_1_to_300000");
-    for (auto [signal, status] : {std::pair{"INT", "130"}, std::pair{"TERM", "143"}}) {
-        SCOPED_TRACE(signal);
+    struct Case {
+        const char* what;
+        const char* before;   // shell commands before the run starts
+        const char* signals;  // sent in turn once the run has a scratch file
+        const char* status;   // of the run, as the shell gives it
+    };
+    const Case cases[] = {
+        {"Ctrl-C", "", "INT", "130"},
+        {"terminate", "", "TERM", "143"},
+        // A hang-up the caller chose to ignore (as nohup does) stays ignored.
+        {"ignored hang-up, then Ctrl-C", "trap '' HUP; ", "HUP INT", "130"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         ScratchFolder dir;
-        // Signalled once its keys have begun to go to a scratch file (a 1 MB budget).
+        // Job control, so that the run in the background takes Ctrl-C as a terminal's would;
+        // signalled once its keys have begun to go to a scratch file (a 1 MB budget).
         const std::string script =
+            std::string("set -m; ") + c.before +
             "VELUNDER_INDEX_MEMORY_MB=1 MYSQL_PWD=" + shellQuote(server_.password) + " " + cli() +
             " to-access --database " + shellQuote(db_->name()) + " --out " + q(dir / "big.mdb") +
             " --host " + server_.host + " --port " + std::to_string(server_.port) + " --user " +
             server_.user + " >/dev/null 2>&1 & pid=$!; for i in $(seq 3000); do ls " +
-            q(dir.path()) + " | grep -q '[.]keys[.].*[.]tmp$' && break; sleep 0.01; done; kill -" +
-            signal + " $pid; wait $pid; echo $?";
+            q(dir.path()) + " | grep -q '[.]keys[.].*[.]tmp$' && break; sleep 0.01; done; " +
+            "for s in " + c.signals + "; do kill -$s $pid; sleep 0.2; done; wait $pid; echo $?";
         RunResult r = run("bash -c " + shellQuote(script));
-        EXPECT_EQ(r.out, std::string(status) + "\n");
+        EXPECT_EQ(r.out, std::string(c.status) + "\n");
         for (const auto& name : folderNames(dir.path())) {
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << "left behind: " << name;
         }

@@ -317,12 +317,15 @@ TEST_P(RelationshipVersions, CheckFindsRowsNamingNoRowWithinAnyBudget) {
     const auto scratch = std::filesystem::path(::testing::TempDir()) / "check";
     EXPECT_EQ(checkDatabase(db, 256, scratch).problems, inMemory.problems);
 
-    // Those keys do go to disk: without a scratch folder the check says so, naming it.
+    // Those keys do go to disk: without a scratch folder the check stops with an error naming
+    // it, not with problems of the file.
     const auto missing = std::filesystem::path(::testing::TempDir()) / "no-such-folder" / "check";
-    const CheckReport stopped = checkDatabase(db, 256, missing);
-    EXPECT_TRUE(std::any_of(stopped.problems.begin(), stopped.problems.end(), [](auto& p) {
-        return p.find("no-such-folder") != std::string::npos;
-    })) << ::testing::PrintToString(stopped.problems);
+    try {
+        checkDatabase(db, 256, missing);
+        ADD_FAILURE() << "checked without its scratch folder";
+    } catch (const ScratchFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("no-such-folder"), std::string::npos) << e.what();
+    }
 }
 
 TEST_P(RelationshipVersions, OrphanRowsLeaveTheRelationshipUnenforced) {

@@ -53,6 +53,8 @@ class Checker {
             ++report_.tables;
             try {
                 checkTable(e);
+            } catch (const ScratchFileError&) {
+                throw;  // where the check works, not the file, failed
             } catch (const JetError& err) {
                 problem(std::string(err.what()));
             }
@@ -249,6 +251,8 @@ class Checker {
                             }
                         }
                     }
+                } catch (const ScratchFileError&) {
+                    throw;  // where the check works, not the file, failed
                 } catch (const JetError& err) {
                     problem(where + ": " + err.what());
                 }

@@ -377,7 +377,7 @@ void TableIndexChecker::finishIndex(IndexState& st, IndexCheckResult& result) {
     LeafChain chain;
     Bytes previousKey;
     IndexRowRef previousRow;
-    bool orderReported = false;
+    std::optional<std::string> orderProblem;  // said after what the walk itself found
     std::optional<std::string> chainProblem;  // said only of a tree that is whole
     uint64_t entries = 0;
     TreeWalk walk{file_, format_, table_.tdefPage, {}, std::vector<bool>(file_.pageCount()),
@@ -390,11 +390,10 @@ void TableIndexChecker::finishIndex(IndexState& st, IndexCheckResult& result) {
             budget_->settle();
         }
         for (const IndexEntry& e : page.entries) {
-            if (entries > 0 && !orderReported &&
+            if (entries > 0 && !orderProblem &&
                 compareIndexEntries(previousKey, previousRow, e.key, e.row) >= 0) {
-                st.problem(fmt::format("entries out of order: the entry for {} follows {}",
-                                       rowName(e.row), rowName(previousRow)));
-                orderReported = true;
+                orderProblem = fmt::format("entries out of order: the entry for {} follows {}",
+                                           rowName(e.row), rowName(previousRow));
             }
             previousKey = e.key;
             previousRow = e.row;
@@ -415,6 +414,9 @@ void TableIndexChecker::finishIndex(IndexState& st, IndexCheckResult& result) {
         if (chainProblem) {
             st.problem(std::move(*chainProblem));
         }
+    }
+    if (orderProblem) {
+        st.problem(std::move(*orderProblem));
     }
     result.entriesChecked += entries;
 

@@ -45,6 +45,8 @@ class RelationshipChecker {
         for (const auto& r : relationships) {
             try {
                 checkRelationship(r);
+            } catch (const ScratchFileError&) {
+                throw;  // where the check works, not the file, failed
             } catch (const JetError& e) {
                 problems_.push_back("relationship '" + r.name + "': " + e.what());
             }

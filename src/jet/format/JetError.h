@@ -12,4 +12,11 @@ class JetError : public Exception {
     const char* className() const noexcept override { return "EJetError"; }
 };
 
+// The engine's own scratch files could not be made, written or read (a full disk, a missing
+// folder): a fault of where the program works, never of the file being read or written.
+class ScratchFileError : public JetError {
+  public:
+    using JetError::JetError;
+};
+
 }  // namespace velunder::jet

@@ -32,9 +32,9 @@ std::span<const uint8_t> KeyRunFile::Run::fenceKey(size_t i) const {
 }
 
 void KeyRunFile::fail(const char* what) const {
-    throw JetError(std::string("cannot ") + what + " the index scratch file " +
-                   (file_ ? file_->path().string() : beside_.string()) + ": " +
-                   std::strerror(errno));
+    throw ScratchFileError(std::string("cannot ") + what + " the index scratch file " +
+                           (file_ ? file_->path().string() : beside_.string()) + ": " +
+                           std::strerror(errno));
 }
 
 void KeyRunFile::beginRun() {
@@ -42,7 +42,13 @@ void KeyRunFile::beginRun() {
         // Named after the database it serves, so that a user who finds one knows whose it is.
         std::filesystem::path name = beside_;
         name += ".keys";
-        file_ = std::make_unique<TempFile>(name);
+        try {
+            file_ = std::make_unique<TempFile>(TempFile::Scratch{}, name);
+        } catch (const ScratchFileError&) {
+            throw;
+        } catch (const JetError& e) {
+            throw ScratchFileError(e.message());
+        }
     }
     open_ = Run{};
     open_->begin = written_;

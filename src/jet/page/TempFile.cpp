@@ -104,6 +104,19 @@ void removeOpenTempFiles() noexcept {
 
 TempFile::TempFile(const std::filesystem::path& destination) : destination_(destination) {
     checkDestination(destination_);
+    create(0666);
+    // A file that replaces another keeps who may read it.
+    struct stat old {};
+    if (::stat(destination_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        (void)::fchmod(fd_, old.st_mode & 0777);
+    }
+}
+
+TempFile::TempFile(Scratch, const std::filesystem::path& name) : destination_(name) {
+    create(0600);
+}
+
+void TempFile::create(mode_t mode) {
     std::string base = destination_.filename().string();
     if (base.size() > 200) {
         base.resize(200);  // room for the suffix within the longest name a folder takes
@@ -111,7 +124,7 @@ TempFile::TempFile(const std::filesystem::path& destination) : destination_(dest
     const std::filesystem::path folder = folderOf(destination_);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         path_ = folder / (base + "." + randomPart() + ".tmp");
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd_ < 0 && errno != EEXIST) {
             throw JetError("cannot create a file in the folder " + quoted(folder) + ": " +
                            std::strerror(errno));
@@ -133,11 +146,6 @@ TempFile::TempFile(const std::filesystem::path& destination) : destination_(dest
         OpenTempFiles& open = openTempFiles();
         std::lock_guard lock(open.mutex);
         open.files.emplace_back(path_, id_);
-    }
-    // A file that replaces another keeps who may read it.
-    struct stat old {};
-    if (::stat(destination_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        (void)::fchmod(fd_, old.st_mode & 0777);
     }
 }
 

@@ -6,6 +6,8 @@
 // the file this object created is ever removed. A new database is written this way, and so can
 // any scratch file that belongs beside its database.
 
+#include <sys/types.h>
+
 #include <filesystem>
 
 #include "jet/page/FileId.h"
@@ -27,6 +29,10 @@ class TempFile {
     // Checks `destination` (checkDestination) and creates the temporary beside it, readable and
     // writable as a new file would be (or with the permissions of the file it will replace).
     explicit TempFile(const std::filesystem::path& destination);
+    // A scratch file, never to be committed: made beside `name` under a name that starts with
+    // it, readable and writable by its owner only, whatever is found at `name` itself.
+    struct Scratch {};
+    TempFile(Scratch, const std::filesystem::path& name);
     // Removes the temporary unless commit() has moved it into place.
     ~TempFile();
     TempFile(const TempFile&) = delete;
@@ -43,6 +49,8 @@ class TempFile {
     void discard() noexcept;
 
   private:
+    void create(mode_t mode);
+
     std::filesystem::path destination_;
     std::filesystem::path path_;
     FileId id_;
