@@ -144,6 +144,25 @@ void expectConsistent(const std::filesystem::path& path) {
     }
 }
 
+// Four key bytes for each number, distinct and in no order.
+Bytes scatteredKey(uint32_t i) {
+    const uint32_t v = i * 2654435761u;
+    return Bytes{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+}
+
+// How many entries come out, each key above the one before.
+uint32_t countInStrictOrder(SortedKeys sorted) {
+    uint32_t count = 0;
+    Bytes previous;
+    while (sorted.next()) {
+        const Bytes key(sorted.key().begin(), sorted.key().end());
+        EXPECT_TRUE(count == 0 || previous < key) << count;
+        previous = key;
+        ++count;
+    }
+    return count;
+}
+
 class IndexBudget : public ::testing::TestWithParam<JetVersion> {
   protected:
     std::string suffix() const { return GetParam() == JetVersion::Jet4 ? "4" : "3"; }
@@ -276,10 +295,6 @@ TEST(IndexBudgetFiles, BudgetFromTheEnvironment) {
 TEST(IndexBudgetFiles, RunThatCannotBeWrittenKeepsItsKeys) {
     KeyMemoryBudget budget(size_t{64} << 10, tempDir("gone") / "missing" / "keys.mdb");
     IndexKeys keys(true, &budget);
-    const auto keyOf = [](uint32_t i) {
-        const uint32_t v = i * 2654435761u;  // distinct, in no order
-        return Bytes{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-    };
     uint32_t added = 0;
     std::optional<std::string> failure;
     for (; added < 100000 && !failure; ++added) {
@@ -289,27 +304,18 @@ TEST(IndexBudgetFiles, RunThatCannotBeWrittenKeepsItsKeys) {
             failure = e.what();
             break;
         }
-        const Bytes key = keyOf(added);
+        const Bytes key = scatteredKey(added);
         ASSERT_TRUE(keys.accepts(key, false)) << added;
         ASSERT_TRUE(keys.add(key, IndexRowRef{100 + added / 100, uint8_t(added % 100)}, false));
     }
     ASSERT_TRUE(failure) << "no run failed";
     EXPECT_NE(failure->find("missing"), std::string::npos) << *failure;
     EXPECT_EQ(keys.size(), added);
-    EXPECT_FALSE(keys.accepts(keyOf(0), false));
-    EXPECT_FALSE(keys.accepts(keyOf(added - 1), false));
-    ASSERT_TRUE(keys.add(keyOf(added), IndexRowRef{5000, 0}, false));
+    EXPECT_FALSE(keys.accepts(scatteredKey(0), false));
+    EXPECT_FALSE(keys.accepts(scatteredKey(added - 1), false));
+    ASSERT_TRUE(keys.add(scatteredKey(added), IndexRowRef{5000, 0}, false));
 
-    SortedKeys sorted = keys.sorted();
-    uint32_t count = 0;
-    Bytes previous;
-    while (sorted.next()) {
-        const Bytes key(sorted.key().begin(), sorted.key().end());
-        EXPECT_TRUE(count == 0 || previous < key) << count;
-        previous = key;
-        ++count;
-    }
-    EXPECT_EQ(count, added + 1);
+    EXPECT_EQ(countInStrictOrder(keys.sorted()), added + 1);
 }
 
 // Keys in no order far beyond a tiny budget: hundreds of runs would be written, yet the runs are
@@ -320,15 +326,11 @@ TEST(IndexBudgetFiles, ManyRunsAreMergedIntoFew) {
     const auto dir = tempDir("merged");
     KeyMemoryBudget budget(kTinyBudget, dir / "keys.mdb");
     IndexKeys keys(true, &budget);
-    const auto keyOf = [](uint32_t i) {
-        const uint32_t v = i * 2654435761u;  // distinct, in no order
-        return Bytes{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 'k'};
-    };
     constexpr uint32_t kKeys = 150000;
     size_t mostRuns = 0;
     for (uint32_t i = 0; i < kKeys; ++i) {
         budget.settle();
-        const Bytes key = keyOf(i);
+        const Bytes key = scatteredKey(i);
         ASSERT_TRUE(keys.accepts(key, false)) << i;
         ASSERT_TRUE(keys.add(key, IndexRowRef{100 + i / 100, uint8_t(i % 100)}, false));
         mostRuns = std::max(mostRuns, keys.runCount());
@@ -337,28 +339,19 @@ TEST(IndexBudgetFiles, ManyRunsAreMergedIntoFew) {
     EXPECT_GT(keys.runCount(), 1u);
     EXPECT_LE(mostRuns, 2 * KeyRunFile::kRunsBeforeMerging);
     for (uint32_t i = 0; i < kKeys; i += 997) {
-        EXPECT_FALSE(keys.accepts(keyOf(i), false)) << i;
+        EXPECT_FALSE(keys.accepts(scatteredKey(i), false)) << i;
     }
-    EXPECT_TRUE(keys.accepts(keyOf(kKeys), false));
+    EXPECT_TRUE(keys.accepts(scatteredKey(kKeys), false));
 
-    // The scratch file holds about the runs still in use (11 bytes an entry), not every run ever
+    // The scratch file holds about the runs still in use (10 bytes an entry), not every run ever
     // written: the file system is given back the space of the runs merged away.
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
         struct stat st {};
         ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
-        const uint64_t live = uint64_t{kKeys} * 11;
+        const uint64_t live = uint64_t{kKeys} * 10;
         EXPECT_LT(uint64_t(st.st_blocks) * 512, 2 * live + (size_t{1} << 20))
             << e.path() << " size " << st.st_size;
     }
 
-    SortedKeys sorted = keys.sorted();
-    uint32_t count = 0;
-    Bytes previous;
-    while (sorted.next()) {
-        const Bytes key(sorted.key().begin(), sorted.key().end());
-        EXPECT_TRUE(count == 0 || previous < key) << count;
-        previous = key;
-        ++count;
-    }
-    EXPECT_EQ(count, kKeys);
+    EXPECT_EQ(countInStrictOrder(keys.sorted()), kKeys);
 }
