@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "jet/format/JetError.h"
+#include "jet/index/SortedKeys.h"
 
 namespace velunder::jet {
 namespace {
@@ -148,28 +149,9 @@ void KeyRunFile::mergeNewest() {
     cursors.emplace_back(*this, fresh.begin, fresh.end);
     try {
         beginRun();
-        // A heap of the cursors by their current entry, in index order (key, then row).
-        const auto later = [&](size_t a, size_t b) {
-            return compareIndexEntries(
-                       cursors[b].key(), IndexRowRef::fromPointer(cursors[b].rowPointer()),
-                       cursors[a].key(), IndexRowRef::fromPointer(cursors[a].rowPointer())) < 0;
-        };
-        std::vector<size_t> heap;
-        for (size_t c = 0; c < cursors.size(); ++c) {
-            if (cursors[c].next()) {
-                heap.push_back(c);
-            }
-        }
-        std::make_heap(heap.begin(), heap.end(), later);
-        while (!heap.empty()) {
-            std::pop_heap(heap.begin(), heap.end(), later);
-            Cursor& c = cursors[heap.back()];
-            append(c.key(), c.rowPointer());
-            if (c.next()) {
-                std::push_heap(heap.begin(), heap.end(), later);
-            } else {
-                heap.pop_back();
-            }
+        KeyMerge merge(std::move(cursors));
+        while (merge.next()) {
+            append(merge.key(), merge.rowPointer());
         }
         endRun();
     } catch (const JetError&) {

@@ -22,6 +22,12 @@ KeyMerge::KeyMerge(const SortKeyBuffer& memory, const KeyRunFile* runs) : memory
     rows_.resize(runCount + 1);
 }
 
+KeyMerge::KeyMerge(std::vector<KeyRunFile::Cursor> cursors)
+    : memory_(nullptr), cursors_(std::move(cursors)) {
+    keys_.resize(cursors_.size() + 1);
+    rows_.resize(cursors_.size() + 1);
+}
+
 bool KeyMerge::advance(size_t source) {
     if (source < cursors_.size()) {
         KeyRunFile::Cursor& c = cursors_[source];
@@ -32,7 +38,7 @@ bool KeyMerge::advance(size_t source) {
         rows_[source] = c.rowPointer();
         return true;
     }
-    if (memoryAt_ >= memory_->size()) {
+    if (memory_ == nullptr || memoryAt_ >= memory_->size()) {
         return false;
     }
     keys_[source] = memory_->key(memoryAt_);
@@ -184,7 +190,7 @@ bool SortedKeys::next() {
         row_ = merge_->rowPointer();
         return true;
     }
-    if (memoryAt_ >= memory_->size()) {
+    if (memory_ == nullptr || memoryAt_ >= memory_->size()) {
         return false;
     }
     key_ = memory_->key(memoryAt_);

@@ -24,6 +24,8 @@ namespace velunder::jet {
 class KeyMerge {
   public:
     KeyMerge(const SortKeyBuffer& memory, const KeyRunFile* runs);
+    // Runs (or stretches of the file) alone, each read through its cursor.
+    explicit KeyMerge(std::vector<KeyRunFile::Cursor> cursors);
     // Moves to the next entry; false after the last. key() stays valid until the next call.
     bool next();
     std::span<const uint8_t> key() const { return key_; }
@@ -33,7 +35,7 @@ class KeyMerge {
     bool advance(size_t source);  // loads the next entry of a source; false when it has none
     bool before(size_t a, size_t b) const;
 
-    const SortKeyBuffer* memory_;
+    const SortKeyBuffer* memory_;  // none: the cursors are all
     size_t memoryAt_ = 0;
     std::vector<KeyRunFile::Cursor> cursors_;
     // Current entry of each source: cursors first, memory last.
