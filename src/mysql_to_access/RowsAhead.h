@@ -8,15 +8,13 @@
 //   RowsAhead rows(query, fieldCount);     // query open, on its first row
 //   while (rows.next()) use(rows.row());   // rethrows what reading met, after the rows before
 
-#include <condition_variable>
 #include <cstddef>
 #include <exception>
-#include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "adox/Variant.h"
+#include "common/FilledAhead.h"
 #include "mysql/ReadOnlyQuery.h"
 
 namespace velunder {
@@ -26,8 +24,6 @@ class RowsAhead {
     // `query` stands on its first row (or at its end); nothing else may use it, or its
     // connection, until this object is gone. Reads the first `fieldCount` fields of each row.
     RowsAhead(mysql::ReadOnlyQuery& query, size_t fieldCount);
-    // Stops the reading thread; the query stays where it got to.
-    ~RowsAhead();
     RowsAhead(const RowsAhead&) = delete;
     RowsAhead& operator=(const RowsAhead&) = delete;
 
@@ -36,7 +32,7 @@ class RowsAhead {
     bool next();
     // The current row's values, which the caller may move from.
     std::span<adox::Variant> row() {
-        return {batches_[held_].values.data() + at_ * fieldCount_, fieldCount_};
+        return {held_->values.data() + at_ * fieldCount_, fieldCount_};
     }
 
   private:
@@ -46,23 +42,16 @@ class RowsAhead {
         bool last = false;         // the query has no rows after this batch's
         std::exception_ptr error;  // what ended the reading, after these rows
     };
-    enum class State { Free, Ready, Held };
 
     void fill(Batch& batch);  // reads rows from the query into `batch`
-    void run();               // the reading thread
 
     mysql::ReadOnlyQuery& query_;
     size_t fieldCount_;
-    Batch batches_[2];
-    State state_[2] = {State::Free, State::Free};
-    size_t held_ = 0;  // the batch row() reads, when holding_
-    bool holding_ = false;
-    size_t at_ = 0;        // its current row
-    size_t takeNext_ = 0;  // the batch next() takes after it
-    bool stop_ = false;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::thread thread_;  // not started when no thread can be had: next() reads then
+    Batch* held_ = nullptr;  // the batch row() reads
+    size_t at_ = 0;          // its current row
+    // Last: its thread reads the query as soon as it starts. Destroying it stops the thread; the
+    // query stays where it got to.
+    FilledAhead<Batch> ahead_;
 };
 
 }  // namespace velunder

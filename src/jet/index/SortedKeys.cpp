@@ -1,7 +1,8 @@
 #include "jet/index/SortedKeys.h"
 
 #include <algorithm>
-#include <system_error>
+
+#include "common/FilledAhead.h"
 
 namespace velunder::jet {
 namespace {
@@ -80,87 +81,42 @@ bool KeyMerge::next() {
     return true;
 }
 
-MergeAhead::MergeAhead(std::unique_ptr<KeyMerge> merge)
-    : merge_(std::move(merge)), thread_([this] { run(); }) {}
+namespace {
 
-MergeAhead::~MergeAhead() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-}
-
-void MergeAhead::run() {
-    try {
-        for (size_t filling = 0;; filling ^= 1) {
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || !ready_[filling]; });
-                if (stop_) {
-                    return;
-                }
-            }
-            Batch& b = batches_[filling];
-            b.keys.clear();
-            b.ends.clear();
-            b.rows.clear();
-            b.last = false;
-            while (b.rows.size() < kBatchEntries) {
-                if (!merge_->next()) {
-                    b.last = true;
-                    break;
-                }
-                const auto key = merge_->key();
-                b.keys.insert(b.keys.end(), key.begin(), key.end());
-                b.ends.push_back(static_cast<uint32_t>(b.keys.size()));
-                b.rows.push_back(merge_->rowPointer());
-            }
-            {
-                std::lock_guard lock(mutex_);
-                ready_[filling] = true;
-            }
-            changed_.notify_all();
-            if (b.last) {
-                return;
-            }
+// Fills a batch from the merge; true at its end.
+bool fillBatch(KeyMerge& merge, MergedBatch& b) {
+    b.keys.clear();
+    b.ends.clear();
+    b.rows.clear();
+    b.last = false;
+    while (b.rows.size() < kBatchEntries) {
+        if (!merge.next()) {
+            b.last = true;
+            break;
         }
-    } catch (...) {
-        {
-            std::lock_guard lock(mutex_);
-            error_ = std::current_exception();
-        }
-        changed_.notify_all();
+        const auto key = merge.key();
+        b.keys.insert(b.keys.end(), key.begin(), key.end());
+        b.ends.push_back(static_cast<uint32_t>(b.keys.size()));
+        b.rows.push_back(merge.rowPointer());
     }
+    return b.last;
 }
 
-const MergeAhead::Batch& MergeAhead::take() {
-    std::unique_lock lock(mutex_);
-    if (holding_) {
-        ready_[taking_ ^ 1] = false;  // the reader is done with it
-        changed_.notify_all();
-    }
-    changed_.wait(lock, [&] { return ready_[taking_] || error_; });
-    if (!ready_[taking_]) {
-        std::rethrow_exception(error_);
-    }
-    const Batch& b = batches_[taking_];
-    holding_ = true;
-    taking_ ^= 1;
-    return b;
-}
+}  // namespace
+
+// The merge and the thread that fills batches from it, which ends first.
+struct SortedKeys::Merging {
+    explicit Merging(std::unique_ptr<KeyMerge> m)
+        : merge(std::move(m)), batches([this](MergedBatch& b) { return fillBatch(*merge, b); }) {}
+    std::unique_ptr<KeyMerge> merge;
+    FilledAhead<MergedBatch> batches;
+};
 
 SortedKeys::SortedKeys(const SortKeyBuffer& memory, const KeyRunFile* runs) : memory_(&memory) {
     if (runs == nullptr || runs->runCount() == 0) {
         return;
     }
-    merge_ = std::make_unique<KeyMerge>(memory, runs);
-    try {
-        ahead_ = std::make_unique<MergeAhead>(std::move(merge_));
-    } catch (const std::system_error&) {
-        merge_ = std::make_unique<KeyMerge>(memory, runs);  // merged here, as it is read
-    }
+    ahead_ = std::make_unique<Merging>(std::make_unique<KeyMerge>(memory, runs));
 }
 
 SortedKeys::SortedKeys(SortedKeys&&) noexcept = default;
@@ -173,21 +129,13 @@ bool SortedKeys::next() {
             if (batch_ != nullptr && batch_->last) {
                 return false;
             }
-            batch_ = &ahead_->take();
+            batch_ = &ahead_->batches.take();
             batchAt_ = 0;
         }
         const uint32_t from = batchAt_ == 0 ? 0 : batch_->ends[batchAt_ - 1];
         key_ = {batch_->keys.data() + from, batch_->ends[batchAt_] - from};
         row_ = batch_->rows[batchAt_];
         ++batchAt_;
-        return true;
-    }
-    if (merge_) {
-        if (!merge_->next()) {
-            return false;
-        }
-        key_ = merge_->key();
-        row_ = merge_->rowPointer();
         return true;
     }
     if (memory_ == nullptr || memoryAt_ >= memory_->size()) {

@@ -5,13 +5,9 @@
 // its own a batch ahead of the reader, so that building the index tree and merging its entries
 // take a core each.
 
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "jet/index/IndexPage.h"
@@ -47,38 +43,12 @@ class KeyMerge {
     uint32_t row_ = 0;
 };
 
-// Entries merged ahead, in batches, by a thread.
-class MergeAhead {
-  public:
-    struct Batch {
-        std::vector<uint8_t> keys;   // key bytes back to back
-        std::vector<uint32_t> ends;  // where each key ends in them
-        std::vector<uint32_t> rows;
-        bool last = false;
-    };
-
-    // Throws std::system_error when no thread can be started.
-    explicit MergeAhead(std::unique_ptr<KeyMerge> merge);
-    ~MergeAhead();
-    MergeAhead(const MergeAhead&) = delete;
-    MergeAhead& operator=(const MergeAhead&) = delete;
-
-    // The next batch (the one before goes back to the thread); rethrows what the merge met.
-    const Batch& take();
-
-  private:
-    void run();
-
-    std::unique_ptr<KeyMerge> merge_;
-    Batch batches_[2];
-    bool ready_[2] = {false, false};  // filled and not yet given back
-    size_t taking_ = 0;               // the batch take() hands out next
-    bool holding_ = false;            // the reader holds the other one
-    bool stop_ = false;
-    std::exception_ptr error_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::thread thread_;
+// Entries merged ahead by a thread, a batch at a time.
+struct MergedBatch {
+    std::vector<uint8_t> keys;   // key bytes back to back
+    std::vector<uint32_t> ends;  // where each key ends in them
+    std::vector<uint32_t> rows;
+    bool last = false;
 };
 
 class SortedKeys {
@@ -97,10 +67,11 @@ class SortedKeys {
     // Nothing on disk: the keys in memory, in place.
     const SortKeyBuffer* memory_;
     size_t memoryAt_ = 0;
-    // Runs on disk: merged by a thread, or here when there is no thread to be had.
-    std::unique_ptr<MergeAhead> ahead_;
-    std::unique_ptr<KeyMerge> merge_;
-    const MergeAhead::Batch* batch_ = nullptr;
+    // Runs on disk: merged a batch ahead (by a thread, or in next() when there is no thread to
+    // be had).
+    struct Merging;
+    std::unique_ptr<Merging> ahead_;
+    const MergedBatch* batch_ = nullptr;
     size_t batchAt_ = 0;
     std::span<const uint8_t> key_;
     uint32_t row_ = 0;
