@@ -65,11 +65,12 @@ bool KeyMerge::next() {
         }
         std::make_heap(heap_.begin(), heap_.end(), later);
     } else if (!heap_.empty()) {
-        // The entry handed out last is still the top: move its source on.
-        std::pop_heap(heap_.begin(), heap_.end(), later);
-        if (advance(heap_.back())) {
-            std::push_heap(heap_.begin(), heap_.end(), later);
+        // The entry handed out last is still the top: move its source on and let it sink to its
+        // place, which for runs that follow one another (ascending keys) is where it stands.
+        if (advance(heap_.front())) {
+            siftDownTop();
         } else {
+            std::pop_heap(heap_.begin(), heap_.end(), later);
             heap_.pop_back();
         }
     }
@@ -79,6 +80,27 @@ bool KeyMerge::next() {
     key_ = keys_[heap_.front()];
     row_ = rows_[heap_.front()];
     return true;
+}
+
+void KeyMerge::siftDownTop() {
+    const size_t n = heap_.size();
+    const size_t moving = heap_[0];
+    size_t at = 0;
+    for (;;) {
+        size_t child = 2 * at + 1;
+        if (child >= n) {
+            break;
+        }
+        if (child + 1 < n && before(heap_[child + 1], heap_[child])) {
+            ++child;
+        }
+        if (!before(heap_[child], moving)) {
+            break;
+        }
+        heap_[at] = heap_[child];
+        at = child;
+    }
+    heap_[at] = moving;
 }
 
 namespace {

@@ -30,6 +30,7 @@ class KeyMerge {
   private:
     bool advance(size_t source);  // loads the next entry of a source; false when it has none
     bool before(size_t a, size_t b) const;
+    void siftDownTop();  // puts the top source, given a new entry, in its place in the heap
 
     const SortKeyBuffer* memory_;  // none: the cursors are all
     size_t memoryAt_ = 0;
