@@ -355,3 +355,37 @@ TEST(IndexBudgetFiles, ManyRunsAreMergedIntoFew) {
 
     EXPECT_EQ(countInStrictOrder(keys.sorted()), kKeys);
 }
+
+TEST(IndexBudgetFiles, RunsThatFollowOneAnotherAreJoinedNotRewritten) {
+    // Ascending keys (an autonumber, say): every run begins after the one before ends, so runs
+    // are joined where they lie. Each entry is written to the scratch file once, and the joined
+    // runs still answer searches once a key comes out of order.
+    const auto dir = tempDir("joined");
+    KeyMemoryBudget budget(kTinyBudget, dir / "keys.mdb");
+    IndexKeys keys(true, &budget);
+    constexpr uint32_t kKeys = 150000;
+    const auto key = [](uint32_t i) {
+        return Bytes{uint8_t(i >> 24), uint8_t(i >> 16), uint8_t(i >> 8), uint8_t(i)};
+    };
+    size_t mostRuns = 0;
+    for (uint32_t i = 0; i < kKeys; ++i) {
+        budget.settle();
+        ASSERT_TRUE(keys.accepts(key(i), false)) << i;
+        ASSERT_TRUE(keys.add(key(i), IndexRowRef{100 + i / 100, uint8_t(i % 100)}, false));
+        mostRuns = std::max(mostRuns, keys.runCount());
+    }
+    keys.waitForRun();
+    EXPECT_GT(keys.runCount(), 0u);
+    EXPECT_LE(mostRuns, 2 * KeyRunFile::kRunsBeforeMerging);
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        struct stat st {};
+        ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+        EXPECT_LE(uint64_t(st.st_size), uint64_t{kKeys} * 10) << e.path();  // 10 bytes an entry
+    }
+    for (uint32_t i = 0; i < kKeys; i += 997) {
+        EXPECT_FALSE(keys.accepts(key(i), false)) << i;
+    }
+    EXPECT_FALSE(keys.accepts(key(kKeys - 1), false));
+    EXPECT_TRUE(keys.accepts(key(kKeys), false));
+    EXPECT_EQ(countInStrictOrder(keys.sorted()), kKeys);
+}

@@ -83,10 +83,24 @@ void KeyRunFile::append(std::span<const uint8_t> key, uint32_t rowPointer) {
     p[1] = static_cast<uint8_t>(rowPointer >> 8);
     p[2] = static_cast<uint8_t>(rowPointer >> 16);
     p[3] = static_cast<uint8_t>(rowPointer >> 24);
+    if (openEntries_ == 0) {
+        open_->firstRow = rowPointer;
+    }
     ++openEntries_;
+    lastAt_ = from;
     if (pending_.size() >= kWriteBatch) {
+        keepLast(lastAt_);
         writeOut();
     }
+}
+
+void KeyRunFile::keepLast(size_t at) {
+    const uint8_t* p = pending_.data() + at;
+    const size_t length = p[0] | size_t{p[1]} << 8;
+    open_->lastKey.assign(p + 2, p + 2 + length);
+    p += 2 + length;
+    open_->lastRow =
+        uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
 void KeyRunFile::writeOut() {
@@ -110,22 +124,61 @@ void KeyRunFile::writeOut() {
 }
 
 void KeyRunFile::endRun() {
+    if (!pending_.empty()) {
+        keepLast(lastAt_);
+    }
     writeOut();
     open_->end = written_;
     open_->entries = openEntries_;
     open_->fenceOffsets.shrink_to_fit();
     open_->fenceKeys.shrink_to_fit();
     open_->fenceKeyEnds.shrink_to_fit();
+    open_->lastKey.shrink_to_fit();
     finished_ = std::move(open_);
     open_.reset();
     replaces_ = 0;
     merged_.reset();
+    joined_ = false;
     std::vector<uint8_t>().swap(pending_);  // its memory belongs to the next run's keys
 }
 
 size_t KeyRunFile::fenceBytes(const Run& run) {
     return run.fenceOffsets.capacity() * 8 + run.fenceKeyEnds.capacity() * 4 +
-           run.fenceKeys.capacity();
+           run.fenceKeys.capacity() + run.lastKey.capacity();
+}
+
+std::optional<KeyRunFile::Run> KeyRunFile::joined(size_t first, const Run& fresh) const {
+    const auto follows = [](const Run& a, const Run& b) {
+        return a.entries > 0 && b.entries > 0 && a.end == b.begin &&
+               compareIndexEntries(a.lastKey, IndexRowRef::fromPointer(a.lastRow), b.fenceKey(0),
+                                   IndexRowRef::fromPointer(b.firstRow)) < 0;
+    };
+    for (size_t r = first; r < runs_.size(); ++r) {
+        if (!follows(runs_[r], r + 1 < runs_.size() ? runs_[r + 1] : fresh)) {
+            return std::nullopt;
+        }
+    }
+    Run all;
+    all.begin = runs_[first].begin;
+    all.end = fresh.end;
+    all.firstRow = runs_[first].firstRow;
+    all.lastKey = fresh.lastKey;
+    all.lastRow = fresh.lastRow;
+    const auto add = [&all](const Run& r) {
+        all.entries += r.entries;
+        const auto base = static_cast<uint32_t>(all.fenceKeys.size());
+        all.fenceOffsets.insert(all.fenceOffsets.end(), r.fenceOffsets.begin(),
+                                r.fenceOffsets.end());
+        all.fenceKeys.insert(all.fenceKeys.end(), r.fenceKeys.begin(), r.fenceKeys.end());
+        for (uint32_t end : r.fenceKeyEnds) {
+            all.fenceKeyEnds.push_back(base + end);
+        }
+    };
+    for (size_t r = first; r < runs_.size(); ++r) {
+        add(runs_[r]);
+    }
+    add(fresh);
+    return all;
 }
 
 void KeyRunFile::mergeNewest() {
@@ -138,6 +191,12 @@ void KeyRunFile::mergeNewest() {
     while (take < runs_.size() && runs_[runs_.size() - take - 1].entries <= together) {
         ++take;
         together += runs_[runs_.size() - take].entries;
+    }
+    if (std::optional<Run> all = joined(runs_.size() - take, *finished_)) {
+        finished_ = std::move(all);
+        replaces_ = take;
+        joined_ = true;
+        return;
     }
     Run fresh = std::move(*finished_);
     finished_.reset();
@@ -170,7 +229,9 @@ void KeyRunFile::commitRun() {
     for (size_t r = runs_.size() - replaces_; r < runs_.size(); ++r) {
         entries_ -= runs_[r].entries;
         fenceBytes_ -= fenceBytes(runs_[r]);
-        giveBack(runs_[r]);
+        if (!joined_) {
+            giveBack(runs_[r]);
+        }
     }
     runs_.resize(runs_.size() - replaces_);
     if (merged_) {
@@ -178,6 +239,7 @@ void KeyRunFile::commitRun() {
         merged_.reset();
     }
     replaces_ = 0;
+    joined_ = false;
     entries_ += finished_->entries;
     fenceBytes_ += fenceBytes(*finished_);
     runs_.push_back(std::move(*finished_));

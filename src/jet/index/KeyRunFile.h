@@ -46,7 +46,8 @@ class KeyRunFile {
     // not larger than those together), so that a search meets a few runs, not hundreds, and each
     // entry is rewritten only a few times. The runs it replaces stay readable until commitRun(),
     // which gives their disk space back. A merge that fails (a full disk) leaves the run just
-    // written as it is.
+    // written as it is. Runs that already follow one another in index order and in the file are
+    // joined where they lie, nothing rewritten.
     void mergeNewest();
     static constexpr size_t kRunsBeforeMerging = 8;
 
@@ -93,9 +94,18 @@ class KeyRunFile {
         std::vector<uint32_t> fenceKeyEnds;
         std::vector<uint8_t> fenceKeys;
         std::span<const uint8_t> fenceKey(size_t i) const;
+        // The first entry's row (its key is the first fence's) and the last entry: whether runs
+        // follow one another is told from them.
+        uint32_t firstRow = 0;
+        std::vector<uint8_t> lastKey;
+        uint32_t lastRow = 0;
     };
 
     void writeOut();
+    void keepLast(size_t at);  // the entry at `at` in pending_ is the open run's last so far
+    // When the runs from `first` on and `fresh` lie back to back in the file, each entirely
+    // before the next in index order (as ascending keys give), the one run they make.
+    std::optional<Run> joined(size_t first, const Run& fresh) const;
     void giveBack(const Run& run) noexcept;
     static size_t fenceBytes(const Run& run);
     void readAt(uint64_t offset, uint8_t* into, size_t bytes) const;
@@ -107,11 +117,14 @@ class KeyRunFile {
     std::optional<Run> open_;
     std::optional<Run> finished_;  // written, not yet committed
     // When finished_ is a merge: how many of the newest runs it replaces, and the run written
-    // just before it, merged into it too.
+    // just before it, merged into it too (none when finished_ is those runs joined in place:
+    // their bytes are then its own).
     size_t replaces_ = 0;
     std::optional<Run> merged_;
+    bool joined_ = false;
     uint64_t written_ = 0;  // bytes of the file that belong to finished runs or are written
     uint64_t lastFence_ = 0;
+    size_t lastAt_ = 0;  // where the open run's last entry starts in pending_
     uint64_t openEntries_ = 0;
     uint64_t entries_ = 0;
     size_t fenceBytes_ = 0;
