@@ -55,8 +55,9 @@ class FilledAhead {
         const size_t i = next_;
         next_ ^= 1;
         if (!thread_.joinable()) {
-            ended_ = fill_(batches_[i]);  // a throw leaves ended_ false: the caller stops anyway
-            return batches_[i];
+            ended_ =
+                fill_(slots_[i].batch);  // a throw leaves ended_ false: the caller stops anyway
+            return slots_[i].batch;
         }
         std::unique_lock lock(mutex_);
         if (holding_) {
@@ -72,7 +73,7 @@ class FilledAhead {
         state_[i] = State::Held;
         holding_ = true;
         ended_ = last_[i];
-        return batches_[i];
+        return slots_[i].batch;
     }
 
   private:
@@ -88,7 +89,7 @@ class FilledAhead {
                         return;
                     }
                 }
-                const bool last = fill_(batches_[i]);
+                const bool last = fill_(slots_[i].batch);
                 {
                     std::lock_guard lock(mutex_);
                     last_[i] = last;
@@ -108,10 +109,16 @@ class FilledAhead {
         }
     }
 
+    // Each batch on cache lines of its own: the thread writes one while the reader reads the
+    // other, row after row.
+    struct alignas(64) Slot {
+        Batch batch;
+    };
+
     std::function<bool(Batch&)> fill_;
-    Batch batches_[2];
+    Slot slots_[2];
     // Guarded by mutex_ while the thread runs.
-    State state_[2] = {State::Free, State::Free};
+    alignas(64) State state_[2] = {State::Free, State::Free};
     bool last_[2] = {false, false};
     std::exception_ptr error_;
     bool stop_ = false;
