@@ -55,8 +55,8 @@ class FilledAhead {
         const size_t i = next_;
         next_ ^= 1;
         if (!thread_.joinable()) {
-            ended_ =
-                fill_(slots_[i].batch);  // a throw leaves ended_ false: the caller stops anyway
+            // A throw leaves ended_ false: the caller stops at it anyway.
+            ended_ = fill_(slots_[i].batch);
             return slots_[i].batch;
         }
         std::unique_lock lock(mutex_);
