@@ -111,10 +111,15 @@ class KeyRunFile {
     void readAt(uint64_t offset, uint8_t* into, size_t bytes) const;
     [[noreturn]] void fail(const char* what) const;
 
+    // Read by the searches and the budget for every key: apart from what the writing thread
+    // changes with every entry, so that the two do not share cache lines.
     std::filesystem::path beside_;
     std::unique_ptr<TempFile> file_;
     std::vector<Run> runs_;
-    std::optional<Run> open_;
+    uint64_t entries_ = 0;
+    size_t fenceBytes_ = 0;
+
+    alignas(64) std::optional<Run> open_;
     std::optional<Run> finished_;  // written, not yet committed
     // When finished_ is a merge: how many of the newest runs it replaces, and the run written
     // just before it, merged into it too (none when finished_ is those runs joined in place:
@@ -126,8 +131,6 @@ class KeyRunFile {
     uint64_t lastFence_ = 0;
     size_t lastAt_ = 0;  // where the open run's last entry starts in pending_
     uint64_t openEntries_ = 0;
-    uint64_t entries_ = 0;
-    size_t fenceBytes_ = 0;
     std::vector<uint8_t> pending_;  // bytes of the open run not yet written
 };
 
