@@ -119,10 +119,11 @@ size_t IndexKeys::memoryBytes() const {
            (runs_ ? runs_->memoryBytes() : 0) + lastKey_.capacity();
 }
 
-bool IndexKeys::accepts(std::span<const uint8_t> key, bool hasNull) {
+bool IndexKeys::accepts(const HashedKey& hk, bool hasNull) {
     if (!unique_ || hasNull) {
         return true;
     }
+    const auto key = hk.bytes();
     if (ascending_) {
         if (!haveLast_ || std::ranges::lexicographical_compare(lastKey_, key)) {
             return true;
@@ -134,13 +135,13 @@ bool IndexKeys::accepts(std::span<const uint8_t> key, bool hasNull) {
             rebuildFilter();
         }
     }
-    if (!buffer_.accepts(key, false)) {
+    if (!buffer_.accepts(hk, false)) {
         return false;
     }
-    if (writing_.valid() && leaving_.holds(key)) {
+    if (writing_.valid() && leaving_.holds(hk)) {
         return false;
     }
-    if (runCount() == 0 || !filter_.mayContain(hashKey(key))) {
+    if (runCount() == 0 || !filter_.mayContain(hk.hash())) {
         return true;
     }
     for (size_t r = 0; r < runs_->runCount(); ++r) {
@@ -151,23 +152,24 @@ bool IndexKeys::accepts(std::span<const uint8_t> key, bool hasNull) {
     return true;
 }
 
-void IndexKeys::prefetch(std::span<const uint8_t> key, bool hasNull) const {
+void IndexKeys::prefetch(const HashedKey& key, bool hasNull) const {
     if (unique_ && !hasNull && !ascending_) {
         buffer_.prefetch(key, false);
         if (writing_.valid()) {
             leaving_.prefetch(key, false);
         }
         if (runCount() > 0) {
-            filter_.prefetch(hashKey(key));
+            filter_.prefetch(key.hash());
         }
     }
 }
 
-bool IndexKeys::add(std::span<const uint8_t> key, IndexRowRef row, bool hasNull) {
-    if (!buffer_.add(key, row, hasNull)) {
+bool IndexKeys::add(const HashedKey& hk, IndexRowRef row, bool hasNull) {
+    if (!buffer_.add(hk, row, hasNull)) {
         return false;
     }
     if (unique_ && !hasNull && ascending_) {
+        const auto key = hk.bytes();
         lastKey_.assign(key.begin(), key.end());
         haveLast_ = true;
     }

@@ -20,6 +20,7 @@
 
 #include "jet/index/IndexPage.h"
 #include "jet/index/KeyFilter.h"
+#include "jet/index/KeyHash.h"
 #include "jet/index/KeyRunFile.h"
 #include "jet/index/SortKeyBuffer.h"
 #include "jet/index/SortedKeys.h"
@@ -80,9 +81,16 @@ class IndexKeys {
     IndexKeys& operator=(const IndexKeys&) = delete;
 
     // As SortKeyBuffer's: accepts() checks a key against every key so far, in memory or not.
-    bool accepts(std::span<const uint8_t> key, bool hasNull);
-    void prefetch(std::span<const uint8_t> key, bool hasNull) const;
-    bool add(std::span<const uint8_t> key, IndexRowRef row, bool hasNull);
+    // A key given with its hash (HashedKey) is hashed once, whatever looks it up.
+    bool accepts(const HashedKey& key, bool hasNull);
+    void prefetch(const HashedKey& key, bool hasNull) const;
+    bool add(const HashedKey& key, IndexRowRef row, bool hasNull);
+    bool accepts(std::span<const uint8_t> key, bool hasNull) {
+        return accepts(HashedKey(key), hasNull);
+    }
+    bool add(std::span<const uint8_t> key, IndexRowRef row, bool hasNull) {
+        return add(HashedKey(key), row, hasNull);
+    }
 
     uint64_t size() const {
         return buffer_.size() + leaving_.size() + (runs_ ? runs_->entryCount() : 0);

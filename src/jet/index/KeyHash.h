@@ -1,7 +1,8 @@
 #pragma once
 
 // The 64-bit hash of an index key's bytes, shared by the uniqueness table of the in-memory
-// buffer and the filter in front of the keys that went to disk.
+// buffer and the filter in front of the keys that went to disk; and a key that carries its hash,
+// worked out once when first asked for, however many of those look the key up.
 
 #include <cstdint>
 #include <cstring>
@@ -28,5 +29,24 @@ inline uint64_t hashKey(std::span<const uint8_t> key) {
     h ^= h >> 33;
     return h;
 }
+
+class HashedKey {
+  public:
+    // The bytes must outlive this.
+    explicit HashedKey(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    std::span<const uint8_t> bytes() const { return bytes_; }
+    uint64_t hash() const {
+        if (!known_) {
+            hash_ = hashKey(bytes_);
+            known_ = true;
+        }
+        return hash_;
+    }
+
+  private:
+    std::span<const uint8_t> bytes_;
+    mutable uint64_t hash_ = 0;
+    mutable bool known_ = false;
+};
 
 }  // namespace velunder::jet

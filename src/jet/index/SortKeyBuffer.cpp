@@ -32,7 +32,7 @@ uint32_t SortKeyBuffer::store(std::span<const uint8_t> key) {
     return offset;
 }
 
-bool SortKeyBuffer::checkUnique(uint32_t index) {
+bool SortKeyBuffer::checkUnique(uint32_t index, const HashedKey& hk) {
     // While keys come in strictly ascending order (an autonumber key, say) each is new: no
     // lookup needed. The first one out of order fills the table with all keys so far.
     if (ascending_) {
@@ -42,22 +42,23 @@ bool SortKeyBuffer::checkUnique(uint32_t index) {
         }
         leaveAscending(index);
     }
-    return findOrInsert(index);
+    return findOrInsert(index, hk.hash());
 }
 
 void SortKeyBuffer::leaveAscending(uint32_t count) {
     ascending_ = false;
     for (uint32_t i = 0; i < count; ++i) {
         if (!entries_[i].hasNull) {
-            findOrInsert(i);
+            findOrInsert(i, hashKey(key(i)));
         }
     }
 }
 
-bool SortKeyBuffer::accepts(std::span<const uint8_t> k, bool hasNull) {
+bool SortKeyBuffer::accepts(const HashedKey& hk, bool hasNull) {
     if (!unique_ || hasNull || frozen_) {
         return true;
     }
+    const auto k = hk.bytes();
     if (ascending_) {
         if (!lastKeyed_ || std::ranges::lexicographical_compare(key(*lastKeyed_), k)) {
             return true;
@@ -68,7 +69,7 @@ bool SortKeyBuffer::accepts(std::span<const uint8_t> k, bool hasNull) {
         return true;
     }
     reserveSlot();
-    const uint64_t hash = hashKey(k);
+    const uint64_t hash = hk.hash();
     size_t slot = 0;
     if (findKey(k, hash & kTagMask, slot)) {
         return false;
@@ -77,10 +78,10 @@ bool SortKeyBuffer::accepts(std::span<const uint8_t> k, bool hasNull) {
     return true;
 }
 
-void SortKeyBuffer::prefetch(std::span<const uint8_t> k, bool hasNull) const {
+void SortKeyBuffer::prefetch(const HashedKey& k, bool hasNull) const {
     if (unique_ && !hasNull && !ascending_ && !table_.empty()) {
         const size_t mask = table_.size() - 1;
-        __builtin_prefetch(&table_[(hashKey(k) >> 32) & mask]);
+        __builtin_prefetch(&table_[(k.hash() >> 32) & mask]);
     }
 }
 
@@ -134,10 +135,9 @@ void SortKeyBuffer::reserveSlot() {
     }
 }
 
-bool SortKeyBuffer::findOrInsert(uint32_t index) {
+bool SortKeyBuffer::findOrInsert(uint32_t index, uint64_t hash) {
     reserveSlot();
     const auto k = key(index);
-    const uint64_t hash = hashKey(k);
     const uint64_t tag = hash & kTagMask;
     size_t slot = 0;
     if (pending_ && pending_->hash == hash && pending_->length == k.size()) {
@@ -151,7 +151,8 @@ bool SortKeyBuffer::findOrInsert(uint32_t index) {
     return true;
 }
 
-bool SortKeyBuffer::add(std::span<const uint8_t> key, IndexRowRef row, bool hasNull) {
+bool SortKeyBuffer::add(const HashedKey& hk, IndexRowRef row, bool hasNull) {
+    const auto key = hk.bytes();
     if (frozen_) {
         throw JetError("index entries added after they were sorted");
     }
@@ -165,7 +166,7 @@ bool SortKeyBuffer::add(std::span<const uint8_t> key, IndexRowRef row, bool hasN
     const uint32_t offset = store(key);
     entries_.push_back({offset, row.pointer(), static_cast<uint16_t>(key.size()), hasNull});
     const auto index = static_cast<uint32_t>(entries_.size() - 1);
-    if (unique_ && !hasNull && !checkUnique(index)) {
+    if (unique_ && !hasNull && !checkUnique(index, hk)) {
         entries_.pop_back();
         keyBytes_.truncate(savedUsed);
         return false;
@@ -212,7 +213,8 @@ LargeArray<uint32_t> SortKeyBuffer::sortedOrder() const {
     return order;
 }
 
-bool SortKeyBuffer::holds(std::span<const uint8_t> k) const {
+bool SortKeyBuffer::holds(const HashedKey& hk) const {
+    const auto k = hk.bytes();
     if (!unique_) {
         return false;  // only unique buffers can answer; callers ask only them
     }
@@ -238,7 +240,7 @@ bool SortKeyBuffer::holds(std::span<const uint8_t> k) const {
         return false;
     }
     size_t slot = 0;
-    return findKey(k, hashKey(k) & kTagMask, slot);
+    return findKey(k, hk.hash() & kTagMask, slot);
 }
 
 void SortKeyBuffer::clear() {

@@ -11,6 +11,7 @@
 
 #include "jet/format/Value.h"
 #include "jet/index/IndexPage.h"
+#include "jet/index/KeyHash.h"
 #include "jet/index/LargeArray.h"
 
 namespace velunder::jet {
@@ -28,16 +29,25 @@ class SortKeyBuffer {
 
     // Adds one entry. `hasNull`: some column of the key is null. Returns false, adding nothing,
     // when the index is unique and an entry with equal key bytes (and no null) is already there.
-    bool add(std::span<const uint8_t> key, IndexRowRef row, bool hasNull = false);
+    bool add(const HashedKey& key, IndexRowRef row, bool hasNull = false);
+    bool add(std::span<const uint8_t> key, IndexRowRef row, bool hasNull = false) {
+        return add(HashedKey(key), row, hasNull);
+    }
     // Whether add() would take this key, without adding it: lets a writer refuse a row before
     // anything of it is written.
-    bool accepts(std::span<const uint8_t> key, bool hasNull = false);
+    bool accepts(const HashedKey& key, bool hasNull = false);
+    bool accepts(std::span<const uint8_t> key, bool hasNull = false) {
+        return accepts(HashedKey(key), hasNull);
+    }
     // Starts fetching the part of the uniqueness table that accepts() of this key will read, so
     // that the caller can do other work meanwhile. Changes nothing.
-    void prefetch(std::span<const uint8_t> key, bool hasNull = false) const;
+    void prefetch(const HashedKey& key, bool hasNull = false) const;
+    void prefetch(std::span<const uint8_t> key, bool hasNull = false) const {
+        prefetch(HashedKey(key), hasNull);
+    }
     // Whether an entry with these key bytes and no null is there. Reads only, so it may run
     // beside sortedOrder() and the other const members on another thread.
-    bool holds(std::span<const uint8_t> key) const;
+    bool holds(const HashedKey& key) const;
 
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -79,8 +89,8 @@ class SortKeyBuffer {
     };
 
     uint32_t store(std::span<const uint8_t> key);
-    bool checkUnique(uint32_t index);   // false when the key is already there
-    bool findOrInsert(uint32_t index);  // the same, through the table
+    bool checkUnique(uint32_t index, const HashedKey& key);  // false when the key is already there
+    bool findOrInsert(uint32_t index, uint64_t hash);        // the same, through the table
     bool findKey(std::span<const uint8_t> key, uint64_t tag, size_t& slot) const;
     void leaveAscending(uint32_t count);  // puts entries [0, count) in the table
     void growTable();

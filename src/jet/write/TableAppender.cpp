@@ -215,6 +215,7 @@ void TableAppender::append(std::span<const Value> values) {
     std::vector<Bytes>& keys = keys_;
     keys.resize(indexes_.size());
     keyHasNull_.assign(indexes_.size(), 0);
+    hashedKeys_.assign(indexes_.size(), HashedKey({}));
     const TextSortOrder order = format_.textSortOrder;
     for (size_t i = 0; i < indexes_.size(); ++i) {
         IndexBuild& ix = indexes_[i];
@@ -227,7 +228,8 @@ void TableAppender::append(std::span<const Value> values) {
             appendKeyColumn(keys[i], ix.keyColumns[k], *keyValues_[k], order);
         }
         keyHasNull_[i] = anyNull ? 1 : 0;
-        ix.keys->prefetch(keys[i], anyNull);
+        hashedKeys_[i] = HashedKey(keys[i]);
+        ix.keys->prefetch(hashedKeys_[i], anyNull);
     }
     // Encoding a row without long values writes nothing to the file, so it may come before the
     // uniqueness checks, giving the memory those read time to arrive.
@@ -250,7 +252,7 @@ void TableAppender::append(std::span<const Value> values) {
     for (size_t i = 0; i < indexes_.size(); ++i) {
         IndexBuild& ix = indexes_[i];
         // A key with a null in it may repeat, as in Access.
-        if (!keys[i].empty() && !ix.keys->accepts(keys[i], keyHasNull_[i] != 0)) {
+        if (!keys[i].empty() && !ix.keys->accepts(hashedKeys_[i], keyHasNull_[i] != 0)) {
             gatherKeyValues(ix, row, values);
             throw JetError(fmt::format(
                 "index '{}' of table '{}' already holds the value {}; the row was not added",
@@ -285,7 +287,7 @@ void TableAppender::append(std::span<const Value> values) {
         ix.entryBytes += entry;
         ix.entryCount += 1;
         ix.largestEntry = std::max(ix.largestEntry, entry);
-        if (!ix.keys->add(keys[i], IndexRowRef::fromPointer(pointer), keyHasNull_[i] != 0)) {
+        if (!ix.keys->add(hashedKeys_[i], IndexRowRef::fromPointer(pointer), keyHasNull_[i] != 0)) {
             // accepts() said yes a moment ago; a refusal here would be a bug, not bad input.
             throw JetError("index '" + ix.name + "' of table '" + layout_.name +
                            "' refused a key it had accepted");

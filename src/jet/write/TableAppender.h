@@ -128,6 +128,7 @@ class TableAppender {
     std::vector<const Value*> keyValues_;    // the columns of the key being made
     std::vector<Value> generatedKeyValues_;  // autonumbers and padded fixed text, by key column
     std::vector<Bytes> keys_;
+    std::vector<HashedKey> hashedKeys_;  // over keys_: each hashed once a row, if at all
     std::vector<uint8_t> keyHasNull_;
 };
 
