@@ -1,6 +1,7 @@
 #include "jet/index/SortedKeys.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/FilledAhead.h"
 
@@ -21,13 +22,34 @@ KeyMerge::KeyMerge(const SortKeyBuffer& memory, const KeyRunFile* runs) : memory
     }
     keys_.resize(runCount + 1);
     rows_.resize(runCount + 1);
+    prefixes_.resize(runCount + 1);
 }
 
 KeyMerge::KeyMerge(std::vector<KeyRunFile::Cursor> cursors)
     : memory_(nullptr), cursors_(std::move(cursors)) {
     keys_.resize(cursors_.size() + 1);
     rows_.resize(cursors_.size() + 1);
+    prefixes_.resize(cursors_.size() + 1);
 }
+
+namespace {
+
+// A key's first eight bytes as one big-endian number, zeros past its end. Two keys whose
+// numbers differ are in the order of their numbers: they differ within those bytes, or the one
+// that ends there is the start of the other. Equal numbers leave it to the whole keys.
+uint64_t keyPrefix(std::span<const uint8_t> key) {
+    uint8_t bytes[8] = {};
+    if (!key.empty()) {
+        std::memcpy(bytes, key.data(), std::min<size_t>(key.size(), 8));
+    }
+    uint64_t v = 0;
+    for (uint8_t b : bytes) {
+        v = (v << 8) | b;
+    }
+    return v;
+}
+
+}  // namespace
 
 bool KeyMerge::advance(size_t source) {
     if (source < cursors_.size()) {
@@ -37,18 +59,22 @@ bool KeyMerge::advance(size_t source) {
         }
         keys_[source] = c.key();
         rows_[source] = c.rowPointer();
-        return true;
+    } else {
+        if (memory_ == nullptr || memoryAt_ >= memory_->size()) {
+            return false;
+        }
+        keys_[source] = memory_->key(memoryAt_);
+        rows_[source] = memory_->row(memoryAt_).pointer();
+        ++memoryAt_;
     }
-    if (memory_ == nullptr || memoryAt_ >= memory_->size()) {
-        return false;
-    }
-    keys_[source] = memory_->key(memoryAt_);
-    rows_[source] = memory_->row(memoryAt_).pointer();
-    ++memoryAt_;
+    prefixes_[source] = keyPrefix(keys_[source]);
     return true;
 }
 
 bool KeyMerge::before(size_t a, size_t b) const {
+    if (prefixes_[a] != prefixes_[b]) {
+        return prefixes_[a] < prefixes_[b];
+    }
     return compareIndexEntries(keys_[a], IndexRowRef::fromPointer(rows_[a]), keys_[b],
                                IndexRowRef::fromPointer(rows_[b])) < 0;
 }

@@ -38,7 +38,8 @@ class KeyMerge {
     // Current entry of each source: cursors first, memory last.
     std::vector<std::span<const uint8_t>> keys_;
     std::vector<uint32_t> rows_;
-    std::vector<size_t> heap_;  // sources with an entry, the smallest on top
+    std::vector<uint64_t> prefixes_;  // of each current key, compared first
+    std::vector<size_t> heap_;        // sources with an entry, the smallest on top
     bool started_ = false;
     std::span<const uint8_t> key_;
     uint32_t row_ = 0;
