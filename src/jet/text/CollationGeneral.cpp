@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "jet/format/JetError.h"
 #include "jet/text/Collation.h"
@@ -131,15 +132,28 @@ void appendTextKey(Bytes& out, std::u16string_view text, bool ascending, const C
     size_t expansionAt = SIZE_MAX;  // first ligature seen, see below
 
     for (size_t i = 0; i < text.size(); ++i) {
-        const CharCode& code = table[text[i]];
-        if (code.cls == CharClass::Simple && !code.expansion) {
-            // Most characters: the inline code and nothing else to record.
-            for (unsigned k = 0; k < code.inlineLen; ++k) {
-                out.push_back(code.inlineBytes[k]);
+        const CharCode* at = &table[text[i]];
+        if (at->cls == CharClass::Simple && !at->expansion) {
+            // Most characters: the inline code and nothing else to record. A stretch of them is
+            // gathered on the stack, each code copied whole (eight bytes, of which its length
+            // count), and goes to the key in one piece.
+            uint8_t simple[kMaxIndexedTextChars * 8 + 8];
+            size_t used = 0;
+            do {
+                std::memcpy(simple + used, at->inlineBytes.data(), 8);
+                used += at->inlineLen;
+                charPos += at->inlineLen > 0 ? 1 : 0;
+                if (++i == text.size()) {
+                    break;
+                }
+                at = &table[text[i]];
+            } while (at->cls == CharClass::Simple && !at->expansion);
+            out.insert(out.end(), simple, simple + used);
+            if (i == text.size()) {
+                break;
             }
-            charPos += code.inlineLen > 0 ? 1 : 0;
-            continue;
         }
+        const CharCode& code = *at;
         if (code.cls == CharClass::Unknown) {
             out.resize(start);
             throw JetError(fmt::format(
