@@ -215,12 +215,13 @@ void TableAppender::append(std::span<const Value> values) {
     std::vector<Bytes>& keys = keys_;
     keys.resize(indexes_.size());
     keyHasNull_.assign(indexes_.size(), 0);
-    hashedKeys_.assign(indexes_.size(), HashedKey({}));
+    hashedKeys_.resize(indexes_.size(), HashedKey({}));
     const TextSortOrder order = format_.textSortOrder;
     for (size_t i = 0; i < indexes_.size(); ++i) {
         IndexBuild& ix = indexes_[i];
         const auto [allNull, anyNull] = gatherKeyValues(ix, row, values);
         keys[i].clear();
+        hashedKeys_[i] = HashedKey({});
         if (allNull && (ix.def.flags & kIndexIgnoreNulls)) {
             continue;
         }
