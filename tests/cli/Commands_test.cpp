@@ -13,6 +13,8 @@
 
 using namespace velunder::test;
 
+using velunder::test::readFile;
+
 namespace {
 
 class TempDir {
@@ -28,11 +30,6 @@ class TempDir {
   private:
     std::filesystem::path path_;
 };
-
-std::vector<uint8_t> readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void writeFile(const std::filesystem::path& p, const std::vector<uint8_t>& b) {
     std::ofstream(p, std::ios::binary)

@@ -15,6 +15,8 @@
 using namespace velunder::test;
 namespace fs = std::filesystem;
 
+using velunder::test::readFile;
+
 namespace {
 
 class TempDir {
@@ -29,11 +31,6 @@ class TempDir {
   private:
     fs::path path_;
 };
-
-std::vector<uint8_t> readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void writeFile(const fs::path& p, const std::vector<uint8_t>& b) {
     std::ofstream(p, std::ios::binary)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "JetDesign.h"
 #include "OracleReaders.h"
 #include "TestEnv.h"
 #include "jet/check/Check.h"
@@ -24,29 +25,11 @@ using velunder::test::oracle::mdbJsonRows;
 using velunder::test::oracle::mdbReaderRows;
 using velunder::test::oracle::mdbTool;
 
+using velunder::test::designColumn;
+using velunder::test::readFile;
+
+using velunder::test::freshTempPath;
 namespace {
-
-std::filesystem::path tempFile(const std::string& name) {
-    auto dir = velunder::test::processTempDir("velunder-jet-writer");
-    std::filesystem::create_directories(dir);
-    auto p = dir / name;
-    std::filesystem::remove(p);
-    return p;
-}
-
-std::vector<uint8_t> readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-ColumnDesign column(const std::string& name, ColumnType type, uint16_t length = 255) {
-    ColumnDesign c;
-    c.name = name;
-    c.type = type;
-    c.length = length;
-    c.allowZeroLength = true;
-    return c;
-}
 
 std::string base64(const Bytes& b) {
     static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -108,7 +91,7 @@ class WriterVersions : public ::testing::TestWithParam<JetVersion> {
 // codec shares key prefixes differently.
 TEST(DatabaseWriterCatalogue, FreshJet4FileHasAdoxPages) {
     VELUNDER_REQUIRE_CORPUS(corpus);
-    auto path = tempFile("fresh4.mdb");
+    auto path = freshTempPath("velunder-jet-writer", "fresh4.mdb");
     DatabaseWriter(path, JetVersion::Jet4).close();
     auto ours = readFile(path);
     auto adox = readFile(corpus / "jet4/adox_jet4.mdb");
@@ -122,7 +105,7 @@ TEST(DatabaseWriterCatalogue, FreshJet4FileHasAdoxPages) {
 }
 
 TEST_P(WriterVersions, EmptyFileOpensInReaders) {
-    auto path = tempFile("empty" + suffix());
+    auto path = freshTempPath("velunder-jet-writer", "empty" + suffix());
     DatabaseWriter(path, GetParam()).close();
     expectConsistent(path);
     const char* versionName = GetParam() == JetVersion::Jet3    ? "JET3\n"
@@ -148,17 +131,18 @@ TEST_P(WriterVersions, EveryTypeReadsBackInBothReaders) {
     VELUNDER_REQUIRE_ORACLE();
     TableDesign t;
     t.name = "Types";
-    t.columns = {column("Id", ColumnType::Long),        column("Flag", ColumnType::Boolean),
-                 column("Small", ColumnType::Byte),     column("Int", ColumnType::Integer),
-                 column("Cur", ColumnType::Currency),   column("Sgl", ColumnType::Single),
-                 column("Dbl", ColumnType::Double),     column("At", ColumnType::DateTime),
-                 column("Bin", ColumnType::Binary, 16), column("Txt", ColumnType::Text, 40),
-                 column("Ole", ColumnType::Ole),        column("Memo", ColumnType::Memo),
-                 column("Guid", ColumnType::Guid)};
+    t.columns = {
+        designColumn("Id", ColumnType::Long),        designColumn("Flag", ColumnType::Boolean),
+        designColumn("Small", ColumnType::Byte),     designColumn("Int", ColumnType::Integer),
+        designColumn("Cur", ColumnType::Currency),   designColumn("Sgl", ColumnType::Single),
+        designColumn("Dbl", ColumnType::Double),     designColumn("At", ColumnType::DateTime),
+        designColumn("Bin", ColumnType::Binary, 16), designColumn("Txt", ColumnType::Text, 40),
+        designColumn("Ole", ColumnType::Ole),        designColumn("Memo", ColumnType::Memo),
+        designColumn("Guid", ColumnType::Guid)};
     t.columns[0].autoIncrement = true;
     t.columns[0].seed = 100;
     if (jet4()) {
-        ColumnDesign dec = column("Dec", ColumnType::Numeric);
+        ColumnDesign dec = designColumn("Dec", ColumnType::Numeric);
         dec.precision = 28;
         dec.scale = 6;
         t.columns.push_back(dec);
@@ -252,7 +236,7 @@ TEST_P(WriterVersions, EveryTypeReadsBackInBothReaders) {
          {"Guid", nullptr},
          {"Dec", nullptr}});
 
-    auto path = tempFile("types" + suffix());
+    auto path = freshTempPath("velunder-jet-writer", "types" + suffix());
     {
         DatabaseWriter w(path, GetParam());
         size_t h = w.createTable(t);
@@ -287,10 +271,10 @@ TEST_P(WriterVersions, LongValuesOfEverySize) {
     VELUNDER_REQUIRE_ORACLE();
     TableDesign t;
     t.name = "Long values";
-    t.columns = {column("N", ColumnType::Long), column("Memo", ColumnType::Memo),
-                 column("Ole", ColumnType::Ole)};
+    t.columns = {designColumn("N", ColumnType::Long), designColumn("Memo", ColumnType::Memo),
+                 designColumn("Ole", ColumnType::Ole)};
     std::vector<size_t> sizes{0, 1, 63, 64, 65, 1000, 2032, 2033, 4076, 4077, 10000, 100000};
-    auto path = tempFile("long" + suffix());
+    auto path = freshTempPath("velunder-jet-writer", "long" + suffix());
     {
         DatabaseWriter w(path, GetParam());
         size_t h = w.createTable(t);
@@ -333,8 +317,8 @@ TEST(DatabaseWriterText, EveryUnicodePlaneInJet4) {
     texts.push_back("😀🎉 emoji");
     TableDesign t;
     t.name = "Unicode";
-    t.columns = {column("T", ColumnType::Text, 60), column("M", ColumnType::Memo)};
-    auto path = tempFile("unicode.mdb");
+    t.columns = {designColumn("T", ColumnType::Text, 60), designColumn("M", ColumnType::Memo)};
+    auto path = freshTempPath("velunder-jet-writer", "unicode.mdb");
     {
         DatabaseWriter w(path, JetVersion::Jet4);
         size_t h = w.createTable(t);
@@ -359,9 +343,9 @@ TEST(DatabaseWriterText, CodePageTextInJet3) {
     VELUNDER_REQUIRE_ORACLE();
     TableDesign t;
     t.name = "Texte";
-    t.columns = {column("T", ColumnType::Text, 60), column("M", ColumnType::Memo)};
+    t.columns = {designColumn("T", ColumnType::Text, 60), designColumn("M", ColumnType::Memo)};
     std::vector<std::string> texts{"Größe äöü ß", "€ ‰ • — … Œ Ÿ ž", "naïve café"};
-    auto path = tempFile("cp1252.mdb");
+    auto path = freshTempPath("velunder-jet-writer", "cp1252.mdb");
     {
         DatabaseWriter w(path, JetVersion::Jet3);
         size_t h = w.createTable(t);
@@ -391,9 +375,10 @@ TEST(DatabaseWriterText, CodePageTextInJet3) {
 TEST_P(WriterVersions, RefusedValuesNameColumnAndValue) {
     TableDesign t;
     t.name = "Checked";
-    t.columns = {column("B", ColumnType::Byte),    column("I", ColumnType::Integer),
-                 column("L", ColumnType::Long),    column("T", ColumnType::Text, 5),
-                 column("R", ColumnType::Text, 5), column("Bin", ColumnType::Binary, 2)};
+    t.columns = {
+        designColumn("B", ColumnType::Byte),    designColumn("I", ColumnType::Integer),
+        designColumn("L", ColumnType::Long),    designColumn("T", ColumnType::Text, 5),
+        designColumn("R", ColumnType::Text, 5), designColumn("Bin", ColumnType::Binary, 2)};
     t.columns[4].required = true;
     t.columns[4].allowZeroLength = false;
     struct Case {
@@ -417,7 +402,7 @@ TEST_P(WriterVersions, RefusedValuesNameColumnAndValue) {
         cases.push_back(
             {{Null{}, Null{}, Null{}, std::string("中"), std::string("r"), Null{}}, "U+4E2D"});
     }
-    auto path = tempFile("refused" + suffix());
+    auto path = freshTempPath("velunder-jet-writer", "refused" + suffix());
     DatabaseWriter w(path, GetParam());
     size_t h = w.createTable(t);
     w.appendRow(h, std::vector<Value>{uint8_t(1), int16_t(2), int32_t(3), std::string("ok"),
@@ -438,7 +423,7 @@ TEST_P(WriterVersions, RefusedValuesNameColumnAndValue) {
 }
 
 TEST_P(WriterVersions, RefusedDefinitions) {
-    auto path = tempFile("refusedDefs" + suffix());
+    auto path = freshTempPath("velunder-jet-writer", "refusedDefs" + suffix());
     DatabaseWriter w(path, GetParam());
     auto table = [](std::string name, std::vector<ColumnDesign> cols) {
         TableDesign t;
@@ -446,7 +431,7 @@ TEST_P(WriterVersions, RefusedDefinitions) {
         t.columns = std::move(cols);
         return t;
     };
-    ColumnDesign inc = column("N", ColumnType::Long);
+    ColumnDesign inc = designColumn("N", ColumnType::Long);
     inc.autoIncrement = true;
     inc.increment = 2;
     struct Case {
@@ -455,16 +440,17 @@ TEST_P(WriterVersions, RefusedDefinitions) {
     };
     std::vector<Case> cases{
         {table("A", {inc}), "increment 2"},
-        {table("A", {column("x", ColumnType::Text, 256)}), "size 256"},
-        {table("A", {column("x", ColumnType::Long), column("X", ColumnType::Long)}), "two columns"},
-        {table("MSysObjects", {column("x", ColumnType::Long)}), "system catalogue"},
-        {table("A.B", {column("x", ColumnType::Long)}), "names cannot"},
+        {table("A", {designColumn("x", ColumnType::Text, 256)}), "size 256"},
+        {table("A", {designColumn("x", ColumnType::Long), designColumn("X", ColumnType::Long)}),
+         "two columns"},
+        {table("MSysObjects", {designColumn("x", ColumnType::Long)}), "system catalogue"},
+        {table("A.B", {designColumn("x", ColumnType::Long)}), "names cannot"},
         {table("A", {}), "no columns"},
-        {table(std::string(65, 'n'), {column("x", ColumnType::Long)}), "longer than 64"},
+        {table(std::string(65, 'n'), {designColumn("x", ColumnType::Long)}), "longer than 64"},
     };
     if (!jet4()) {
-        cases.push_back({table("A", {column("d", ColumnType::Numeric)}), "no Decimal"});
-        cases.push_back({table("Ω", {column("x", ColumnType::Long)}), "U+03A9"});
+        cases.push_back({table("A", {designColumn("d", ColumnType::Numeric)}), "no Decimal"});
+        cases.push_back({table("Ω", {designColumn("x", ColumnType::Long)}), "U+03A9"});
     }
     for (const auto& c : cases) {
         try {
@@ -474,8 +460,8 @@ TEST_P(WriterVersions, RefusedDefinitions) {
             EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
         }
     }
-    w.createTable(table("A", {column("x", ColumnType::Long)}));
-    EXPECT_THROW(w.createTable(table("a", {column("x", ColumnType::Long)})), JetError);
+    w.createTable(table("A", {designColumn("x", ColumnType::Long)}));
+    EXPECT_THROW(w.createTable(table("a", {designColumn("x", ColumnType::Long)})), JetError);
     w.close();
     EXPECT_EQ(velunder::test::oracle::mdbReaderTables(path), "A\n");
 }
@@ -487,8 +473,8 @@ TEST_P(WriterVersions, SizeLimitRefusesTheAppendAndKeepsTheFile) {
     options.maxPages = 400;
     TableDesign t;
     t.name = "Full";
-    t.columns = {column("N", ColumnType::Long), column("Blob", ColumnType::Ole)};
-    auto path = tempFile("limit" + suffix());
+    t.columns = {designColumn("N", ColumnType::Long), designColumn("Blob", ColumnType::Ole)};
+    auto path = freshTempPath("velunder-jet-writer", "limit" + suffix());
     int32_t added = 0;
     std::string error;
     {
@@ -518,13 +504,13 @@ TEST_P(WriterVersions, WideTableOverManyPages) {
     TableDesign t;
     t.name = "Wide";
     for (int i = 0; i < 255; ++i) {
-        t.columns.push_back(column(
+        t.columns.push_back(designColumn(
             "Column number " + std::to_string(i),
             i % 3 == 0 ? ColumnType::Long : (i % 3 == 1 ? ColumnType::Text : ColumnType::Double),
             4));
     }
     const int rows = jet4() ? 3000 : 4000;
-    auto path = tempFile("wide" + suffix());
+    auto path = freshTempPath("velunder-jet-writer", "wide" + suffix());
     {
         DatabaseWriter w(path, GetParam());
         size_t h = w.createTable(t);
@@ -564,8 +550,9 @@ INSTANTIATE_TEST_SUITE_P(Jet, WriterVersions,
 TEST(DatabaseWriterLongValues, OutOfRowValuesSharePages) {
     TableDesign t;
     t.name = "Shared";
-    t.columns = {column("Text", ColumnType::Text, 200), column("Memo", ColumnType::Memo)};
-    auto path = tempFile("shared.mdb");
+    t.columns = {designColumn("Text", ColumnType::Text, 200),
+                 designColumn("Memo", ColumnType::Memo)};
+    auto path = freshTempPath("velunder-jet-writer", "shared.mdb");
     {
         DatabaseWriter w(path, JetVersion::Jet4);
         size_t h = w.createTable(t);
@@ -587,10 +574,10 @@ TEST(DatabaseWriterMaps, LargeJet3FileHasReferenceGlobalMap) {
     TableDesign t;
     t.name = "Big rows";
     for (int i = 0; i < 7; ++i) {
-        t.columns.push_back(column("T" + std::to_string(i), ColumnType::Text, 255));
+        t.columns.push_back(designColumn("T" + std::to_string(i), ColumnType::Text, 255));
     }
     const int rows = 17000;  // one row per 2 KB page: more pages than an inline map row covers
-    auto path = tempFile("global3.mdb");
+    auto path = freshTempPath("velunder-jet-writer", "global3.mdb");
     {
         DatabaseWriter w(path, JetVersion::Jet3);
         size_t h = w.createTable(t);
@@ -620,8 +607,8 @@ TEST(DatabaseWriterMaps, LargeJet3FileHasReferenceGlobalMap) {
 TEST_P(WriterVersions, IndexesAreBuiltAtClose) {
     TableDesign t;
     t.name = "Indexed";
-    t.columns = {column("Id", ColumnType::Long), column("Code", ColumnType::Text, 10),
-                 column("Ref", ColumnType::Guid), column("Score", ColumnType::Double)};
+    t.columns = {designColumn("Id", ColumnType::Long), designColumn("Code", ColumnType::Text, 10),
+                 designColumn("Ref", ColumnType::Guid), designColumn("Score", ColumnType::Double)};
     t.columns[0].autoIncrement = true;
     t.columns[2].autoIncrement = true;
     t.indexes = {
@@ -629,7 +616,7 @@ TEST_P(WriterVersions, IndexesAreBuiltAtClose) {
         IndexDesign{"Code", {{"Code", true}}, false, true, true, false},
         IndexDesign{"Ref", {{"Ref", true}}, false, false, false, false},
         IndexDesign{"ScoreCode", {{"Score", false}, {"Code", true}}, false, false, false, false}};
-    auto path = tempFile("indexed" + suffix());
+    auto path = freshTempPath("velunder-jet-writer", "indexed" + suffix());
     {
         DatabaseWriter w(path, GetParam());
         size_t h = w.createTable(t);
@@ -657,11 +644,11 @@ TEST(DatabaseWriterAce, LargeNumberAndTheSortOrderOfEachVersion) {
     VELUNDER_REQUIRE_ORACLE();
     TableDesign t;
     t.name = "Big";
-    t.columns = {column("N", ColumnType::BigInt), column("Name", ColumnType::Text, 20)};
+    t.columns = {designColumn("N", ColumnType::BigInt), designColumn("Name", ColumnType::Text, 20)};
     t.indexes = {IndexDesign{"PrimaryKey", {{"N", true}}, true, true, false, true},
                  IndexDesign{"Name", {{"Name", true}}, false, false, false, false}};
     for (JetVersion v : {JetVersion::Jet4, JetVersion::Ace12}) {
-        auto path = tempFile(std::string("nobig") + Format::of(v).id);
+        auto path = freshTempPath("velunder-jet-writer", std::string("nobig") + Format::of(v).id);
         DatabaseWriter w(path, v);
         try {
             w.createTable(t);
@@ -676,7 +663,7 @@ TEST(DatabaseWriterAce, LargeNumberAndTheSortOrderOfEachVersion) {
         w.discard();
     }
     const std::vector<int64_t> values{INT64_MIN, -1, 0, 1, INT64_MAX, 4294967296};
-    auto path = tempFile("big16.accdb");
+    auto path = freshTempPath("velunder-jet-writer", "big16.accdb");
     {
         DatabaseWriter w(path, JetVersion::Ace16);
         size_t h = w.createTable(t);
@@ -700,10 +687,12 @@ TEST(DatabaseWriterAce, LargeNumberAndTheSortOrderOfEachVersion) {
 
     for (auto [v, order] : {std::pair{JetVersion::Ace12, kSortVersionGeneralLegacy},
                             std::pair{JetVersion::Ace16, kSortVersionGeneral2010}}) {
-        auto file = tempFile(std::string("order") + Format::of(v).id + ".accdb");
+        auto file = freshTempPath("velunder-jet-writer",
+                                  std::string("order") + Format::of(v).id + ".accdb");
         TableDesign named;
         named.name = "Named";
-        named.columns = {column("Name", ColumnType::Text, 20), column("Id", ColumnType::Long)};
+        named.columns = {designColumn("Name", ColumnType::Text, 20),
+                         designColumn("Id", ColumnType::Long)};
         named.indexes = {IndexDesign{"Name", {{"Name", true}}, false, false, false, false}};
         {
             DatabaseWriter w(file, v);
@@ -732,12 +721,12 @@ TEST(DatabaseWriterAce, PasswordEncryptsThePagesWithFreshKeysPerFile) {
     VELUNDER_REQUIRE_ORACLE();
     TableDesign t;
     t.name = "Secret";
-    t.columns = {column("Id", ColumnType::Long), column("Note", ColumnType::Memo)};
+    t.columns = {designColumn("Id", ColumnType::Long), designColumn("Note", ColumnType::Memo)};
     t.indexes = {IndexDesign{"PrimaryKey", {{"Id", true}}, true, true, false, true}};
     const std::string password = "Pässwort mit Leerzeichen; und \"Zeichen\"";
     std::vector<std::filesystem::path> files;
     for (const char* name : {"secret1.accdb", "secret2.accdb"}) {
-        auto path = tempFile(name);
+        auto path = freshTempPath("velunder-jet-writer", name);
         WriterOptions options;
         options.password = password;
         DatabaseWriter w(path, JetVersion::Ace16, options);
@@ -778,5 +767,7 @@ TEST(DatabaseWriterAce, PasswordEncryptsThePagesWithFreshKeysPerFile) {
     // A password the encryption cannot take is refused before anything is written.
     WriterOptions tooLong;
     tooLong.password = std::string(256, 'p');
-    EXPECT_THROW(DatabaseWriter(tempFile("long.accdb"), JetVersion::Ace12, tooLong), JetError);
+    EXPECT_THROW(DatabaseWriter(freshTempPath("velunder-jet-writer", "long.accdb"),
+                                JetVersion::Ace12, tooLong),
+                 JetError);
 }

@@ -16,12 +16,9 @@
 
 using namespace velunder::jet;
 
-namespace {
+using velunder::test::readFile;
 
-std::vector<uint8_t> readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+namespace {
 
 std::string openError(const std::vector<uint8_t>& bytes, const OpenOptions& o = {}) {
     try {

@@ -26,12 +26,9 @@ using velunder::test::oracle::mdbTool;
 
 namespace {
 
+// In this process's own folder: test runs sharing a machine do not write over each other's files.
 std::filesystem::path tempFile(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / "velunder-jet-relationships";
-    std::filesystem::create_directories(dir);
-    auto p = dir / name;
-    std::filesystem::remove(p);
-    return p;
+    return velunder::test::freshTempPath("velunder-jet-relationships", name);
 }
 
 ColumnDesign column(const std::string& name, ColumnType type, uint16_t length = 50) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "JetDesign.h"
 #include "jet/check/Check.h"
 #include "jet/database/Database.h"
 #include "jet/format/JetError.h"
@@ -28,6 +29,8 @@
 #include "jet/write/DatabaseWriter.h"
 
 using namespace velunder::jet;
+
+using velunder::test::designColumn;
 
 namespace {
 
@@ -41,22 +44,13 @@ std::filesystem::path tempDir(const std::string& name) {
     return dir;
 }
 
-ColumnDesign column(const std::string& name, ColumnType type, uint16_t length = 255) {
-    ColumnDesign c;
-    c.name = name;
-    c.type = type;
-    c.length = length;
-    c.allowZeroLength = true;
-    return c;
-}
-
 // Id: primary key; Code: unique text; Label: plain index with repeats and nulls. Child.Code
 // names Main.Code through a relationship that some child rows break.
 TableDesign mainTable() {
     TableDesign t;
     t.name = "Main";
-    t.columns = {column("Id", ColumnType::Long), column("Code", ColumnType::Text, 30),
-                 column("Label", ColumnType::Text, 100)};
+    t.columns = {designColumn("Id", ColumnType::Long), designColumn("Code", ColumnType::Text, 30),
+                 designColumn("Label", ColumnType::Text, 100)};
     t.indexes = {IndexDesign{"PrimaryKey", {{"Id", true}}, true, true, false, true},
                  IndexDesign{"CodeKey", {{"Code", true}}, false, true, false, false},
                  IndexDesign{"LabelIndex", {{"Label", false}}, false, false, false, false}};
@@ -66,7 +60,7 @@ TableDesign mainTable() {
 TableDesign childTable() {
     TableDesign t;
     t.name = "Child";
-    t.columns = {column("Id", ColumnType::Long), column("Code", ColumnType::Text, 30)};
+    t.columns = {designColumn("Id", ColumnType::Long), designColumn("Code", ColumnType::Text, 30)};
     t.indexes = {IndexDesign{"PrimaryKey", {{"Id", true}}, true, true, false, true}};
     return t;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "JetDesign.h"
 #include "jet/check/Check.h"
 #include "jet/database/Database.h"
 #include "jet/format/JetError.h"
@@ -17,33 +18,19 @@
 
 using namespace velunder::jet;
 
+using velunder::test::designColumn;
+
+using velunder::test::freshTempPath;
 namespace {
-
-std::filesystem::path tempFile(const std::string& name) {
-    auto dir = velunder::test::processTempDir("velunder-jet-unique");
-    std::filesystem::create_directories(dir);
-    auto p = dir / name;
-    std::filesystem::remove(p);
-    return p;
-}
-
-ColumnDesign column(const std::string& name, ColumnType type, uint16_t length = 255) {
-    ColumnDesign c;
-    c.name = name;
-    c.type = type;
-    c.length = length;
-    c.allowZeroLength = true;
-    return c;
-}
 
 // Id: primary key; Code: unique text; Part/Sub: unique pair that may hold nulls; Note: memo,
 // long enough to go out of the row.
 TableDesign keyedTable() {
     TableDesign t;
     t.name = "Keyed";
-    t.columns = {column("Id", ColumnType::Long), column("Code", ColumnType::Text, 20),
-                 column("Part", ColumnType::Long), column("Sub", ColumnType::Text, 10),
-                 column("Note", ColumnType::Memo)};
+    t.columns = {designColumn("Id", ColumnType::Long), designColumn("Code", ColumnType::Text, 20),
+                 designColumn("Part", ColumnType::Long), designColumn("Sub", ColumnType::Text, 10),
+                 designColumn("Note", ColumnType::Memo)};
     t.indexes = {
         IndexDesign{"PrimaryKey", {{"Id", true}}, true, true, false, true},
         IndexDesign{"CodeKey", {{"Code", true}}, false, true, false, false},
@@ -84,8 +71,8 @@ TEST_P(UniqueIndex, RepeatedKeysAreRefusedAndLeaveNoTrace) {
     };
     const std::vector<Value> last = row(20, "pqr", 2, "x");
 
-    auto refusedPath = tempFile("refused" + suffix() + ".mdb");
-    auto cleanPath = tempFile("clean" + suffix() + ".mdb");
+    auto refusedPath = freshTempPath("velunder-jet-unique", "refused" + suffix() + ".mdb");
+    auto cleanPath = freshTempPath("velunder-jet-unique", "clean" + suffix() + ".mdb");
     for (bool withRefusals : {true, false}) {
         DatabaseWriter w(withRefusals ? refusedPath : cleanPath, GetParam());
         size_t h = w.createTable(keyedTable());

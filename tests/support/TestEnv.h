@@ -7,11 +7,15 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velunder::test {
 
@@ -69,14 +73,27 @@ inline std::filesystem::path processTempDir(const std::string& name) {
         }
     };
     static std::map<std::string, Owned> dirs;
-    auto it = dirs.find(name);
-    if (it == dirs.end()) {
-        auto path =
+    // Made in place: a temporary Owned copied into the map would remove the folder as it goes.
+    auto [it, fresh] = dirs.try_emplace(name);
+    if (fresh) {
+        it->second.path =
             std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        it = dirs.emplace(name, Owned{path}).first;
     }
+    std::filesystem::create_directories(it->second.path);
     return it->second.path;
+}
+
+// A path in this process's temporary folder `dir` (see processTempDir) where nothing is yet.
+inline std::filesystem::path freshTempPath(const std::string& dir, const std::string& name) {
+    auto path = processTempDir(dir) / name;
+    std::filesystem::remove_all(path);
+    return path;
+}
+
+// A file's bytes; none when it cannot be read.
+inline std::vector<uint8_t> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The sample Access files: the folder VELUNDER_CORPUS_DIR names, else ../shared/corpus beside
