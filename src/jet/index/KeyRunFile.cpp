@@ -18,6 +18,15 @@ constexpr size_t kWriteBatch = size_t{1} << 20;  // bytes gathered before a writ
 constexpr size_t kReadBatch = size_t{64} << 10;  // bytes a cursor reads at a time
 constexpr size_t kEntryOverhead = 6;             // length and row pointer
 
+// An entry as it lies in a run: its key's length, then (after the key) its row pointer.
+size_t entryKeyLength(const uint8_t* entry) {
+    return entry[0] | size_t{entry[1]} << 8;
+}
+uint32_t entryRow(const uint8_t* entry, size_t keyLength) {
+    const uint8_t* p = entry + 2 + keyLength;
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
 bool lessKey(std::span<const uint8_t> a, std::span<const uint8_t> b) {
     return std::ranges::lexicographical_compare(a, b);
 }
@@ -96,11 +105,9 @@ void KeyRunFile::append(std::span<const uint8_t> key, uint32_t rowPointer) {
 
 void KeyRunFile::keepLast(size_t at) {
     const uint8_t* p = pending_.data() + at;
-    const size_t length = p[0] | size_t{p[1]} << 8;
+    const size_t length = entryKeyLength(p);
     open_->lastKey.assign(p + 2, p + 2 + length);
-    p += 2 + length;
-    open_->lastRow =
-        uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    open_->lastRow = entryRow(p, length);
 }
 
 void KeyRunFile::writeOut() {
@@ -313,7 +320,7 @@ bool KeyRunFile::contains(size_t run, std::span<const uint8_t> key) const {
     std::vector<uint8_t> bytes(static_cast<size_t>(to - from));
     readAt(from, bytes.data(), bytes.size());
     for (size_t at = 0; at + kEntryOverhead <= bytes.size();) {
-        const size_t length = bytes[at] | size_t{bytes[at + 1]} << 8;
+        const size_t length = entryKeyLength(bytes.data() + at);
         const std::span<const uint8_t> k(bytes.data() + at + 2, length);
         if (std::ranges::equal(k, key)) {
             return true;
@@ -352,12 +359,11 @@ void KeyRunFile::Cursor::fill(size_t keep) {
 bool KeyRunFile::Cursor::next() {
     for (;;) {
         if (at_ + 2 <= have_) {
-            const size_t length = buffer_[at_] | size_t{buffer_[at_ + 1]} << 8;
+            const uint8_t* p = buffer_.data() + at_;
+            const size_t length = entryKeyLength(p);
             if (at_ + length + kEntryOverhead <= have_) {
-                const uint8_t* p = buffer_.data() + at_;
                 key_ = {p + 2, length};
-                row_ = uint32_t{p[2 + length]} | uint32_t{p[3 + length]} << 8 |
-                       uint32_t{p[4 + length]} << 16 | uint32_t{p[5 + length]} << 24;
+                row_ = entryRow(p, length);
                 at_ += length + kEntryOverhead;
                 return true;
             }
