@@ -14,23 +14,32 @@ constexpr size_t kBatchEntries = 8192;
 
 }  // namespace
 
-KeyMerge::KeyMerge(const SortKeyBuffer& memory, const KeyRunFile* runs) : memory_(&memory) {
+namespace {
+
+std::vector<KeyRunFile::Cursor> cursorsOf(const KeyRunFile* runs) {
+    std::vector<KeyRunFile::Cursor> cursors;
     const size_t runCount = runs ? runs->runCount() : 0;
-    cursors_.reserve(runCount);
+    cursors.reserve(runCount);
     for (size_t r = 0; r < runCount; ++r) {
-        cursors_.emplace_back(*runs, r);
+        cursors.emplace_back(*runs, r);
     }
-    keys_.resize(runCount + 1);
-    rows_.resize(runCount + 1);
-    prefixes_.resize(runCount + 1);
+    return cursors;
 }
 
-KeyMerge::KeyMerge(std::vector<KeyRunFile::Cursor> cursors)
-    : memory_(nullptr), cursors_(std::move(cursors)) {
-    keys_.resize(cursors_.size() + 1);
-    rows_.resize(cursors_.size() + 1);
-    prefixes_.resize(cursors_.size() + 1);
+}  // namespace
+
+KeyMerge::KeyMerge(const SortKeyBuffer& memory, const KeyRunFile* runs)
+    : KeyMerge(cursorsOf(runs)) {
+    memory_ = &memory;
 }
+
+// Every cursor a source, and the memory (if any) the last.
+KeyMerge::KeyMerge(std::vector<KeyRunFile::Cursor> cursors)
+    : memory_(nullptr),
+      cursors_(std::move(cursors)),
+      keys_(cursors_.size() + 1),
+      rows_(cursors_.size() + 1),
+      prefixes_(cursors_.size() + 1) {}
 
 namespace {
 
@@ -186,7 +195,7 @@ bool SortedKeys::next() {
         ++batchAt_;
         return true;
     }
-    if (memory_ == nullptr || memoryAt_ >= memory_->size()) {
+    if (memoryAt_ >= memory_->size()) {
         return false;
     }
     key_ = memory_->key(memoryAt_);
