@@ -71,6 +71,12 @@ void checkDestination(const std::filesystem::path& destination) {
 
 namespace {
 
+// Whether `path` still names the file made as `id` (not one put in its place since).
+bool stillTheFileMade(const std::filesystem::path& path, const FileId& id) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && FileId{st.st_dev, st.st_ino} == id;
+}
+
 // The temporaries not yet committed or discarded, for removeOpenTempFiles().
 struct OpenTempFiles {
     std::mutex mutex;
@@ -94,8 +100,7 @@ void removeOpenTempFiles() noexcept {
     OpenTempFiles& open = openTempFiles();
     std::lock_guard lock(open.mutex);
     for (const auto& [path, id] : open.files) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && FileId{st.st_dev, st.st_ino} == id) {
+        if (stillTheFileMade(path, id)) {
             ::unlink(path.c_str());
         }
     }
@@ -163,8 +168,7 @@ void TempFile::commit() {
         throw JetError("cannot close " + quoted(destination_) + ": " + std::strerror(errno));
     }
     checkDestination(destination_);
-    struct stat st {};
-    if (::lstat(path_.c_str(), &st) != 0 || FileId{st.st_dev, st.st_ino} != id_) {
+    if (!stillTheFileMade(path_, id_)) {
         throw JetError("the new file for " + quoted(destination_) +
                        " was moved away while it was written");
     }
@@ -193,8 +197,7 @@ void TempFile::discard() noexcept {
     }
     done_ = true;  // nothing more to do, whatever happens below
     forget(path_);
-    struct stat st {};
-    if (::lstat(path_.c_str(), &st) == 0 && FileId{st.st_dev, st.st_ino} == id_) {
+    if (stillTheFileMade(path_, id_)) {
         ::unlink(path_.c_str());
     }
 }
