@@ -12,12 +12,14 @@
 namespace velunder::cli {
 namespace {
 
+constexpr int kStoppingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // The signals that stop the process as it was started: one its starter set to be ignored (nohup,
 // a background job of a script) stays ignored.
 sigset_t stoppingSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : kStoppingSignals) {
         struct sigaction now {};
         if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
             sigaddset(&set, signal);
@@ -63,9 +65,9 @@ void removeTemporariesWhenInterrupted() {
 void restoreSignalsForChild() noexcept {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
+    for (int signal : kStoppingSignals) {
+        sigaddset(&set, signal);
+    }
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
