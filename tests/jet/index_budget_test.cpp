@@ -38,8 +38,7 @@ constexpr size_t kTinyBudget = size_t{256} << 10;  // a few thousand keys an ind
 constexpr int kRows = 30000;
 
 std::filesystem::path tempDir(const std::string& name) {
-    auto dir = velunder::test::processTempDir("velunder-jet-budget") / name;
-    std::filesystem::remove_all(dir);
+    auto dir = velunder::test::freshTempPath("velunder-jet-budget", name);
     std::filesystem::create_directories(dir);
     return dir;
 }
