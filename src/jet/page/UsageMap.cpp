@@ -60,10 +60,18 @@ UsageMap readUsageMap(const PageFile& file, const Format& f, uint32_t raw) {
     } else if (m.kind == kUsageMapReference) {
         uint64_t perPage = static_cast<uint64_t>(f.pageSize - 4) * 8;
         std::vector<uint8_t> bitmap;
-        for (size_t k = 0; 1 + 4 * (k + 1) <= len; ++k) {
+        // Only the slots whose window starts inside the file can name a page of it. Access turns
+        // an inline map into this kind without clearing the rest of the row, so the slots past
+        // those hold bytes of the old bitmap, not page numbers.
+        for (size_t k = 0; 1 + 4 * (k + 1) <= len && k * perPage < pageCount; ++k) {
             uint32_t mapPage = le32(row + 1 + 4 * k);
             if (mapPage == 0) {
                 continue;
+            }
+            if (mapPage >= pageCount) {
+                throw JetError(what + ": bitmap page " + std::to_string(mapPage) + " (slot " +
+                               std::to_string(k) + ") is past the end of the file (" +
+                               std::to_string(pageCount) + " pages)");
             }
             file.readPage(mapPage, bitmap);
             if (bitmap[0] != kPageTypeUsageBitmap) {
