@@ -58,6 +58,13 @@ void Connection::Close() {
     }
 }
 
+void Connection::Discard() noexcept {
+    if (session_) {
+        auto s = std::move(session_);
+        s->discard();
+    }
+}
+
 JetSession& Connection::session() const {
     if (!session_)
         throw AdoError("Operation is not allowed when the object is closed.");

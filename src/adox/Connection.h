@@ -27,8 +27,11 @@ class Connection {
     // login, which files without user-level security ignore; the database password comes from the
     // string's "Jet OLEDB:Database Password".
     void Open(const std::string& userName = {}, const std::string& password = {});
-    // Closing a closed connection does nothing.
+    // Closing a closed connection does nothing. A file being written is finished and takes its
+    // name.
     void Close();
+    // Closes without finishing a file being written: it never takes its name (see JetSession).
+    void Discard() noexcept;
     bool Connected() const { return session_ != nullptr; }
 
     // The provider's table schema entries of type "TABLE", then those of type "VIEW" (saved

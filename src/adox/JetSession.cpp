@@ -340,4 +340,12 @@ void JetSession::close() {
     reader_.reset();
 }
 
+void JetSession::discard() noexcept {
+    if (writer_) {
+        writer_->discard();
+        writer_.reset();
+    }
+    reader_.reset();
+}
+
 }  // namespace velunder::adox

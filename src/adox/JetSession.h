@@ -78,6 +78,9 @@ class JetSession {
 
     // Finishes what was written: the file is consistent afterwards, also after an error.
     void close();
+    // Drops what was written: a new or rewritten file never takes its name, and whatever had
+    // that name stays as it was.
+    void discard() noexcept;
 
   private:
     JetSession() = default;
