@@ -10,6 +10,7 @@ void TDataModAcSqlAbstract::ConvertToAccess(const std::string& databaseName,
     TheSqlConnection.disconnect();
     TheSqlConnection.setDatabase(databaseName);
     TheSqlConnection.connect();
+    newFileDropped_ = false;
     if (!CreateAccessFile(fileName)) {
         return;
     }
@@ -17,8 +18,11 @@ void TDataModAcSqlAbstract::ConvertToAccess(const std::string& databaseName,
         CopyDatabaseToAccess(databaseName, structureOnly);
     } catch (...) {
         // The error goes on to the caller, but the file does not stay open in the module: the
-        // next conversion, in either direction, starts from a closed file.
+        // next conversion, in either direction, starts from a closed file. The unfinished file
+        // is dropped, so whatever had its name before keeps it.
         AbandonAccessFile();
+        newFileDropped_ = true;
+        Messages.show(notReplacedText(fileName));
         throw;
     }
 }

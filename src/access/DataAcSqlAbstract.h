@@ -49,7 +49,9 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
     virtual bool BuildAccessTable(const std::string& tableName) = 0;
     // All tables of the current database into the open Access file, rows unless structureOnly.
     virtual void CopyDatabaseToAccess(const std::string& databaseName, bool structureOnly) = 0;
-    // One database into one new Access file.
+    // One database into one new Access file. The file is built under a temporary name and
+    // takes its name only when every table (and, unless structureOnly, every row) is in it;
+    // otherwise it is dropped, a file of that name stays as it was, and a message says so.
     virtual void ConvertToAccess(const std::string& databaseName, const std::string& fileName,
                                  bool structureOnly);
     // Folder mode: one database into FOLDER/NAME.mdb through ConvertToAccess. A name that would
@@ -77,6 +79,14 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
     bool AccessPasswordNeeded(const std::string& fileName) const;
     bool ConnectToServer(const std::string& userName, const std::string& password);
     void CloseAccessFile();
+    // The end of a new file's conversion: a complete file is finished and takes its name (an
+    // older file of that name gives way only now); an incomplete one, or one that cannot be
+    // finished, is dropped, and a message says that nothing was replaced. True when the file
+    // took its name.
+    bool FinishAccessFile(bool complete);
+    // Whether the last ConvertToAccess dropped its file unfinished: there is no file of that run
+    // to check.
+    bool NewFileDropped() const { return newFileDropped_; }
     // Closes whatever an interrupted conversion left open on the Access side (record set,
     // catalogue, connection), without raising: the conversion's own error is the one to report.
     void AbandonAccessFile() noexcept;
@@ -118,6 +128,13 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
   protected:
     // Shows a caught error as "class name--message" followed by `suffix`.
     void ShowError(const std::exception& e, const std::string& suffix = {});
+
+  private:
+    // What a conversion that did not finish says of the file it was to replace or make.
+    static std::string notReplacedText(const std::string& file);
+
+    bool newFileDropped_ = false;
+    std::string newFileName_;  // the name the new file of the conversion is to take
 };
 
 }  // namespace velunder

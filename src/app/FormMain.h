@@ -99,9 +99,10 @@ class TFmMain : public QWidget {
     void SetConverting(bool converting);
     void CopyToAccess(bool structureOnly);
     void CopyToServer(bool structureOnly);
-    // Runs a conversion and, once it has begun (its file made or opened), shows the receipt of
-    // the copy between `file` and `database`, one line per table.
-    void CopyWithReceipt(const std::function<void()>& convert, const std::string& file,
+    // Runs a conversion and, once it has begun (its file made or opened) and `convert` says it
+    // left a copy of its own, shows the receipt of the copy between `file` and `database`, one
+    // line per table.
+    void CopyWithReceipt(const std::function<bool()>& convert, const std::string& file,
                          const std::string& database);
     // Asks until the module's AccessPassword opens the file; false when the user cancels.
     bool AskAccessPassword(const std::string& fileName);

@@ -52,7 +52,11 @@ void TFmMain::CopyToAccess(bool structureOnly) {
     TDataModAcMySql& module = Module();
     const std::string target = ui_->Edit1->text().toStdString();
     auto convert = [&](const std::string& database, const std::string& file) {
-        auto run = [&] { module.ConvertToAccess(database, file, structureOnly); };
+        // A file dropped unfinished is not this run's: whatever has its name is not checked.
+        auto run = [&] {
+            module.ConvertToAccess(database, file, structureOnly);
+            return !module.NewFileDropped();
+        };
         if (structureOnly) {
             run();
         } else {
@@ -144,6 +148,7 @@ void TFmMain::CopyToServer(bool structureOnly) {
     auto run = [&] {
         module.ConvertToServer(database, file, ui_->ComboTableType->currentText().toStdString(),
                                structureOnly);
+        return true;  // a database partly filled is this run's, and its receipt says how far
     };
     if (structureOnly) {
         run();

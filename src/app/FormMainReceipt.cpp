@@ -13,7 +13,7 @@
 
 namespace velunder::app {
 
-void TFmMain::CopyWithReceipt(const std::function<void()>& convert, const std::string& file,
+void TFmMain::CopyWithReceipt(const std::function<bool()>& convert, const std::string& file,
                               const std::string& database) {
     TDataModAcMySql& module = Module();
     bool began = false;
@@ -24,15 +24,16 @@ void TFmMain::CopyWithReceipt(const std::function<void()>& convert, const std::s
             showBegin(m, db, tables);
         }
     };
+    bool made = false;
     try {
-        convert();
+        made = convert();
     } catch (...) {
         module.OnConvertBegin = showBegin;
         throw;
     }
     module.OnConvertBegin = showBegin;
-    if (!began) {
-        return;  // no file of this run to check; the conversion has said why
+    if (!began || !made) {
+        return;  // no copy of this run to check; the conversion has said why
     }
 
     verify::VerifyOptions options;

@@ -137,7 +137,8 @@ Command registerToAccessCommand(CLI::App& app) {
                 fmt::print(stderr, "{}\n", errorText(e));
                 return kExitError;
             }
-            if (o->verify && began) {
+            // A file dropped unfinished leaves the name to what had it before: not this run's.
+            if (o->verify && began && !module->NewFileDropped()) {
                 if (names.size() > 1) {
                     fmt::print("{} -> {}\n", database, file);
                 }

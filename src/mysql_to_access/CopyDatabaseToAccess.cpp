@@ -60,19 +60,11 @@ void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool
     if (allBuilt && CopyRelationships) {
         buildAccessRelationships(databaseName, tables);
     }
-    // Releasing the catalogue finishes the file's structures. It is closed first, as releasing
-    // alone would hide a failure to write the file (a full disk): then no file was made, which
-    // is said here, and no rows are copied into a file that is not there.
-    try {
-        if (Catalog) {
-            Catalog->closeOwnConnection();
-        }
-    } catch (const std::exception& e) {
-        ShowError(e);
-        allBuilt = false;
-    }
+    // The catalogue is released; the file stays open, unfinished, on the connection it shares
+    // with the row copy, and takes its name only at the end.
     Catalog.reset();
 
+    bool complete = allBuilt && structureOnly;
     if (!structureOnly && allBuilt && ConnectToServer("", "")) {
         int stage = 0;
         bool inSnapshot = false;
@@ -123,6 +115,7 @@ void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool
                 TheSqlConnection.execute("COMMIT");
                 inSnapshot = false;
             }
+            complete = true;
         } catch (const std::exception& e) {
             ShowError(e, std::to_string(stage));
             SqlTable.close();
@@ -135,13 +128,10 @@ void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool
         }
     }
 
-    // Closing: the file is finished with every row posted so far.
+    // Closing: a complete file takes its name; one that is not is dropped, with a message that
+    // nothing was replaced.
     AdoTable.Close();
-    try {
-        ADOConnection1->Close();
-    } catch (const std::exception& e) {
-        ShowError(e, " while closing the Access file");
-    }
+    FinishAccessFile(complete);
     SqlTable.close();
     Fire(OnConvertEnd, this);
 }

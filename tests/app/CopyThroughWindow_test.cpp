@@ -1,11 +1,13 @@
 // Whole conversions started from the window's actions, with the dialogs answered by the test and
 // the results read back by an independent reader (mdbtools).
 
+#include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include <QCheckBox>
@@ -114,6 +116,35 @@ TEST_F(CopyThroughWindow, CopyTablesWritesTheSelectedDatabaseIntoAnAccessFile) {
     const std::string accdbPath = "'" + accdb.toStdString() + "'";
     EXPECT_EQ(run("mdb-ver " + accdbPath), "ACE12\n");
     EXPECT_EQ(run("mdb-export " + accdbPath + " items"), "id,name\n1,\"pen\"\n2,\"ink\"\n3,\n");
+}
+
+// A copy that stops at a value the file refuses leaves yesterday's file under the target name as
+// it was: the window says what failed and that nothing was replaced, and shows no receipt of a
+// copy it did not make.
+TEST_F(CopyThroughWindow, AFailedCopyKeepsTheFileItWouldHaveReplaced) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    ScratchDatabase db(server, "_window");
+    db.admin().execute("CREATE TABLE " + db.quoted() + ".u (u int unsigned)");
+    db.admin().execute("INSERT INTO " + db.quoted() + ".u VALUES (5), (4294967295)");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("shop.mdb");
+    const std::string yesterday = "yesterday's good copy";
+    std::ofstream(file.toStdString(), std::ios::binary) << yesterday;
+
+    connectTo(server, QString::fromStdString(server.password));
+    copyToAccess(db, file);
+
+    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_TRUE(dialogs.messages[0].contains("4294967295")) << dialogs.messages[0].toStdString();
+    EXPECT_EQ(dialogs.messages[1].toStdString(),
+              "The copy into \"" + file.toStdString() +
+                  "\" did not finish, so nothing was replaced: the file of that name is left as "
+                  "it was.");
+    std::ifstream in(file.toStdString(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), yesterday);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"shop.mdb"});
 }
 
 TEST_F(CopyThroughWindow, CopyTablesExportsAnAccessFileIntoANewDatabaseAfterReview) {

@@ -238,9 +238,52 @@ TEST_F(ToAccessOutput, FolderModeRefusesANameThatLeavesTheFolderAndGoesOn) {
     EXPECT_EQ(run("mdb-count " + q(out / (db_->name() + ".mdb")) + " t").out, "2\n");
 }
 
+// A value the file refuses ends the conversion after the structures and some rows are written:
+// the file under the target name stays byte for byte (or none is made), the messages say what
+// failed and that nothing was replaced, no temporary is left, and --verify checks no file that is
+// not this run's.
+TEST_F(ToAccessOutput, AFailedConversionLeavesTheTargetNameAsItWas) {
+    db_->admin().execute("CREATE TABLE " + db_->quoted() + ".u (u int unsigned)");
+    db_->admin().execute("INSERT INTO " + db_->quoted() + ".u VALUES (5), (4294967295)");
+    struct Case {
+        const char* what;
+        bool existing;
+        bool folderMode;
+        const char* said;
+    };
+    for (const Case& c : {Case{"over an existing file", true, false, "so nothing was replaced"},
+                          Case{"to a new name", false, false, "so no file was made"},
+                          Case{"in folder mode", true, true, "so nothing was replaced"}}) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder dir;
+        const fs::path target = dir / (c.folderMode ? db_->name() + ".mdb" : "keep.mdb");
+        if (c.existing) {
+            writeText(target, "yesterday's good copy");
+        }
+        RunResult r = toAccess(
+            (c.folderMode ? "--databases " + shellQuote(db_->name()) + " --out-dir " + q(dir.path())
+                          : "--database " + shellQuote(db_->name()) + " --out " + q(target)) +
+            " --verify");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("4294967295"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("The copy into \"" + target.string() + "\" did not finish, " + c.said),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("ok "), std::string::npos) << "a receipt of no copy: " << r.out;
+        EXPECT_EQ(r.out.find("DIFF"), std::string::npos) << "a receipt of no copy: " << r.out;
+        if (c.existing) {
+            EXPECT_TRUE(fileText(target) == "yesterday's good copy") << "the file was replaced";
+            EXPECT_EQ(folderNames(dir.path()),
+                      std::vector<std::string>{target.filename().string()});
+        } else {
+            EXPECT_TRUE(folderNames(dir.path()).empty());
+        }
+    }
+}
+
 // Interrupted while it writes (Ctrl-C, or a request to terminate), to-access ends by that signal
 // and leaves none of its temporaries behind: neither the new file's nor the scratch files of its
-// index keys.
+// index keys; a file that had the target name keeps it, byte for byte.
 TEST_F(ToAccessOutput, AnInterruptedConversionLeavesNoTemporaries) {
     db_->admin().execute("USE " + db_->quoted());
     db_->admin().execute("CREATE TABLE big (id int PRIMARY KEY, code varchar(30) NOT NULL UNIQUE)");
@@ -261,6 +304,7 @@ TEST_F(ToAccessOutput, AnInterruptedConversionLeavesNoTemporaries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchFolder dir;
+        writeText(dir / "big.mdb", "yesterday's good copy");
         // Job control, so that the run in the background takes Ctrl-C as a terminal's would;
         // signalled once its keys have begun to go to a scratch file (a 1 MB budget).
         const std::string script =
@@ -273,8 +317,7 @@ TEST_F(ToAccessOutput, AnInterruptedConversionLeavesNoTemporaries) {
             "for s in " + c.signals + "; do kill -$s $pid; sleep 0.2; done; wait $pid; echo $?";
         RunResult r = run("bash -c " + shellQuote(script));
         EXPECT_EQ(r.out, std::string(c.status) + "\n");
-        for (const auto& name : folderNames(dir.path())) {
-            EXPECT_EQ(name.find(".tmp"), std::string::npos) << "left behind: " << name;
-        }
+        EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"big.mdb"});
+        EXPECT_TRUE(fileText(dir / "big.mdb") == "yesterday's good copy") << "it was replaced";
     }
 }

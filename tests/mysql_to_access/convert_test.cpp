@@ -124,6 +124,10 @@ class ConvertTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
     std::string path(const std::string& f) const { return (dir_ / f).string(); }
+    // What a conversion that did not finish says when no file had the name.
+    std::string notMade(const std::string& f) const {
+        return "The copy into \"" + path(f) + "\" did not finish, so no file was made.";
+    }
 
     test::ServerSettings server_;
     fs::path dir_;
@@ -266,17 +270,16 @@ TEST_F(ConvertTest, RefusedValuesAndTypesStopAsTheirMessagesSay) {
     a.execute("INSERT INTO t3 VALUES ('2000-01-01')");
 
     module_->ConvertToAccess(db.name(), path("refused.mdb"), false);
-    ASSERT_EQ(sink_.messages.size(), 1u);
+    ASSERT_EQ(sink_.messages.size(), 2u);
     const std::string& m = sink_.messages[0];
     EXPECT_NE(m.find("u"), std::string::npos);
     EXPECT_NE(m.find("t2"), std::string::npos) << m;
     EXPECT_NE(m.find("4294967295"), std::string::npos) << m;
     EXPECT_EQ(m.back(), '1') << m;  // refused while filling the row's fields
     EXPECT_EQ(events_.ends, 1);
-    auto rows = mdbJson(path("refused.mdb"), "t2");
-    ASSERT_EQ(rows.size(), 1u);  // the row before stays
-    EXPECT_EQ(rows[0]["u"], 5);
-    EXPECT_TRUE(mdbJson(path("refused.mdb"), "t3").empty());  // no later table gets rows
+    // An unfinished file never takes its name.
+    EXPECT_EQ(sink_.messages[1], notMade("refused.mdb"));
+    EXPECT_EQ(fs::directory_iterator(dir_), fs::directory_iterator());
 
     // A zero date is refused by name too.
     sink_.messages.clear();
@@ -284,7 +287,7 @@ TEST_F(ConvertTest, RefusedValuesAndTypesStopAsTheirMessagesSay) {
     a.execute("INSERT INTO t3 VALUES ('0000-00-00')");
     a.execute("DELETE FROM t2 WHERE u > 100");
     module_->ConvertToAccess(db.name(), path("zero.mdb"), false);
-    ASSERT_EQ(sink_.messages.size(), 1u);
+    ASSERT_EQ(sink_.messages.size(), 2u);
     EXPECT_NE(sink_.messages[0].find("0000-00-00"), std::string::npos) << sink_.messages[0];
 
     // An Access 97 file refuses a character its code page lacks, naming column and character.
@@ -295,10 +298,10 @@ TEST_F(ConvertTest, RefusedValuesAndTypesStopAsTheirMessagesSay) {
     module_->EngineType = 4;
     module_->ConvertToAccess(db.name(), path("greek.mdb"), false);
     module_->EngineType = 5;
-    ASSERT_EQ(sink_.messages.size(), 1u);
+    ASSERT_EQ(sink_.messages.size(), 2u);
     EXPECT_NE(sink_.messages[0].find("greek"), std::string::npos) << sink_.messages[0];
     EXPECT_NE(sink_.messages[0].find("U+03A9"), std::string::npos) << sink_.messages[0];
-    EXPECT_EQ(mdbJson(path("greek.mdb"), "t5").size(), 1u);
+    EXPECT_FALSE(fs::exists(path("greek.mdb")));
     a.execute("DROP TABLE t5");
 
     // An enum field in the third of five tables: two tables exist, empty; no rows at all.
@@ -309,11 +312,12 @@ TEST_F(ConvertTest, RefusedValuesAndTypesStopAsTheirMessagesSay) {
     a.execute("DROP TABLE t3");
     a.execute("CREATE TABLE t3 (a int, b int, status enum('on','off'))");
     module_->ConvertToAccess(db.name(), path("enum.mdb"), false);
-    ASSERT_EQ(sink_.messages.size(), 1u);
+    ASSERT_EQ(sink_.messages.size(), 2u);
     EXPECT_EQ(sink_.messages[0],
               "Exception--Data type enum is not supported, please alter it to char/varchar type."
               " while creating field status");
-    EXPECT_EQ(run("mdb-tables -1 " + shellQuote(path("enum.mdb"))), "t0\nt1\nt2\n");
+    EXPECT_EQ(sink_.messages[1], notMade("enum.mdb"));
+    EXPECT_FALSE(fs::exists(path("enum.mdb")));
     EXPECT_TRUE(events_.tableBegins.empty());
     EXPECT_EQ(events_.ends, 1);
 }
@@ -342,22 +346,23 @@ TEST_F(ConvertTest, Access97TakesADecimalAsCurrencyOnlyWhenEveryValueFits) {
     events_ = {};
     module_->ConvertToAccess(db.name(), path("big.mdb"), false);
     module_->EngineType = 5;
-    ASSERT_EQ(sink_.messages.size(), 1u);
+    ASSERT_EQ(sink_.messages.size(), 2u);
     EXPECT_NE(sink_.messages[0].find("Currency cannot hold every value of decimal(18,0)"),
               std::string::npos)
         << sink_.messages[0];
     EXPECT_TRUE(sink_.messages[0].ends_with(" while creating field d")) << sink_.messages[0];
-    EXPECT_EQ(run("mdb-tables -1 " + shellQuote(path("big.mdb"))), "a_money\n");
+    EXPECT_EQ(sink_.messages[1], notMade("big.mdb"));
+    EXPECT_FALSE(fs::exists(path("big.mdb")));
     EXPECT_TRUE(events_.tableBegins.empty());
-    EXPECT_TRUE(mdbJson(path("big.mdb"), "a_money").empty());
 }
 
 TEST_F(ConvertTest, StructureOnlyAndEmptyDatabases) {
     test::ScratchDatabase db(server_);
     db.admin().execute("CREATE TABLE " + db.quoted() + ".t (x bit(1))");
     module_->ConvertToAccess(db.name(), path("bit.mdb"), true);
-    ASSERT_EQ(sink_.messages.size(), 1u);
+    ASSERT_EQ(sink_.messages.size(), 2u);
     EXPECT_EQ(sink_.messages[0], "Exception--Unknown data type: bit(1) while creating field x");
+    EXPECT_EQ(sink_.messages[1], notMade("bit.mdb"));
 
     test::ScratchDatabase empty(server_);
     sink_.messages.clear();

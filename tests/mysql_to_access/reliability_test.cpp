@@ -1,11 +1,14 @@
 // What the MySQL-to-Access conversion does when things go wrong around it: the server connection
-// lost in the middle of a table, a target that cannot be written, a full disk.
+// lost in the middle of a table, a target that cannot be written, a full disk. A conversion that
+// does not finish leaves the target name as it found it.
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "RecordingMessageSink.h"
@@ -53,7 +56,9 @@ class Reliability : public ::testing::Test {
     fs::path dir_;
 };
 
-TEST_F(Reliability, LostConnectionMidTableKeepsTheRowsBeforeAndEndsTheConversion) {
+// Yesterday's file under the target name stays byte for byte: the unfinished copy never takes
+// its name, and no temporary of it is left.
+TEST_F(Reliability, LostConnectionMidTableEndsTheConversionAndKeepsTheOldFile) {
     test::ScratchDatabase db(server_);
     auto& a = db.admin();
     a.execute("USE " + db.quoted());
@@ -88,19 +93,24 @@ TEST_F(Reliability, LostConnectionMidTableKeepsTheRowsBeforeAndEndsTheConversion
     };
     module->OnConvertEnd = [&](TDataModAbstract*) { ++ends; };
     const std::string file = (dir_ / "lost.mdb").string();
+    const std::string yesterday = "yesterday's good copy";
+    { std::ofstream(file, std::ios::binary) << yesterday; }
     module->ConvertToAccess(db.name(), file, false);
 
-    ASSERT_EQ(sink.messages.size(), 1u);
+    ASSERT_EQ(sink.messages.size(), 2u);
     EXPECT_TRUE(sink.messages[0].rfind("EMySqlError--", 0) == 0) << sink.messages[0];
     EXPECT_TRUE(sink.messages[0].back() == '2' || sink.messages[0].back() == '0')
         << sink.messages[0];
+    EXPECT_EQ(sink.messages[1], "The copy into \"" + file +
+                                    "\" did not finish, so nothing was replaced: the file of "
+                                    "that name is left as it was.");
     EXPECT_EQ(ends, 1);
     EXPECT_GE(copied, 10);
     EXPECT_LT(copied, 40000);
-    // The file is finished with exactly the rows posted before the loss.
-    Result count = run("mdb-count '" + file + "' big");
-    EXPECT_EQ(count.output, std::to_string(copied) + "\n");
-    EXPECT_EQ(run("mdb-count '" + file + "' later").output, "0\n");
+    EXPECT_TRUE(module->NewFileDropped());
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), yesterday);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 
     // The module is still usable: the next conversion connects anew.
     sink.messages.clear();
@@ -108,6 +118,7 @@ TEST_F(Reliability, LostConnectionMidTableKeepsTheRowsBeforeAndEndsTheConversion
     a.execute("DROP TABLE big");
     module->ConvertToAccess(db.name(), (dir_ / "again.mdb").string(), false);
     EXPECT_TRUE(sink.messages.empty());
+    EXPECT_FALSE(module->NewFileDropped());
     EXPECT_EQ(run("mdb-count '" + (dir_ / "again.mdb").string() + "' later").output, "1\n");
 }
 
@@ -156,14 +167,10 @@ TEST_F(Reliability, AFullDiskIsReportedAndLeavesNoFilePassedOffAsComplete) {
         run(cli("--database '" + db.name() + "' --out '" + (small / "full.mdb").string() + "'"));
     EXPECT_EQ(full.status, 1) << full.output;
     EXPECT_NE(full.output.find("No space left on device"), std::string::npos) << full.output;
-    // No temporary pieces are left behind; the file itself is only what was finished before the
-    // disk filled (the tables), still a file that readers open, and the exit status says failed.
-    for (const auto& e : fs::directory_iterator(small)) {
-        EXPECT_EQ(e.path().filename(), "full.mdb");
-    }
-    if (fs::exists(small / "full.mdb")) {
-        EXPECT_EQ(run("mdb-tables -1 '" + (small / "full.mdb").string() + "'").output, "t\n");
-    }
+    EXPECT_NE(full.output.find("did not finish, so no file was made"), std::string::npos)
+        << full.output;
+    // Neither the unfinished file nor any temporary piece of it is left behind.
+    EXPECT_TRUE(fs::is_empty(small));
 }
 
 // A disk too small for the file's structures: the conversion says why and exits 1, leaves no
