@@ -184,6 +184,7 @@ void TDataModAcMySql::copyChildRows(int& number) {
     for (const adox::ChildTable& child : children_) {
         ++number;
         stage_ = 0;
+        progress_ = {progress_.tables, number - 1, child.def.name, -1, 0};
         QryTable.close();
         QryTable.setTable(child.def.name);
         QryTable.open();
@@ -198,6 +199,7 @@ void TDataModAcMySql::copyChildRows(int& number) {
         }
         std::int64_t count = 0;
         adox::forEachChildRow(db, child, values, [&](const std::vector<jet::Value>&) { ++count; });
+        progress_.rows = count;
         Fire(OnTableBegin, this, child.def.name, count, number);
         if (count == 0) {
             continue;
@@ -228,6 +230,7 @@ void TDataModAcMySql::copyChildRows(int& number) {
             while (reported < static_cast<std::int64_t>(QryTable.storedRows())) {
                 Fire(OnRowCopied, this, ++reported);
             }
+            progress_.stored = reported;
         };
         std::string sql = QryTable.head();
         std::vector<std::size_t> starts;

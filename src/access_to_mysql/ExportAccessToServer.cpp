@@ -49,8 +49,9 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
     taken.insert(taken.end(), queries.begin(), queries.end());
     childNames_.emplace(taken);
 
-    Fire(OnConvertBegin, this, newDatabaseName,
-         static_cast<int>(tables.size()) + countChildTables(tables));
+    progress_ = {};
+    progress_.tables = static_cast<int>(tables.size()) + countChildTables(tables);
+    Fire(OnConvertBegin, this, newDatabaseName, progress_.tables);
     for (const std::string& name : tables) {
         if (!BuildCreateTableSql(name, tableType) || !appendChildTableSql(name, tableType)) {
             result = false;
@@ -81,6 +82,7 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
         result = false;
     }
 
+    bool copyFailed = false;
     if (!structureOnly && result) {
         result = false;
         TheSqlConnection.disconnect();
@@ -91,6 +93,7 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
             result = true;
         } catch (const std::exception& e) {
             ShowError(e, std::to_string(stage_) + " while exporting contents.");
+            copyFailed = true;
         }
         if (result) {
             TheSqlConnection.execute("SET SESSION foreign_key_checks = 1");
@@ -118,7 +121,34 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
                             : "Saved queries were not exported: ") +
                names);
     }
+    // The rows before the failure stay, so the last word is what the new database now holds.
+    if (copyFailed) {
+        Messages.show(heldText(newDatabaseName, progress_));
+    }
     return result;
+}
+
+std::string TDataModAcMySql::heldText(const std::string& database, const CopyProgress& progress) {
+    auto count = [](std::int64_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string text = "The database " + mysql::quoteIdentifier(database) + " holds " +
+                       std::to_string(progress.whole) + " of " +
+                       count(progress.tables, "table", "tables") + " in full; table " +
+                       mysql::quoteIdentifier(progress.table);
+    if (progress.rows < 0) {
+        text += " stopped before its first row";
+    } else {
+        text += " stopped after " + std::to_string(progress.stored) + " of its " +
+                count(progress.rows, "row", "rows");
+    }
+    const int after = progress.tables - progress.whole - 1;
+    if (after == 1) {
+        text += "; the table after it has no rows";
+    } else if (after > 1) {
+        text += "; the " + std::to_string(after) + " tables after it have no rows";
+    }
+    return text + ".";
 }
 
 void TDataModAcMySql::copyRows(const std::vector<std::string>& tables) {
@@ -129,6 +159,7 @@ void TDataModAcMySql::copyRows(const std::vector<std::string>& tables) {
     int number = 0;
     for (const std::string& name : tables) {
         ++number;
+        progress_ = {progress_.tables, number - 1, name, -1, 0};
         QryTable.close();
         QryTable.setTable(name);
         QryTable.open();
@@ -139,6 +170,7 @@ void TDataModAcMySql::copyRows(const std::vector<std::string>& tables) {
         AdoTable.SetTableName(name);
         AdoTable.Open();
         std::int64_t count = AdoTable.RecordCount();
+        progress_.rows = count;
         Fire(OnTableBegin, this, AdoTable.TableName(), count, number);
 
         stage_ = 0;
@@ -177,6 +209,7 @@ void TDataModAcMySql::copyTableRows(const std::string& name, std::vector<int> so
         while (reported < static_cast<std::int64_t>(QryTable.storedRows())) {
             Fire(OnRowCopied, this, ++reported);
         }
+        progress_.stored = reported;
     };
     StatementProducer::Statement s;
     while (producer.next(s)) {

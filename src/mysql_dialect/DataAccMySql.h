@@ -91,6 +91,15 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     // How far the current row of the copy has got: 0 before a table's first row, 1 once a row is
     // started in the target, 2 once its fields are filled.
     std::int32_t stage_ = 0;
+    // How far the row copy has got, for what a failed copy says the new database holds.
+    struct CopyProgress {
+        int tables = 0;           // in the copy, child tables included
+        int whole = 0;            // copied in full
+        std::string table;        // being copied
+        std::int64_t rows = -1;   // its rows, once counted
+        std::int64_t stored = 0;  // of those, stored in the new table
+    } progress_;
+    static std::string heldText(const std::string& database, const CopyProgress& progress);
     // Remarks about the statement being built, written as comments before it in the script.
     std::vector<std::string> statementNotes_;
     // What the statement being built changes to fit the server's limits (access_to_mysql/

@@ -410,10 +410,13 @@ TEST_F(ExportTest, RefusedValueInTheMiddleOfABatchKeepsExactlyTheRowsBefore) {
         m.OnRowCopied = [&](TDataModAbstract*, std::int64_t n) { lastRow = n; };
         m.OnConvertEnd = [&](TDataModAbstract*) { ++ends; };
         m.ConvertToServer(db.name(), f, type, false);
-        ASSERT_EQ(sink.messages.size(), 1u);
+        ASSERT_EQ(sink.messages.size(), 2u);
         EXPECT_EQ(sink.messages[0].rfind("EMySqlError--Data too long for column 'v'", 0), 0u)
             << sink.messages[0];
         EXPECT_TRUE(endsWith(sink.messages[0], "2 while exporting contents.")) << sink.messages[0];
+        EXPECT_EQ(sink.messages[1], "The database `" + db.name() +
+                                        "` holds 0 of 1 table in full; table `table` stopped "
+                                        "after 699 of its 1000 rows.");
         EXPECT_EQ(countRows(db.admin(), db.name(), "table"), 699);
         EXPECT_EQ(lastRow, 699);
         EXPECT_EQ(ends, 1);
@@ -488,12 +491,16 @@ TEST_F(ExportTest, LostConnectionMidCopyKeepsTheRowsSentBefore) {
         }
     };
     m.ConvertToServer(db.name(), file, "MyISAM", false);
-    ASSERT_EQ(sink.messages.size(), 1u);
+    ASSERT_EQ(sink.messages.size(), 2u);
     EXPECT_EQ(sink.messages[0].rfind("EMySqlError--", 0), 0u) << sink.messages[0];
     EXPECT_TRUE(endsWith(sink.messages[0], "2 while exporting contents.")) << sink.messages[0];
     EXPECT_GE(lastRow, 500);
     EXPECT_LT(lastRow, 2000);
     EXPECT_EQ(countRows(db.admin(), db.name(), "t"), lastRow);
+    // The last word is what the database holds: the rows before the loss.
+    EXPECT_EQ(sink.messages[1], "The database `" + db.name() +
+                                    "` holds 0 of 1 table in full; table `t` stopped after " +
+                                    std::to_string(lastRow) + " of its 2000 rows.");
 }
 
 // A value MySQL cannot hold (an infinite double) far into a table, read while many statements
@@ -553,10 +560,13 @@ TEST_F(ExportTest, UnstorableValueFarIntoATableKeepsExactlyTheRowsBefore) {
             lastRow = n;
         };
         m.ConvertToServer(db.name(), file, type, false);
-        ASSERT_EQ(sink.messages.size(), 1u);
+        ASSERT_EQ(sink.messages.size(), 2u);
         EXPECT_EQ(sink.messages[0].rfind("EConvertError--The value inf ", 0), 0u)
             << sink.messages[0];
         EXPECT_TRUE(endsWith(sink.messages[0], "1 while exporting contents.")) << sink.messages[0];
+        EXPECT_EQ(sink.messages[1], "The database `" + db.name() +
+                                        "` holds 0 of 2 tables in full; table `t` stopped after "
+                                        "2499 of its 3000 rows; the table after it has no rows.");
         EXPECT_EQ(countRows(db.admin(), db.name(), "t"), 2499);
         EXPECT_EQ(lastRow, 2499);
         EXPECT_EQ(reports, 2499);
