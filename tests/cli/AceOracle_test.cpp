@@ -261,20 +261,22 @@ TEST(AceFiles, CalculatedColumnsExportTheirStoredResult) {
     EXPECT_EQ(json::parse(ext[7])["DateExt"], "0100-06-14 12:45:00.1234567");
 }
 
-// The structural check verifies every index key against the rows. Text keys follow each
-// column's own General order: calcFieldTestV2010 and bigintV2016 (Access 2010 and 2016 formats)
-// keep "General - Legacy" columns, readerTestV2010 the Access 2010 order.
+// The structural check passes every file Access wrote and verifies every index key against the
+// rows. Text keys follow each column's own General order: calcFieldTestV2010 and bigintV2016
+// (Access 2010 and 2016 formats) keep "General - Legacy" columns, readerTestV2010 the Access 2010
+// order.
 TEST(AceFiles, CheckVerifiesEveryIndexUnderEachColumnsSortOrder) {
     VELUNDER_REQUIRE_CORPUS(corpus);
     for (const auto& f : aceFiles(corpus)) {
         RunResult r = cliOn(f, "check " + shellQuote(f.string()) + " 2>&1");
         if (f.filename() == "unsupportedFieldsTestV2007.accdb") {
-            // Column types no reader knows are named, not passed over.
-            EXPECT_EQ(r.status, 1) << r.out;
-            EXPECT_NE(r.out.find("table 'Test', column 'UnknownVar': type code 70"),
+            // Column types no reader knows are named, not passed over; their place in each row
+            // is checked like any other, so the file is consistent.
+            EXPECT_NE(r.out.find("table 'Test', column 'UnknownVar': type code 70 is not a "
+                                 "column type of ACE 12 (Access 2007); its values are checked "
+                                 "as stored bytes only"),
                       std::string::npos)
                 << r.out;
-            continue;
         }
         EXPECT_EQ(r.status, 0) << f << ": " << r.out;
         EXPECT_NE(r.out.find(": consistent"), std::string::npos) << f << ": " << r.out;

@@ -179,7 +179,16 @@ class Checker {
             }
         }
 
-        RowDecoder decoder(t, f_, db_.text());
+        // A column of a type this program does not know (a later Access's) still has its
+        // place in every row, which is checked; what its values mean is not.
+        for (const auto& c : t.columns) {
+            if (!c.knownType()) {
+                note(name + ", column '" + c.name + "': type code " + std::to_string(c.typeCode) +
+                     " is not a column type of " + f_.name +
+                     "; its values are checked as stored bytes only");
+            }
+        }
+        RowDecoder decoder(t, f_, db_.text(), true);
         // Indexes against the rows: entries point at a row's own slot (not where an overflow
         // pointer leads).
         TableIndexChecker indexes(file_, t, db_.header(), &keyBudget_);

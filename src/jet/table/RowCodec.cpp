@@ -202,10 +202,11 @@ Value decodeFixedValue(ColumnType type, std::span<const uint8_t> b, uint8_t scal
     }
 }
 
-RowDecoder::RowDecoder(const TableDef& table, const Format& format, const TextDecoder& text)
+RowDecoder::RowDecoder(const TableDef& table, const Format& format, const TextDecoder& text,
+                       bool unknownAsBytes)
     : table_(table), format_(format), text_(text) {
     for (const auto& c : table.columns) {
-        if (!c.knownType()) {
+        if (!c.knownType() && !unknownAsBytes) {
             throw JetError("table '" + table.name + "', " +
                            columnError(c, "type code " + std::to_string(c.typeCode) +
                                               " is not a column type of " + format.name));
@@ -396,7 +397,7 @@ void RowDecoder::decode(std::span<const uint8_t> row, LongValueReader& lv,
             v = Null{};
             continue;
         }
-        if (c.typeCode == kTypeSystemBinary) {
+        if (c.typeCode == kTypeSystemBinary || !c.knownType()) {
             v = Bytes(b.begin(), b.end());
             continue;
         }

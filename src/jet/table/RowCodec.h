@@ -32,7 +32,11 @@ struct RowFields {
 
 class RowDecoder {
   public:
-    RowDecoder(const TableDef& table, const Format& format, const TextDecoder& text);
+    // Refuses a table with a column of a type code this program does not know, unless
+    // `unknownAsBytes`: then such a column's values are its stored bytes, as they stand (for the
+    // check, which looks at a row's structure, not at what such a value means).
+    RowDecoder(const TableDef& table, const Format& format, const TextDecoder& text,
+               bool unknownAsBytes = false);
 
     // Splits a row into its parts; throws JetError when the row's own offsets are inconsistent.
     RowFields crack(std::span<const uint8_t> row) const;
