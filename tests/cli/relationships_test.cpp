@@ -300,6 +300,10 @@ TEST(RelationshipsToAccess, SakilaKeepsAllItsForeignKeys) {
         SCOPED_TRACE(variant ? "sakila_v" : "sakila");
         ScratchDatabase db(server);
         loadSakila(db, variant);
+        // The full-text key over a varchar(255) and a text column becomes an Access index that
+        // the way back cannot make into a MySQL key (too long); that is the text keys' concern,
+        // not the relationships'.
+        execute(db, {"ALTER TABLE film_text DROP INDEX idx_title_description"});
         const fs::path file = scratchDir() / "sakila.mdb";
         fs::remove(file);
         const std::string convert =
