@@ -97,6 +97,15 @@ void TDataModAcSqlAbstract::AddBinaryColumn(const TablePtr& table, const std::st
     appendColumn(table, column);
 }
 
+void TDataModAcSqlAbstract::AddVarBinaryColumn(const TablePtr& table, const std::string& columnName,
+                                               std::int32_t size, bool nullable,
+                                               ColumnPtr& column) {
+    newColumn(table, columnName, adVarBinary, column);
+    column->SetDefinedSize(size);
+    column->GetProperties().Item("NullAble").SetValue(nullable);
+    appendColumn(table, column);
+}
+
 void TDataModAcSqlAbstract::AddDateColumn(const TablePtr& table, const std::string& columnName,
                                           const std::string& defaultText, bool nullable,
                                           ColumnPtr& column) {

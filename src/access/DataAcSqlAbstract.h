@@ -107,6 +107,9 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
                        bool allowZeroLength, bool compressedUnicode, adox::ColumnPtr& column);
     void AddBinaryColumn(const adox::TablePtr& table, const std::string& columnName, bool nullable,
                          adox::ColumnPtr& column);
+    // A Binary column of `size` bytes (up to 255, 510 in .accdb files).
+    void AddVarBinaryColumn(const adox::TablePtr& table, const std::string& columnName,
+                            std::int32_t size, bool nullable, adox::ColumnPtr& column);
     void AddDateColumn(const adox::TablePtr& table, const std::string& columnName,
                        const std::string& defaultText, bool nullable, adox::ColumnPtr& column);
     void AddFloatColumn(const adox::TablePtr& table, const std::string& columnName,

@@ -244,7 +244,9 @@ void TDataModAcMySql::setSessionMode() {
 }
 
 void TDataModAcMySql::notice(const std::string& text) {
-    if (OnNotice) {
+    if (gatheredNotices_) {
+        gatheredNotices_->push_back(text);
+    } else if (OnNotice) {
         OnNotice(text);
     } else {
         Messages.show(text);

@@ -376,6 +376,9 @@ jet::TableDesign designFromTable(const Table& table, int engineType) {
         Variant desc = prop("Description");
         if (!desc.isEmpty() && !desc.isNull())
             s.description = desc.toText();
+        Variant rule = prop("Jet OLEDB:Column Validation Rule");
+        if (!rule.isEmpty() && !rule.isNull())
+            s.validationRule = rule.toText();
         design.columns.push_back(std::move(s));
     }
     for (int i = 0; i < table.GetIndexes().Count(); ++i) {

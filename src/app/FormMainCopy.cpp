@@ -50,6 +50,7 @@ void TFmMain::RunConversion(const std::function<void()>& handler) {
 
 void TFmMain::CopyToAccess(bool structureOnly) {
     TDataModAcMySql& module = Module();
+    module.ConvertAllTypes = ui_->ChkAllTypes->isChecked();
     const std::string target = ui_->Edit1->text().toStdString();
     auto convert = [&](const std::string& database, const std::string& file) {
         // A file dropped unfinished is not this run's: whatever has its name is not checked.

@@ -27,6 +27,7 @@ struct ToAccessOptions {
     bool structureOnly = false;
     bool verify = false;
     bool noRelationships = false;
+    bool allTypes = false;
 };
 
 std::vector<std::string> splitList(const std::string& text) {
@@ -65,6 +66,9 @@ Command registerToAccessCommand(CLI::App& app) {
                     "Compare each file with its database afterwards and print the receipt");
     c.sub->add_flag("--no-relationships", o->noRelationships,
                     "Leave the foreign keys out: no relationships in the Access files");
+    c.sub->add_flag("--all-types", o->allTypes,
+                    "Convert every column type (enum, set, bit, binary, json, spatial, unsigned, "
+                    "long decimals, times past a day) instead of refusing those Access lacks");
     o->connection.addTo(*c.sub);
     c.run = [o]() -> int {
         std::vector<std::string> names;
@@ -105,6 +109,7 @@ Command registerToAccessCommand(CLI::App& app) {
         module->EngineType = adox::engineTypeOf(accessVersionOption(o->accessVersion));
         module->AccessPassword = newFilePassword().value_or(std::string());
         module->CopyRelationships = !o->noRelationships;
+        module->ConvertAllTypes = o->allTypes;
         ProgressBar bar(*module, sink);
         // Remarks (a foreign key left out, a relationship the rows do not let Access enforce)
         // are printed but are no failure: every table and row is in the file.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ inline constexpr const char* kScriptSqlMode =
     "STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO,NO_ENGINE_SUBSTITUTION";
 
 struct TableFit;
+struct ColumnPlan;
 
 // The MySQL dialect of the converter module and the one class the program instantiates. Its
 // operations live in the folder of their concern: the catalogue queries here in mysql_dialect/,
@@ -55,6 +57,10 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     bool ExportViews = true;
     // Whether the foreign keys and relationships go with the tables, in both directions.
     bool CopyRelationships = true;
+    // MySQL to Access: every column type gets an Access type that holds its values (enum, set,
+    // bit, binary, json, spatial, unsigned, long decimals, times past a day), instead of the
+    // type table's refusals and same-width integers.
+    bool ConvertAllTypes = false;
 
     // The pieces of a CREATE TABLE statement, appended to CreateTableText.
     void AppendColumnDefinition(const adox::ColumnPtr& column);
@@ -68,8 +74,17 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
   private:
     bool exportAccess(const std::string& newDatabaseName, const std::string& tableType,
                       bool structureOnly);
+    void copyDatabaseToAccess(const std::string& databaseName, bool structureOnly);
     // MySQL to Access: the database's foreign keys as relationships of the new file.
     void buildAccessRelationships(const std::string& databaseName, const TNameList& tables);
+    // Why a foreign key cannot become a relationship of the file; empty when it can.
+    std::string relationshipRefusal(const TForeignKey& fk, const std::string& databaseName,
+                                    const TNameList& tables) const;
+    // Referencing columns that take the Access type of the column they name, so that their
+    // relationships hold (relatedTypes_); the remark that says which, empty for none.
+    std::string planRelatedTypes(const std::string& databaseName, const TNameList& tables);
+    void addPlannedColumn(const adox::TablePtr& table, const std::string& name,
+                          const ColumnPlan& plan, bool nullable, adox::ColumnPtr& column);
     // Access to MySQL: the relationships as foreign keys after every CREATE TABLE, and, once
     // the rows are in, the check of every foreign key the new database has.
     void appendForeignKeySql(const std::vector<std::string>& tables, const std::string& tableType);
@@ -87,6 +102,11 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     // The views of the file's saved queries, appended to the script; the names of the queries
     // left behind, each with why, for the end message.
     std::vector<std::string> appendViewSql(const std::vector<std::string>& tables);
+
+    // The ADO type a referencing column takes instead of its own, by table and column.
+    std::map<std::pair<std::string, std::string>, int> relatedTypes_;
+    // While a conversion to Access runs, its remarks wait here to be said together at its end.
+    std::optional<std::vector<std::string>> gatheredNotices_;
 
     // How far the current row of the copy has got: 0 before a table's first row, 1 once a row is
     // started in the target, 2 once its fields are filled.

@@ -28,6 +28,25 @@ int jetRule(const std::string& rule, bool onDelete) {
 
 }  // namespace
 
+std::string TDataModAcMySql::relationshipRefusal(const TForeignKey& fk,
+                                                 const std::string& databaseName,
+                                                 const TNameList& tables) const {
+    if (fk.referencedSchema != databaseName) {
+        return "it names table " + mysql::quoteIdentifier(fk.referencedSchema) + "." +
+               mysql::quoteIdentifier(fk.referencedTable) + " of another database";
+    }
+    if (std::find(tables.begin(), tables.end(), fk.referencedTable) == tables.end()) {
+        return "table " + mysql::quoteIdentifier(fk.referencedTable) + " is not copied";
+    }
+    const int onUpdate = jetRule(fk.updateRule, false);
+    const int onDelete = jetRule(fk.deleteRule, true);
+    if (onUpdate < 0 || onDelete < 0) {
+        return "Access has nothing like ON " +
+               (onUpdate < 0 ? "UPDATE " + fk.updateRule : "DELETE " + fk.deleteRule);
+    }
+    return {};
+}
+
 void TDataModAcMySql::buildAccessRelationships(const std::string& databaseName,
                                                const TNameList& tables) {
     for (const TForeignKey& fk : GetForeignKeys(databaseName)) {
@@ -36,22 +55,12 @@ void TDataModAcMySql::buildAccessRelationships(const std::string& databaseName,
         auto leftOut = [&](const std::string& why) {
             notice(what + " was left out of the Access file: " + why + ".");
         };
-        if (fk.referencedSchema != databaseName) {
-            leftOut("it names table " + mysql::quoteIdentifier(fk.referencedSchema) + "." +
-                    mysql::quoteIdentifier(fk.referencedTable) + " of another database");
-            continue;
-        }
-        if (std::find(tables.begin(), tables.end(), fk.referencedTable) == tables.end()) {
-            leftOut("table " + mysql::quoteIdentifier(fk.referencedTable) + " is not copied");
+        if (const std::string why = relationshipRefusal(fk, databaseName, tables); !why.empty()) {
+            leftOut(why);
             continue;
         }
         const int onUpdate = jetRule(fk.updateRule, false);
         const int onDelete = jetRule(fk.deleteRule, true);
-        if (onUpdate < 0 || onDelete < 0) {
-            leftOut("Access has nothing like ON " +
-                    (onUpdate < 0 ? "UPDATE " + fk.updateRule : "DELETE " + fk.deleteRule));
-            continue;
-        }
         try {
             auto key = std::make_shared<adox::Key>();
             key->SetName(fk.name);

@@ -6,11 +6,53 @@
 #include "common/Exception.h"
 #include "mysql/Quote.h"
 #include "mysql_dialect/DataAccMySql.h"
+#include "mysql_to_access/ColumnPlan.h"
 #include "mysql_to_access/TypeDef.h"
 
 namespace velunder {
 
 using namespace adox;
+
+void TDataModAcMySql::addPlannedColumn(const TablePtr& table, const std::string& name,
+                                       const ColumnPlan& plan, bool nullable, ColumnPtr& column) {
+    using Builder = ColumnPlan::Builder;
+    const std::string& def = plan.defaultText;
+    switch (plan.builder) {
+        case Builder::Counter:
+            AddCounterColumn(table, name, 1, 1, column);
+            break;
+        case Builder::Integer:
+            AddIntegerColumn(table, name, plan.adoType, def, nullable, column);
+            break;
+        case Builder::Text:
+            AddTextColumn(table, name, plan.size, def, nullable, true, true, column);
+            if (!plan.validationRule.empty()) {
+                column->GetProperties()
+                    .Item("Jet OLEDB:Column Validation Rule")
+                    .SetValue(plan.validationRule);
+            }
+            break;
+        case Builder::Float:
+            AddFloatColumn(table, name, plan.adoType, def, nullable, 0, column);
+            break;
+        case Builder::Decimal:
+            AddDecimalColumn(table, name, plan.adoType, def, plan.precision, plan.scale, nullable,
+                             column);
+            break;
+        case Builder::Date:
+            AddDateColumn(table, name, def, nullable, column);
+            break;
+        case Builder::Ole:
+            AddBinaryColumn(table, name, nullable, column);
+            break;
+        case Builder::Binary:
+            AddVarBinaryColumn(table, name, plan.size, nullable, column);
+            break;
+        case Builder::Memo:
+            AddMemoColumn(table, name, nullable, true, true, column);
+            break;
+    }
+}
 
 bool TDataModAcMySql::BuildAccessTable(const std::string& tableName) {
     bool result = false;
@@ -38,84 +80,20 @@ bool TDataModAcMySql::BuildAccessTable(const std::string& tableName) {
             const bool nullable = IsNullable(QryRead.fieldByName("Null").asText());
             const std::string defaultText = QryRead.fieldByName("Default").asText();
             const auto size = static_cast<int32_t>(SqlTable.fieldDef(i).declaredSize);
-            const std::string extra = QryRead.fieldByName("Extra").asText();
-            if (IsAutoIncrement(extra)) {
-                AddCounterColumn(table, fieldName, 1, 1, column);
-            } else {
-                const std::string typeText = QryRead.fieldByName("Type").asText();
-                const TMySqlType kind = GetMySqlType(typeText);
-                switch (kind) {
-                    case TMySqlType::Tinyint:
-                    case TMySqlType::Smallint:
-                    case TMySqlType::Year:
-                        AddIntegerColumn(table, fieldName, adSmallInt, defaultText, nullable,
-                                         column);
-                        break;
-                    case TMySqlType::Mediumint:
-                    case TMySqlType::Int:
-                        AddIntegerColumn(table, fieldName, adInteger, defaultText, nullable,
-                                         column);
-                        break;
-                    case TMySqlType::Bigint:
-                        // Large Number keeps every signed value exactly where the file has it;
-                        // older files, and unsigned values beyond its range, keep the digits as
-                        // text.
-                        if (EngineType >= kEngineAccess2016 &&
-                            typeText.find("unsigned") == std::string::npos) {
-                            AddIntegerColumn(table, fieldName, adBigInt, defaultText, nullable,
-                                             column);
-                        } else {
-                            AddTextColumn(table, fieldName, 20, defaultText, nullable, true, true,
-                                          column);
-                        }
-                        break;
-                    case TMySqlType::Float:
-                        AddFloatColumn(table, fieldName, adSingle, defaultText, nullable, 0,
-                                       column);
-                        break;
-                    case TMySqlType::Double:
-                        AddFloatColumn(table, fieldName, adDouble, defaultText, nullable, 0,
-                                       column);
-                        break;
-                    case TMySqlType::Decimal: {
-                        int32_t precision = 0, scale = 0;
-                        ParseSizeScale(QryRead.fieldByName("Type").asText(), precision, scale);
-                        AddDecimalColumn(table, fieldName, adNumeric, defaultText, precision, scale,
-                                         nullable, column);
-                        break;
-                    }
-                    case TMySqlType::Datetime:
-                    case TMySqlType::Date:
-                    case TMySqlType::Timestamp:
-                    case TMySqlType::Time:
-                        AddDateColumn(table, fieldName, defaultText, nullable, column);
-                        break;
-                    case TMySqlType::Char:
-                    case TMySqlType::Varchar:
-                        AddTextColumn(table, fieldName, size, defaultText, nullable, true, true,
-                                      column);
-                        break;
-                    case TMySqlType::Tinyblob:
-                    case TMySqlType::Blob:
-                    case TMySqlType::Mediumblob:
-                    case TMySqlType::Longblob:
-                        AddBinaryColumn(table, fieldName, nullable, column);
-                        break;
-                    case TMySqlType::Tinytext:
-                    case TMySqlType::Text:
-                    case TMySqlType::Mediumtext:
-                    case TMySqlType::Longtext:
-                        AddMemoColumn(table, fieldName, nullable, true, true, column);
-                        break;
-                    case TMySqlType::Enum:
-                    case TMySqlType::Set:
-                        throw Exception("Data type " + std::string(typeName(kind)) +
-                                        " is not supported, please alter it to char/varchar type.");
-                    case TMySqlType::Unknown:
-                        throw Exception("Unknown data type: " +
-                                        QryRead.fieldByName("Type").asText());
-                }
+            ServerColumnDesc desc;
+            desc.nullable = nullable;
+            desc.defaultText = defaultText;
+            desc.declaredSize = size;
+            desc.extra = QryRead.fieldByName("Extra").asText();
+            if (!IsAutoIncrement(desc.extra)) {
+                desc.typeText = QryRead.fieldByName("Type").asText();
             }
+            ColumnPlan plan = planColumn(desc, {EngineType, ConvertAllTypes});
+            if (auto related = relatedTypes_.find({tableName, fieldName});
+                related != relatedTypes_.end()) {
+                plan.adoType = related->second;  // the type of the key it names
+            }
+            addPlannedColumn(table, fieldName, plan, nullable, column);
             QryRead.next();
         }
     } catch (const std::exception& e) {
@@ -128,8 +106,20 @@ bool TDataModAcMySql::BuildAccessTable(const std::string& tableName) {
     std::string keyName;
     try {
         IndexPtr index;
+        std::string leftOut;
         while (!QryRead.eof()) {
             keyName = QryRead.fieldByName("key_name").asText();
+            if (QryRead.fieldByName("Index_type").asText() == "SPATIAL") {
+                // Only on a spatial column, which the file holds as bytes that Access cannot
+                // index.
+                if (leftOut != keyName) {
+                    notice("Index " + mysql::quoteIdentifier(keyName) + " of table " + quoted +
+                           " was left out: Access has no spatial index.");
+                    leftOut = keyName;
+                }
+                QryRead.next();
+                continue;
+            }
             AddIndex(table, keyName, QryRead.fieldByName("Column_name").asText(),
                      keyName == "PRIMARY", QryRead.fieldByName("non_unique").asInteger() == 0,
                      index);

@@ -5,14 +5,17 @@
 
 #include "mysql/Quote.h"
 #include "mysql_dialect/DataAccMySql.h"
+#include "mysql_to_access/ColumnPlan.h"
 #include "mysql_to_access/RowsAhead.h"
 
 namespace velunder {
 
 namespace {
 
-// The statement that reads a table's rows, found through `q`.
-std::string rowStatement(mysql::ReadOnlyQuery& q, const std::string& quotedTable) {
+// The statement that reads a table's rows, found through `q`, each value in the form its Access
+// column takes.
+std::string rowStatement(mysql::ReadOnlyQuery& q, const std::string& quotedTable,
+                         const ColumnPlanOptions& options) {
     q.close();
     q.setFetchMode(mysql::FetchMode::Buffered);
     q.setSql("select * from " + quotedTable + " where 1=0");
@@ -20,25 +23,59 @@ std::string rowStatement(mysql::ReadOnlyQuery& q, const std::string& quotedTable
     // The server writes a float with six digits only (1.2345678 as 1.23457). The same value as a
     // double comes with every digit of what is stored, which the Single column takes exactly.
     // Multiplying by 1E0 makes it a double on every server version.
-    bool anyFloat = false;
+    // A spatial value goes as its well-known binary form, without the server's SRID prefix; a
+    // bit value as its number where the column is a number; a time, which may pass a day or
+    // lie before zero, as the date and time that far from day zero, 1899-12-30.
+    bool rewritten = false;
     std::string columns;
     for (size_t i = 0; i < q.fieldCount(); ++i) {
-        const std::string name = mysql::quoteIdentifier(q.fieldDef(i).name);
-        columns += i ? ", " : "";
-        if (q.fieldDef(i).typeCode == MYSQL_TYPE_FLOAT) {
-            anyFloat = true;
-            columns += "(" + name + " * 1E0) AS " + name;
-        } else {
-            columns += name;
+        const mysql::FieldDef& def = q.fieldDef(i);
+        const std::string name = mysql::quoteIdentifier(def.name);
+        std::string expression;
+        if (def.typeCode == MYSQL_TYPE_FLOAT) {
+            expression = "(" + name + " * 1E0)";
+        } else if (def.typeCode == MYSQL_TYPE_GEOMETRY) {
+            expression = "ST_AsBinary(" + name + ")";
+        } else if (def.typeCode == MYSQL_TYPE_BIT &&
+                   bitHeldAsNumber(static_cast<int>(def.declaredSize), options.engineType)) {
+            expression = "CAST(" + name + " AS UNSIGNED)";
+        } else if (def.typeCode == MYSQL_TYPE_TIME && options.allTypes) {
+            expression = "ADDTIME(CAST('1899-12-30' AS DATETIME), " + name + ")";
         }
+        rewritten = rewritten || !expression.empty();
+        columns += (i ? ", " : "") + (expression.empty() ? name : expression + " AS " + name);
     }
     q.close();
-    return "select " + (anyFloat ? columns : std::string("*")) + " from " + quotedTable;
+    return "select " + (rewritten ? columns : std::string("*")) + " from " + quotedTable;
 }
 
 }  // namespace
 
 void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool structureOnly) {
+    // The remarks of a conversion (relationships left out or not enforced, columns widened for
+    // their relationships) are said together once it has ended, not one by one on the way.
+    gatheredNotices_.emplace();
+    auto sayGathered = [this] {
+        std::vector<std::string> remarks = std::move(*gatheredNotices_);
+        gatheredNotices_.reset();
+        std::string text;
+        for (const std::string& r : remarks) {
+            text += (text.empty() ? "" : "\n") + r;
+        }
+        if (!text.empty()) {
+            notice(text);
+        }
+    };
+    try {
+        copyDatabaseToAccess(databaseName, structureOnly);
+    } catch (...) {
+        sayGathered();
+        throw;
+    }
+    sayGathered();
+}
+
+void TDataModAcMySql::copyDatabaseToAccess(const std::string& databaseName, bool structureOnly) {
     const TNameList tables = GetTableList(databaseName);
     Fire(OnConvertBegin, this, databaseName, static_cast<int>(tables.size()));
 
@@ -50,6 +87,9 @@ void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool
     }
     ADOConnection1->OnInfoMessage = remark;
 
+    relatedTypes_.clear();
+    const std::string widened =
+        CopyRelationships ? planRelatedTypes(databaseName, tables) : std::string();
     bool allBuilt = true;
     for (const auto& name : tables) {
         if (!BuildAccessTable(name)) {
@@ -58,6 +98,9 @@ void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool
         }
     }
     if (allBuilt && CopyRelationships) {
+        if (!widened.empty()) {
+            notice(widened);
+        }
         buildAccessRelationships(databaseName, tables);
     }
     // The catalogue is released; the file stays open, unfinished, on the connection it shares
@@ -81,7 +124,8 @@ void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool
                 inSnapshot = true;
                 OpenReadQuery("select count(*) from " + quoted);
                 const int64_t rowCount = QryRead.field(0).asInteger();
-                const std::string select = rowStatement(SqlTable, quoted);
+                const std::string select =
+                    rowStatement(SqlTable, quoted, {EngineType, ConvertAllTypes});
                 SqlTable.setFetchMode(mysql::FetchMode::Streaming);
                 SqlTable.setSql(select);
                 SqlTable.open();

@@ -68,6 +68,12 @@ std::string canonicalSql(ValueClass c, const ServerColumn& column) {
         case ValueClass::Text:
             return isUtf8(column.charset) ? q : "CONVERT(" + q + " USING utf8mb4)";
         case ValueClass::Bytes:
+            // A spatial value as the file keeps it: its well-known binary form.
+            if (t == "geometry" || t == "point" || t == "linestring" || t == "polygon" ||
+                t == "multipoint" || t == "multilinestring" || t == "multipolygon" ||
+                t == "geometrycollection") {
+                return "ST_AsBinary(" + q + ")";
+            }
             return q;
         case ValueClass::Number:
             if (t == "decimal" && column.scale > 0) {
@@ -89,9 +95,11 @@ std::string canonicalSql(ValueClass c, const ServerColumn& column) {
                 return "CONCAT(" + q + ", ' 00:00:00')";
             }
             if (t == "time") {
-                return column.fractionDigits == 0 ? "CONCAT('1899-12-30 ', " + q + ")"
-                                                  : "CONCAT('1899-12-30 ', TIME_FORMAT(ADDTIME(" +
-                                                        q + ", '00:00:00.5'), '%H:%i:%s'))";
+                // That far from day zero, 1899-12-30: a time past a day or below zero too.
+                const std::string since = "ADDTIME(CAST('1899-12-30' AS DATETIME), " + q + ")";
+                return column.fractionDigits == 0 ? since
+                                                  : "DATE_FORMAT(ADDTIME(" + since +
+                                                        ", '00:00:00.5'), '%Y-%m-%d %H:%i:%s')";
             }
             return q;
         case ValueClass::Floating:

@@ -8,8 +8,8 @@
 //     (4 decimals), decimal(p,s) and Access 97's currency for a decimal all read alike;
 //   - single and double: the shortest text of the exact binary value, read from the server as a
 //     double, so a float column is compared by its stored value, not the 6 digits it prints;
-//   - date/time: "YYYY-MM-DD HH:MM:SS", a date at midnight and a time on 1899-12-30 as the
-//     conversion stores them;
+//   - date/time: "YYYY-MM-DD HH:MM:SS", a date at midnight and a time as that far from
+//     1899-12-30 00:00:00 (past a day, or before it) as the conversion stores them;
 //   - text: UTF-8, a replication ID as its "{...}" text, a bigint held as text as its digits;
 //   - NULL: no value at all (it is counted apart from the empty text).
 // The class of a column pair comes from the Access column's type; the server side picks the SQL

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include "AppFixture.h"
 #include "DatabasePassword.h"
+#include "SakilaShape.h"
 #include "ScratchDatabase.h"
 #include "ShellCommand.h"
 #include "mysql/Quote.h"
@@ -357,6 +358,55 @@ TEST_F(CopyThroughWindow, TheSavedQueriesRemarkIsShownAfterTheTimeIsTaken) {
         << dialogs.messages[0].toStdString();
     EXPECT_EQ(endedAtRemark, std::vector<bool>{true});
     EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+}
+
+// "Convert every column type" (unchecked at first) lets sakila's enum, set and geometry through;
+// its 22 foreign keys hold, and what the conversion has to say comes as one message at the end.
+TEST_F(CopyThroughWindow, EveryColumnTypeOnRequestAndOneMessageOfRemarks) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    ScratchDatabase sakila(server, "_sakila");
+    loadSakila(sakila);
+    ScratchDatabase rules(server, "_rules");
+    rules.admin().execute("USE " + rules.quoted());
+    rules.admin().execute("CREATE TABLE p (id INT PRIMARY KEY) ENGINE=InnoDB");
+    for (const char* c : {"c1", "c2", "c3"}) {
+        rules.admin().execute("CREATE TABLE " + std::string(c) +
+                              " (id INT PRIMARY KEY, p INT, CONSTRAINT fk_" + c +
+                              " FOREIGN KEY (p) REFERENCES p (id) ON UPDATE SET NULL) "
+                              "ENGINE=InnoDB");
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    connectTo(server, QString::fromStdString(server.password));
+    auto* allTypes = child<QCheckBox>("ChkAllTypes");
+    EXPECT_EQ(allTypes->text(), "Convert every column type");
+    EXPECT_FALSE(allTypes->isChecked());
+
+    copyToAccess(sakila, dir.filePath("refused.mdb"));
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.messages.front().contains(
+        "Unknown data type: geometry while creating field location"))
+        << dialogs.messages.front().toStdString();
+
+    allTypes->setChecked(true);
+    dialogs.messages.clear();
+    const QString file = dir.filePath("sakila.mdb");
+    copyToAccess(sakila, file);
+    EXPECT_TRUE(dialogs.errors.empty());
+    const std::vector<QString> said = remarks(dialogs.messages);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].startsWith("Index `idx_location` of table `address` was left out"))
+        << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains("\nColumns that took the Access type of the column they refer to"))
+        << said[0].toStdString();
+    EXPECT_EQ(run("mdb-schema '" + file.toStdString() + "' mysql | grep -c 'FOREIGN KEY'"), "22\n");
+
+    // Three foreign keys left out: one message naming all three, not a box each.
+    dialogs.messages.clear();
+    copyToAccess(rules, dir.filePath("rules.mdb"));
+    const std::vector<QString> leftOut = remarks(dialogs.messages);
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_EQ(leftOut[0].count("was left out of the Access file"), 3) << leftOut[0].toStdString();
 }
 
 }  // namespace

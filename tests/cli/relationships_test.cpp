@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "SakilaShape.h"
 #include "ScratchDatabase.h"
 #include "TestEnv.h"
 #include "mysql/ReadOnlyQuery.h"
@@ -286,6 +287,125 @@ TEST(RelationshipsToAccess, OrphansAndWhatAccessCannotExpress) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(schemaOf(file)["relationships"].empty());
+}
+
+// sakila's keys are unsigned smallint and tinyint auto_increment columns, which become Long
+// Integer AutoNumbers, while the columns naming them keep their own width: each referencing
+// column takes the type of its key, so all 22 foreign keys hold, said in one remark. By default
+// the geometry (and the enum and set) refuse the conversion; its variant without the types Access
+// lacks converts as it is.
+TEST(RelationshipsToAccess, SakilaKeepsAllItsForeignKeys) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    for (const bool variant : {false, true}) {
+        SCOPED_TRACE(variant ? "sakila_v" : "sakila");
+        ScratchDatabase db(server);
+        loadSakila(db, variant);
+        // The full-text key over a varchar(255) and a text column becomes an Access index that
+        // the way back cannot make into a MySQL key (too long); that is the text keys' concern,
+        // not the relationships'.
+        execute(db, {"ALTER TABLE film_text DROP INDEX idx_title_description"});
+        const fs::path file = scratchDir() / "sakila.mdb";
+        fs::remove(file);
+        const std::string convert =
+            "to-access --database " + q(db.name()) + " --out " + q(file.string());
+        if (!variant) {
+            Outcome refused = cli(convert, &server);
+            EXPECT_EQ(refused.status, 1);
+            // The first type Access lacks, in table order, ends it: the file is not finished, so
+            // nothing is said about relationships.
+            EXPECT_EQ(refused.err,
+                      "Exception--Unknown data type: geometry while creating field location\n");
+            fs::remove(file);
+        }
+        Outcome r = cli(convert + (variant ? "" : " --all-types") + " --verify", &server);
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+        std::vector<std::string> remarks = lines(r.err);
+        if (!variant) {
+            // The geometry is there only when every type is asked for.
+            ASSERT_FALSE(remarks.empty());
+            EXPECT_EQ(remarks[0],
+                      "Index `idx_location` of table `address` was left out: Access has no "
+                      "spatial index.");
+            remarks.erase(remarks.begin());
+        }
+        ASSERT_EQ(remarks.size(), 1u) << r.err;
+        EXPECT_TRUE(
+            remarks[0].starts_with("Columns that took the Access type of the column they "
+                                   "refer to, so that their relationships hold: "))
+            << r.err;
+        // Every type asked for, a smallint unsigned is a Long Integer of its own.
+        EXPECT_EQ(remarks[0].find("`film_actor`.`actor_id` (Integer to Long Integer)") !=
+                      std::string::npos,
+                  variant);
+        EXPECT_NE(remarks[0].find("`film`.`language_id` (" +
+                                  std::string(variant ? "Integer" : "Byte") + " to Long Integer)"),
+                  std::string::npos);
+        EXPECT_EQ(r.out.find("DIFF"), std::string::npos) << r.out;
+        EXPECT_TRUE(checks(file));
+        json schema = schemaOf(file);
+        ASSERT_EQ(schema["relationships"].size(), 22u) << schema["relationships"].dump(1);
+        for (const auto& rel : schema["relationships"]) {
+            EXPECT_TRUE(rel["enforced"].get<bool>()) << rel.dump();
+        }
+        EXPECT_TRUE((*relationship(schema, "fk_payment_rental"))["cascadeNull"].get<bool>());
+        EXPECT_EQ(foreignKeyLines(file), 22u);
+
+        // Back into MySQL: the 22 foreign keys again, and the same values.
+        ScratchDatabase back(server);
+        Outcome m = cli("to-mysql --file " + q(file.string()) + " --database " + q(back.name()) +
+                            " --table-type InnoDB --verify",
+                        &server);
+        EXPECT_EQ(m.status, 0) << m.err << m.out;
+        EXPECT_EQ(constraints(back).size(), 22u);
+        EXPECT_EQ(m.out.find("DIFF"), std::string::npos) << m.out;
+    }
+}
+
+// A column naming keys of two types cannot take both: it keeps its own and the relationship to
+// the other type is left out with the file's reason. A widened key passes its type on to the
+// columns that name it.
+TEST(RelationshipsToAccess, ReferencingColumnsTakeTheirKeysTypeOnlyWhereItHolds) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    ScratchDatabase db(server);
+    execute(db, {
+                    "CREATE TABLE a (id SMALLINT AUTO_INCREMENT PRIMARY KEY) ENGINE=InnoDB",
+                    "CREATE TABLE b (id SMALLINT PRIMARY KEY) ENGINE=InnoDB",
+                    "CREATE TABLE c (id INT PRIMARY KEY, x SMALLINT, CONSTRAINT fk_c_a FOREIGN "
+                    "KEY (x) REFERENCES a (id), CONSTRAINT fk_c_b FOREIGN KEY (x) REFERENCES b "
+                    "(id)) ENGINE=InnoDB",
+                    "CREATE TABLE d (k SMALLINT PRIMARY KEY, CONSTRAINT fk_d_a FOREIGN KEY (k) "
+                    "REFERENCES a (id)) ENGINE=InnoDB",
+                    "CREATE TABLE e (id INT PRIMARY KEY, y SMALLINT, CONSTRAINT fk_e_d FOREIGN "
+                    "KEY (y) REFERENCES d (k)) ENGINE=InnoDB",
+                    "INSERT INTO a VALUES (1), (32767)",
+                    "INSERT INTO b VALUES (32767)",
+                    "INSERT INTO c VALUES (1, 32767)",
+                    "INSERT INTO d VALUES (1)",
+                    "INSERT INTO e VALUES (1, 1), (2, NULL)",
+                });
+    for (const std::string version : {"2000", "97"}) {
+        SCOPED_TRACE("Access " + version);
+        const fs::path file = scratchDir() / ("widen" + version + ".mdb");
+        fs::remove(file);
+        Outcome r = cli("to-access --verify --database " + q(db.name()) + " --out " +
+                            q(file.string()) + " --access-version " + version,
+                        &server);
+        EXPECT_EQ(r.status, 0) << r.err << r.out;
+        const std::vector<std::string> remarks = lines(r.err);
+        ASSERT_EQ(remarks.size(), 2u) << r.err;
+        EXPECT_EQ(remarks[0],
+                  "Columns that took the Access type of the column they refer to, so that their "
+                  "relationships hold: `d`.`k` (Integer to Long Integer), `e`.`y` (Integer to "
+                  "Long Integer).")
+            << r.err;
+        EXPECT_NE(remarks[1].find("Foreign key `fk_c_a` of table `c` was left out"),
+                  std::string::npos);
+        EXPECT_NE(remarks[1].find("Access relates columns of one type only"), std::string::npos);
+        json schema = schemaOf(file);
+        EXPECT_EQ(schema["relationships"].size(), 3u) << schema["relationships"].dump(1);
+        EXPECT_TRUE(relationship(schema, "fk_c_b"));
+        EXPECT_TRUE(checks(file));
+    }
 }
 
 // Access files into InnoDB: every relationship a foreign key with its rules, named after it,

@@ -76,6 +76,9 @@ PropertyList columnProperties(const ColumnDesign& c, const Format& format) {
             list.push_back(make("UnicodeCompression", ColumnType::Boolean, c.compressedUnicode));
         }
     }
+    if (c.validationRule) {
+        list.push_back(make("ValidationRule", ColumnType::Text, *c.validationRule));
+    }
     if (c.description) {
         Property d = make("Description", ColumnType::Memo, *c.description);
         d.ddl = false;

@@ -22,7 +22,7 @@ Bytes encodeProperties(const std::string& objectName, const PropertyList& object
                        const ColumnPropertyLists& columns, const Format& format);
 
 // The data-definition properties of a column as Access keeps them: Required, AllowZeroLength,
-// UnicodeCompression (Jet 4 text), DefaultValue, Description.
+// UnicodeCompression (Jet 4 text), DefaultValue, ValidationRule, Description.
 PropertyList columnProperties(const ColumnDesign& column, const Format& format);
 
 }  // namespace velunder::jet

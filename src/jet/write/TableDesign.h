@@ -35,6 +35,8 @@ struct ColumnDesign {
     int32_t increment = 1;  // only 1: where Jet keeps another increment is unknown
     std::optional<std::string> defaultValue;  // an expression as Access stores it, e.g. "0"
     std::optional<std::string> description;
+    // An Access expression every value must satisfy, e.g. In ("a","b"); kept, not enforced here.
+    std::optional<std::string> validationRule;
 };
 
 struct IndexColumnDesign {
