@@ -1,5 +1,9 @@
 // The copy actions of both tabs and the blocking of input while a conversion runs.
 
+#include <QFileInfo>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "app/FormMain.h"
@@ -48,19 +52,36 @@ void TFmMain::RunConversion(const std::function<void()>& handler) {
     });
 }
 
+bool TFmMain::MayReplace(const std::string& file) {
+    // A link counts as the file it stands for: the copy would replace it all the same.
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+        return true;
+    }
+    return dialogs_.ask(this,
+                        QStringLiteral("%1 already exists.\nReplace it? Everything it holds is "
+                                       "lost.")
+                            .arg(QString::fromStdString(file)),
+                        QStringLiteral("Replace"), QStringLiteral("Cancel"));
+}
+
 void TFmMain::CopyToAccess(bool structureOnly) {
     TDataModAcMySql& module = Module();
     const std::string target = ui_->Edit1->text().toStdString();
-    auto convert = [&](const std::string& database, const std::string& file) {
+    auto convert = [&](const std::string& database, const std::string& file,
+                       const QString& heading) {
+        if (!MayReplace(file)) {
+            return;
+        }
         auto run = [&] { module.ConvertToAccess(database, file, structureOnly); };
         if (structureOnly) {
             run();
         } else {
-            CopyWithReceipt(run, file, database);
+            CopyWithReceipt(run, file, database, heading, nullptr);
         }
     };
     if (SingleFile) {
-        convert(SelectedDatabase(), target);
+        convert(SelectedDatabase(), target, QString());
         return;
     }
     // Collected first: every conversion reloads the list, which clears the check marks.
@@ -75,7 +96,10 @@ void TFmMain::CopyToAccess(bool structureOnly) {
         // name that would leave the folder is refused with a message, and the next database
         // follows.
         if (const std::string file = module.FileInFolder(name, target); !file.empty()) {
-            convert(name, file);
+            // One receipt per database: each says which one it is.
+            convert(name, file,
+                    QStringLiteral("Database %1 into %2:")
+                        .arg(QString::fromStdString(name), QString::fromStdString(file)));
         }
     }
 }
@@ -94,6 +118,21 @@ void TFmMain::ComboAccessTypeChange() {
     static constexpr int kEngineTypes[] = {5, 4, 6};
     const int index = ui_->ComboAccessType->currentIndex();
     Module().EngineType = index >= 0 && index < 3 ? kEngineTypes[index] : 5;
+
+    // The chosen file follows the version: Access 2007 files are .accdb, older ones .mdb, and
+    // other readers go by the name.
+    const QString path = ui_->Edit1->text();
+    const QString wanted =
+        Module().EngineType >= 6 ? QStringLiteral(".accdb") : QStringLiteral(".mdb");
+    if (!SingleFile || path.endsWith(wanted, Qt::CaseInsensitive)) {
+        return;
+    }
+    for (const QString& other : {QStringLiteral(".mdb"), QStringLiteral(".accdb")}) {
+        if (path.endsWith(other, Qt::CaseInsensitive)) {
+            ui_->Edit1->setText(path.chopped(other.size()) + wanted);
+            return;
+        }
+    }
 }
 
 namespace {
@@ -128,14 +167,56 @@ bool TFmMain::AskAccessPassword(const std::string& fileName) {
     return true;
 }
 
+bool TFmMain::ServerHoldsDatabase(const std::string& name) {
+    TDataModAcMySql& module = Module();
+    const TNameList names = module.GetDatabaseList();
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+        return true;
+    }
+    // A server that keeps names in lower case takes any spelling of a name it holds as that one.
+    module.OpenReadQuery("SELECT @@lower_case_table_names AS folding");
+    module.QryRead.first();
+    if (module.QryRead.eof() || module.QryRead.fieldByName("folding").asInteger() == 0) {
+        return false;
+    }
+    const QString wanted = QString::fromStdString(name);
+    return std::any_of(names.begin(), names.end(), [&](const std::string& held) {
+        return QString::fromStdString(held).compare(wanted, Qt::CaseInsensitive) == 0;
+    });
+}
+
+std::optional<std::string> TFmMain::AskNewDatabaseName() {
+    // The file's own name is the likeliest choice.
+    QString name = QFileInfo(ui_->Edit2->text().trimmed()).completeBaseName();
+    for (;;) {
+        const std::optional<QString> typed =
+            dialogs_.inputText(this, QStringLiteral("new database name"),
+                               QStringLiteral("Name of the new MySQL database:"), name);
+        if (!typed) {
+            return std::nullopt;
+        }
+        if (typed->trimmed().isEmpty()) {
+            continue;  // the box does not take a blank name; ask again
+        }
+        name = *typed;
+        // The tables go into a new database only: one the server holds already would take
+        // them beside its own.
+        if (!ServerHoldsDatabase(name.toStdString())) {
+            return name.toStdString();
+        }
+        dialogs_.warning(this, QStringLiteral("The MySQL server already holds a database named "
+                                              "\"%1\". Please choose a new name.")
+                                   .arg(name));
+    }
+}
+
 void TFmMain::CopyToServer(bool structureOnly) {
-    const std::optional<QString> name =
-        dialogs_.inputText(this, QStringLiteral("new database name"), QString());
+    const std::optional<std::string> name = AskNewDatabaseName();
     if (!name) {
         return;
     }
     TDataModAcMySql& module = Module();
-    const std::string database = name->toStdString();
+    const std::string& database = *name;
     const std::string file = ui_->Edit2->text().toStdString();
     AccessPasswordScope password(module);
     if (!AskAccessPassword(file)) {
@@ -147,9 +228,18 @@ void TFmMain::CopyToServer(bool structureOnly) {
     };
     if (structureOnly) {
         run();
-    } else {
-        CopyWithReceipt(run, file, database);
+        return;
     }
+    // Nothing was copied when the database was not made: the review was closed, or a table
+    // was refused before the script ran.
+    auto landed = [&] {
+        try {
+            return ServerHoldsDatabase(database);
+        } catch (const std::exception&) {
+            return true;  // the receipt says what went wrong
+        }
+    };
+    CopyWithReceipt(run, file, database, QString(), landed);
 }
 
 void TFmMain::A_CopyTables2SqlExecute() {
