@@ -113,9 +113,9 @@ class TFmMain : public QWidget {
                          const std::function<bool()>& landed);
     // Asks until the module's AccessPassword opens the file; false when the user cancels.
     bool AskAccessPassword(const std::string& fileName);
-    // Asks for the new database's name until it is one the server does not hold; nothing when
-    // the user cancels.
-    std::optional<std::string> AskNewDatabaseName();
+    // Asks for the new database's name, starting from `suggestion`, until it is not blank;
+    // nothing when the user cancels.
+    std::optional<QString> AskNewDatabaseName(const QString& suggestion);
     // Whether the server holds a database of that name, by its own rule on letter case.
     bool ServerHoldsDatabase(const std::string& name);
     // false when `file` exists and the user does not want it replaced.

@@ -185,42 +185,41 @@ bool TFmMain::ServerHoldsDatabase(const std::string& name) {
     });
 }
 
-std::optional<std::string> TFmMain::AskNewDatabaseName() {
-    // The file's own name is the likeliest choice.
-    QString name = QFileInfo(ui_->Edit2->text().trimmed()).completeBaseName();
+std::optional<QString> TFmMain::AskNewDatabaseName(const QString& suggestion) {
     for (;;) {
         const std::optional<QString> typed =
             dialogs_.inputText(this, QStringLiteral("new database name"),
-                               QStringLiteral("Name of the new MySQL database:"), name);
-        if (!typed) {
-            return std::nullopt;
+                               QStringLiteral("Name of the new MySQL database:"), suggestion);
+        // The box does not take a blank name; ask again.
+        if (!typed || !typed->trimmed().isEmpty()) {
+            return typed;
         }
-        if (typed->trimmed().isEmpty()) {
-            continue;  // the box does not take a blank name; ask again
-        }
-        name = *typed;
-        // The tables go into a new database only: one the server holds already would take
-        // them beside its own.
-        if (!ServerHoldsDatabase(name.toStdString())) {
-            return name.toStdString();
-        }
-        dialogs_.warning(this, QStringLiteral("The MySQL server already holds a database named "
-                                              "\"%1\". Please choose a new name.")
-                                   .arg(name));
     }
 }
 
 void TFmMain::CopyToServer(bool structureOnly) {
-    const std::optional<std::string> name = AskNewDatabaseName();
-    if (!name) {
-        return;
-    }
     TDataModAcMySql& module = Module();
-    const std::string& database = *name;
     const std::string file = ui_->Edit2->text().toStdString();
     AccessPasswordScope password(module);
-    if (!AskAccessPassword(file)) {
-        return;
+    // The file's own name is the likeliest choice.
+    QString suggestion = QFileInfo(ui_->Edit2->text().trimmed()).completeBaseName();
+    std::string database;
+    for (;;) {
+        const std::optional<QString> name = AskNewDatabaseName(suggestion);
+        // Asked once: a password that opens the file is kept until the export is over.
+        if (!name || !AskAccessPassword(file)) {
+            return;
+        }
+        database = name->toStdString();
+        // The tables go into a new database only: one the server holds already would take
+        // them beside its own. Checked before anything runs.
+        if (!ServerHoldsDatabase(database)) {
+            break;
+        }
+        dialogs_.warning(this, QStringLiteral("The MySQL server already holds a database named "
+                                              "\"%1\". Please choose a new name.")
+                                   .arg(*name));
+        suggestion = *name;
     }
     auto run = [&] {
         module.ConvertToServer(database, file, ui_->ComboTableType->currentText().toStdString(),

@@ -4,10 +4,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <QClipboard>
 #include <QDir>
@@ -21,6 +24,7 @@
 #include "ScratchDatabase.h"
 #include "ShellCommand.h"
 #include "app/Documentation.h"
+#include "app/QtUserDialogs.h"
 #include "common/Exception.h"
 
 namespace velunder::test {
@@ -652,6 +656,57 @@ TEST(Documentation, TheBuiltAndTheInstalledProgramFindTheReadme) {
     EXPECT_EQ(firstLine(installed), "# Velunder");
     // The picture the README shows, where its link points.
     EXPECT_TRUE(QFileInfo(prefix.filePath("share/doc/velunder/docs/velunder-window.png")).isFile());
+}
+
+}  // namespace
+}  // namespace velunder::test
+
+namespace velunder::test {
+namespace {
+
+// The real name box: runs `user` on it once it is open, as the user would work it.
+void whenBoxOpens(const std::function<void(QInputDialog&, QLineEdit&, QPushButton&)>& user) {
+    QTimer::singleShot(0, [user] {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        auto* edit = box->findChild<QLineEdit*>();
+        auto* buttons = box->findChild<QDialogButtonBox*>();
+        ASSERT_NE(edit, nullptr);
+        ASSERT_NE(buttons, nullptr);
+        QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+        ASSERT_NE(ok, nullptr);
+        user(*box, *edit, *ok);
+    });
+}
+
+TEST(QtUserDialogs, TheNameBoxTakesNoBlankName) {
+    app::QtUserDialogs dialogs;
+    std::vector<bool> okEnabled;
+    bool openAfterEnter = false;
+    whenBoxOpens([&](QInputDialog& box, QLineEdit& edit, QPushButton& ok) {
+        okEnabled.push_back(ok.isEnabled());  // the suggestion
+        edit.clear();
+        QTest::keyClicks(&edit, "  ");
+        okEnabled.push_back(ok.isEnabled());
+        QTest::keyClick(&edit, Qt::Key_Return);
+        openAfterEnter = box.isVisible();
+        edit.clear();
+        QTest::keyClicks(&edit, "new");
+        okEnabled.push_back(ok.isEnabled());
+        ok.click();
+    });
+    EXPECT_EQ(dialogs.inputText(nullptr, "new database name", "Name:", "shop"), QString("new"));
+    EXPECT_EQ(okEnabled, (std::vector<bool>{true, false, true}));
+    EXPECT_TRUE(openAfterEnter);
+
+    // Starting blank, OK is disabled from the first moment the box can be used.
+    bool disabled = false;
+    whenBoxOpens([&](QInputDialog& box, QLineEdit&, QPushButton& ok) {
+        disabled = QTest::qWaitFor([&] { return !ok.isEnabled(); }, 2000);
+        box.reject();
+    });
+    EXPECT_EQ(dialogs.inputText(nullptr, "new database name", "Name:", ""), std::nullopt);
+    EXPECT_TRUE(disabled);
 }
 
 }  // namespace
