@@ -3,10 +3,11 @@
 #include "app/FormMain.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
-#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QMouseEvent>
-#include <QUrl>
 #include <exception>
 
 #include "app/ActionButton.h"
@@ -172,20 +173,52 @@ void TFmMain::RunAction(const std::function<void()>& handler) {
     }
 }
 
+TFmMain::ServerFields TFmMain::ShownServerFields() const {
+    return {ui_->HostEd->text(), ui_->UserEd->text(), ui_->PwdEd->text(), ui_->PortEd->text()};
+}
+
+namespace {
+
+// Error numbers of a login the server refused (wrong password or unknown user), as opposed to a
+// server that could not be reached.
+bool LoginRefused(unsigned errorNumber) {
+    return errorNumber == 1045 || errorNumber == 1698;
+}
+
+}  // namespace
+
 bool TFmMain::ConnectMySql() {
     TDataModAcMySql& module = Module();
-    module.SetHostName(ToStd(ui_->HostEd->text()));
-    module.SetUserName(ToStd(ui_->UserEd->text()));
-    module.SetPassword(ToStd(ui_->PwdEd->text()));
+    const ServerFields fields = ShownServerFields();
+    module.SetHostName(ToStd(fields.host));
+    module.SetUserName(ToStd(fields.user));
+    module.SetPassword(ToStd(fields.password));
     bool isNumber = false;
-    const int port = ui_->PortEd->text().toInt(&isNumber);
+    const int port = fields.port.toInt(&isNumber);
     if (!isNumber) {
-        throw EConvertError("'" + ToStd(ui_->PortEd->text()) + "' is not a valid integer value");
+        throw EConvertError("'" + ToStd(fields.port) + "' is not a valid integer value");
     }
     module.SetPort(port);
+    // Other fields name another server or login: the open connection, and the list of its
+    // databases, belong to the old one.
+    if (module.TheSqlConnection.connected() && connectedWith_ && *connectedWith_ != fields) {
+        DisconnectMySql();
+        ui_->Panel1->setEnabled(false);
+    }
+    if (!module.TheSqlConnection.connected()) {
+        // No default database: the one clicked last may not exist on this server, and each
+        // conversion names its own.
+        module.SetDatabaseName("");
+    }
     const bool connected = module.Connect();
     if (connected) {
+        connectedWith_ = fields;
         RefreshDatabaseList();
+    } else if (LoginRefused(module.ConnectError)) {
+        dialogs_.warning(this, QStringLiteral("The MySQL server refused the login \"%1\": the "
+                                              "login or the password is wrong. Please check "
+                                              "them.")
+                                   .arg(fields.user));
     } else {
         dialogs_.warning(this,
                          QStringLiteral("Fail to connect. Please check settings and networks."));
@@ -201,6 +234,7 @@ void TFmMain::A_ConnectExecute() {
 
 void TFmMain::DisconnectMySql() {
     Module().Disconnect();
+    connectedWith_.reset();
     ui_->DBListBox->clear();
 }
 
@@ -280,17 +314,38 @@ void TFmMain::Edit2Change() {
     ui_->A_CopyStructures2Sql->setEnabled(enable);
 }
 
+QString TFmMain::PickerFolder(const QString& edit) const {
+    if (!edit.trimmed().isEmpty()) {
+        const QFileInfo path(edit);
+        // The edit holds a folder in folder mode, a file otherwise.
+        const QString folder = path.isDir() ? path.absoluteFilePath() : path.absolutePath();
+        if (QFileInfo(folder).isDir()) {
+            return folder;
+        }
+    }
+    return lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_;
+}
+
+void TFmMain::RememberPickerFolder(const QString& chosen, bool isFolder) {
+    const QFileInfo path(chosen);
+    lastFolder_ = isFolder ? path.absoluteFilePath() : path.absolutePath();
+}
+
 void TFmMain::A_SelectSaveExecute() {
+    const QString folder = PickerFolder(ui_->Edit1->text());
     const std::optional<QString> chosen =
-        SingleFile ? dialogs_.saveAccessFile(this, Module().EngineType >= 6)
-                   : dialogs_.selectFolder(this);
+        SingleFile ? dialogs_.saveAccessFile(this, Module().EngineType >= 6, folder)
+                   : dialogs_.selectFolder(this, folder);
     if (chosen) {
+        RememberPickerFolder(*chosen, !SingleFile);
         ui_->Edit1->setText(*chosen);
     }
 }
 
 void TFmMain::A_SelectOpenExecute() {
-    if (const std::optional<QString> chosen = dialogs_.openAccessFile(this)) {
+    if (const std::optional<QString> chosen =
+            dialogs_.openAccessFile(this, PickerFolder(ui_->Edit2->text()))) {
+        RememberPickerFolder(*chosen, false);
         ui_->Edit2->setText(*chosen);
     }
 }
@@ -301,8 +356,16 @@ void TFmMain::LbWebClick() {
                                               "beside the program."));
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(docFile_))) {
-        dialogs_.warning(this, QStringLiteral("Could not open %1").arg(docFile_));
+    if (!dialogs_.showDocument(this, docFile_)) {
+        // Usually no program to show Markdown or text files is set up; the path lets the user
+        // open the file another way.
+        if (dialogs_.ask(this,
+                         QStringLiteral("Could not open the documentation %1: no program to view "
+                                        "it is installed.\nCopy its path to the clipboard?")
+                             .arg(docFile_),
+                         QStringLiteral("Copy path"), QStringLiteral("Close"))) {
+            QGuiApplication::clipboard()->setText(docFile_);
+        }
     }
 }
 

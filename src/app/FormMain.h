@@ -89,6 +89,12 @@ class TFmMain : public QWidget {
 
   private:
     class ConversionGuard;
+    // The connection fields as the window shows them.
+    struct ServerFields {
+        QString host, user, password, port;
+        bool operator==(const ServerFields&) const = default;
+    };
+    ServerFields ShownServerFields() const;
 
     void FormShow();
     void ConnectHandlers();
@@ -99,13 +105,25 @@ class TFmMain : public QWidget {
     void SetConverting(bool converting);
     void CopyToAccess(bool structureOnly);
     void CopyToServer(bool structureOnly);
-    // Runs a conversion and, once it has begun (its file made or opened) and `convert` says it
-    // left a copy of its own, shows the receipt of the copy between `file` and `database`, one
-    // line per table.
-    void CopyWithReceipt(const std::function<bool()>& convert, const std::string& file,
-                         const std::string& database);
+    // Runs a conversion and, once it has begun (its file made or opened) and, when `landed` is
+    // given, it says the target was made, shows the receipt of the copy between `file` and
+    // `database`, one line per table, after `heading` when there is one.
+    void CopyWithReceipt(const std::function<void()>& convert, const std::string& file,
+                         const std::string& database, const QString& heading,
+                         const std::function<bool()>& landed);
     // Asks until the module's AccessPassword opens the file; false when the user cancels.
     bool AskAccessPassword(const std::string& fileName);
+    // Asks for the new database's name, starting from `suggestion`, until it is not blank;
+    // nothing when the user cancels.
+    std::optional<QString> AskNewDatabaseName(const QString& suggestion);
+    // Whether the server holds a database of that name, by its own rule on letter case.
+    bool ServerHoldsDatabase(const std::string& name);
+    // false when `file` exists and the user does not want it replaced.
+    bool MayReplace(const std::string& file);
+    // Where a file or folder picker opens: beside the path in `edit`, else where the last one
+    // was chosen.
+    QString PickerFolder(const QString& edit) const;
+    void RememberPickerFolder(const QString& chosen, bool isFolder);
     std::string SelectedDatabase() const;
     TDataModAcMySql& Module() const;
 
@@ -117,6 +135,11 @@ class TFmMain : public QWidget {
     std::int64_t rowTotal_ = 0;
     // The documentation LbWeb opens; empty when it is not beside the program.
     QString docFile_;
+    // The fields the open connection was made with: another Connect with other fields connects
+    // anew instead of keeping the old server's list.
+    std::optional<ServerFields> connectedWith_;
+    // The folder of the last file or folder a picker returned; empty before the first.
+    QString lastFolder_;
     bool shown_ = false;
     bool converting_ = false;
 };

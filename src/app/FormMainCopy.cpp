@@ -1,5 +1,9 @@
 // The copy actions of both tabs and the blocking of input while a conversion runs.
 
+#include <QFileInfo>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "app/FormMain.h"
@@ -48,24 +52,39 @@ void TFmMain::RunConversion(const std::function<void()>& handler) {
     });
 }
 
+bool TFmMain::MayReplace(const std::string& file) {
+    // A link counts as the file it stands for: the copy would replace it all the same.
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+        return true;
+    }
+    return dialogs_.ask(this,
+                        QStringLiteral("%1 already exists.\nReplace it? Everything it holds is "
+                                       "lost.")
+                            .arg(QString::fromStdString(file)),
+                        QStringLiteral("Replace"), QStringLiteral("Cancel"));
+}
+
 void TFmMain::CopyToAccess(bool structureOnly) {
     TDataModAcMySql& module = Module();
     module.ConvertAllTypes = ui_->ChkAllTypes->isChecked();
     const std::string target = ui_->Edit1->text().toStdString();
-    auto convert = [&](const std::string& database, const std::string& file) {
+    auto convert = [&](const std::string& database, const std::string& file,
+                       const QString& heading) {
+        if (!MayReplace(file)) {
+            return;
+        }
+        auto run = [&] { module.ConvertToAccess(database, file, structureOnly); };
         // A file dropped unfinished is not this run's: whatever has its name is not checked.
-        auto run = [&] {
-            module.ConvertToAccess(database, file, structureOnly);
-            return !module.NewFileDropped();
-        };
+        auto landed = [&] { return !module.NewFileDropped(); };
         if (structureOnly) {
             run();
         } else {
-            CopyWithReceipt(run, file, database);
+            CopyWithReceipt(run, file, database, heading, landed);
         }
     };
     if (SingleFile) {
-        convert(SelectedDatabase(), target);
+        convert(SelectedDatabase(), target, QString());
         return;
     }
     // Collected first: every conversion reloads the list, which clears the check marks.
@@ -80,7 +99,10 @@ void TFmMain::CopyToAccess(bool structureOnly) {
         // name that would leave the folder is refused with a message, and the next database
         // follows.
         if (const std::string file = module.FileInFolder(name, target); !file.empty()) {
-            convert(name, file);
+            // One receipt per database: each says which one it is.
+            convert(name, file,
+                    QStringLiteral("Database %1 into %2:")
+                        .arg(QString::fromStdString(name), QString::fromStdString(file)));
         }
     }
 }
@@ -99,6 +121,21 @@ void TFmMain::ComboAccessTypeChange() {
     static constexpr int kEngineTypes[] = {5, 4, 6};
     const int index = ui_->ComboAccessType->currentIndex();
     Module().EngineType = index >= 0 && index < 3 ? kEngineTypes[index] : 5;
+
+    // The chosen file follows the version: Access 2007 files are .accdb, older ones .mdb, and
+    // other readers go by the name.
+    const QString path = ui_->Edit1->text();
+    const QString wanted =
+        Module().EngineType >= 6 ? QStringLiteral(".accdb") : QStringLiteral(".mdb");
+    if (!SingleFile || path.endsWith(wanted, Qt::CaseInsensitive)) {
+        return;
+    }
+    for (const QString& other : {QStringLiteral(".mdb"), QStringLiteral(".accdb")}) {
+        if (path.endsWith(other, Qt::CaseInsensitive)) {
+            ui_->Edit1->setText(path.chopped(other.size()) + wanted);
+            return;
+        }
+    }
 }
 
 namespace {
@@ -133,29 +170,78 @@ bool TFmMain::AskAccessPassword(const std::string& fileName) {
     return true;
 }
 
-void TFmMain::CopyToServer(bool structureOnly) {
-    const std::optional<QString> name =
-        dialogs_.inputText(this, QStringLiteral("new database name"), QString());
-    if (!name) {
-        return;
-    }
+bool TFmMain::ServerHoldsDatabase(const std::string& name) {
     TDataModAcMySql& module = Module();
-    const std::string database = name->toStdString();
+    const TNameList names = module.GetDatabaseList();
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+        return true;
+    }
+    // A server that keeps names in lower case takes any spelling of a name it holds as that one.
+    module.OpenReadQuery("SELECT @@lower_case_table_names AS folding");
+    module.QryRead.first();
+    if (module.QryRead.eof() || module.QryRead.fieldByName("folding").asInteger() == 0) {
+        return false;
+    }
+    const QString wanted = QString::fromStdString(name);
+    return std::any_of(names.begin(), names.end(), [&](const std::string& held) {
+        return QString::fromStdString(held).compare(wanted, Qt::CaseInsensitive) == 0;
+    });
+}
+
+std::optional<QString> TFmMain::AskNewDatabaseName(const QString& suggestion) {
+    for (;;) {
+        const std::optional<QString> typed =
+            dialogs_.inputText(this, QStringLiteral("new database name"),
+                               QStringLiteral("Name of the new MySQL database:"), suggestion);
+        // The box does not take a blank name; ask again.
+        if (!typed || !typed->trimmed().isEmpty()) {
+            return typed;
+        }
+    }
+}
+
+void TFmMain::CopyToServer(bool structureOnly) {
+    TDataModAcMySql& module = Module();
     const std::string file = ui_->Edit2->text().toStdString();
     AccessPasswordScope password(module);
-    if (!AskAccessPassword(file)) {
-        return;
+    // The file's own name is the likeliest choice.
+    QString suggestion = QFileInfo(ui_->Edit2->text().trimmed()).completeBaseName();
+    std::string database;
+    for (;;) {
+        const std::optional<QString> name = AskNewDatabaseName(suggestion);
+        // Asked once: a password that opens the file is kept until the export is over.
+        if (!name || !AskAccessPassword(file)) {
+            return;
+        }
+        database = name->toStdString();
+        // The tables go into a new database only: one the server holds already would take
+        // them beside its own. Checked before anything runs.
+        if (!ServerHoldsDatabase(database)) {
+            break;
+        }
+        dialogs_.warning(this, QStringLiteral("The MySQL server already holds a database named "
+                                              "\"%1\". Please choose a new name.")
+                                   .arg(*name));
+        suggestion = *name;
     }
     auto run = [&] {
         module.ConvertToServer(database, file, ui_->ComboTableType->currentText().toStdString(),
                                structureOnly);
-        return true;  // a database partly filled is this run's, and its receipt says how far
     };
     if (structureOnly) {
         run();
-    } else {
-        CopyWithReceipt(run, file, database);
+        return;
     }
+    // Nothing was copied when the database was not made: the review was closed, or a table
+    // was refused before the script ran.
+    auto landed = [&] {
+        try {
+            return ServerHoldsDatabase(database);
+        } catch (const std::exception&) {
+            return true;  // the receipt says what went wrong
+        }
+    };
+    CopyWithReceipt(run, file, database, QString(), landed);
 }
 
 void TFmMain::A_CopyTables2SqlExecute() {

@@ -12,7 +12,8 @@ namespace velunder::app {
 
 namespace {
 
-// The row display moves at most this many times per table, so large tables cost next to nothing.
+// The row display moves at most this many times per table (and once more for the last row), so
+// large tables cost next to nothing.
 constexpr std::int64_t kRowSteps = 20;
 
 // Progress bars hold int ranges; a larger row count pins the bar, the labels stay exact.
@@ -55,7 +56,8 @@ void TFmMain::ShowTableBegin(TDataModAbstract*, const std::string& tableName, st
 
 void TFmMain::ShowRowCopied(TDataModAbstract*, std::int64_t rowNumber) {
     const std::int64_t step = rowTotal_ / kRowSteps;
-    if (step >= rowNumber - LastShownRow) {
+    // The table's last row is always shown, so a finished table reads as finished.
+    if (step >= rowNumber - LastShownRow && rowNumber != rowTotal_) {
         return;
     }
     ui_->ProgressRow->setValue(BarValue(rowNumber));

@@ -9,12 +9,14 @@
 #include "app/FormMain.h"
 #include "common/Exception.h"
 #include "mysql_dialect/DataAccMySql.h"
+#include "ui_FmMain.h"
 #include "verify/Verify.h"
 
 namespace velunder::app {
 
-void TFmMain::CopyWithReceipt(const std::function<bool()>& convert, const std::string& file,
-                              const std::string& database) {
+void TFmMain::CopyWithReceipt(const std::function<void()>& convert, const std::string& file,
+                              const std::string& database, const QString& heading,
+                              const std::function<bool()>& landed) {
     TDataModAcMySql& module = Module();
     bool began = false;
     const TConvertBeginEvent showBegin = module.OnConvertBegin;
@@ -24,16 +26,15 @@ void TFmMain::CopyWithReceipt(const std::function<bool()>& convert, const std::s
             showBegin(m, db, tables);
         }
     };
-    bool made = false;
     try {
-        made = convert();
+        convert();
     } catch (...) {
         module.OnConvertBegin = showBegin;
         throw;
     }
     module.OnConvertBegin = showBegin;
-    if (!began || !made) {
-        return;  // no copy of this run to check; the conversion has said why
+    if (!began || (landed && !landed())) {
+        return;  // nothing of this run to check; the conversion has said why
     }
 
     verify::VerifyOptions options;
@@ -44,7 +45,11 @@ void TFmMain::CopyWithReceipt(const std::function<bool()>& convert, const std::s
     }
     // Checked on another thread so the window keeps painting; its input stays blocked by the
     // running action, so nothing else uses the connection meanwhile.
+    // On large databases this takes a while after the last row: the progress area says why.
+    const QString tableShown = ui_->LbTable->text();
+    ui_->LbTable->setText(QStringLiteral("Checking the copy ..."));
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::processEvents();
     auto check = std::async(std::launch::async, [&] {
         return verify::verifyCopy(file, module.TheSqlConnection, database, options);
     });
@@ -52,12 +57,16 @@ void TFmMain::CopyWithReceipt(const std::function<bool()>& convert, const std::s
         QApplication::processEvents();
     }
     QApplication::restoreOverrideCursor();
+    ui_->LbTable->setText(tableShown);
     QString text;
     try {
         text = QString::fromStdString(check.get().text()).trimmed();
     } catch (const std::exception& e) {
         text = QStringLiteral("The copy could not be checked: ") +
                QString::fromStdString(errorText(e));
+    }
+    if (!heading.isEmpty()) {
+        text = heading + QLatin1Char('\n') + text;
     }
     dialogs_.message(this, text);
 }

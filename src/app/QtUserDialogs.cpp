@@ -1,9 +1,13 @@
 #include "app/QtUserDialogs.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 
 namespace velunder::app {
 
@@ -35,18 +39,33 @@ void QtUserDialogs::error(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
 }
 
-std::optional<QString> QtUserDialogs::saveAccessFile(QWidget* parent, bool accdb) {
-    QFileDialog dialog(parent);
+bool QtUserDialogs::ask(QWidget* parent, const QString& text, const QString& accept,
+                        const QString& reject) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(accept, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(reject, QMessageBox::RejectRole);
+    // Enter must not replace a file or start anything by accident.
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+std::optional<QString> QtUserDialogs::saveAccessFile(QWidget* parent, bool accdb,
+                                                     const QString& folder) {
+    QFileDialog dialog(parent, QString(), folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(accdb ? kAccessAccdbFilter : kAccessFilter);
     dialog.setDefaultSuffix(accdb ? QStringLiteral("accdb") : QStringLiteral("mdb"));
-    // The conversion replaces the file anyway; asking first would only be in the way.
+    // The copy asks before it replaces a file, also for a path typed into the edit; asking here
+    // as well would ask twice.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     return runFileDialog(dialog);
 }
 
-std::optional<QString> QtUserDialogs::openAccessFile(QWidget* parent) {
-    QFileDialog dialog(parent);
+std::optional<QString> QtUserDialogs::openAccessFile(QWidget* parent, const QString& folder) {
+    QFileDialog dialog(parent, QString(), folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name that does not exist is taken too; the export reports it.
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -54,13 +73,13 @@ std::optional<QString> QtUserDialogs::openAccessFile(QWidget* parent) {
     return runFileDialog(dialog);
 }
 
-std::optional<QString> QtUserDialogs::selectFolder(QWidget* parent) {
-    QString folder = QFileDialog::getExistingDirectory(
-        parent, QStringLiteral("Select a folder to save db files"));
-    if (folder.isEmpty()) {
+std::optional<QString> QtUserDialogs::selectFolder(QWidget* parent, const QString& folder) {
+    QString chosen = QFileDialog::getExistingDirectory(
+        parent, QStringLiteral("Select a folder to save db files"), folder);
+    if (chosen.isEmpty()) {
         return std::nullopt;
     }
-    return folder;
+    return chosen;
 }
 
 namespace {
@@ -75,16 +94,42 @@ std::optional<QString> runInputDialog(QWidget* parent, const QString& caption,
     return text;
 }
 
+bool IsBlank(const QString& text) {
+    return text.trimmed().isEmpty();
+}
+
 }  // namespace
 
 std::optional<QString> QtUserDialogs::inputText(QWidget* parent, const QString& caption,
-                                                const QString& prompt) {
-    return runInputDialog(parent, caption, prompt, QLineEdit::Normal);
+                                                const QString& prompt, const QString& text) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(text);
+    // OK stays disabled while the text is blank; the dialog builds its buttons when shown.
+    auto follow = [&dialog](const QString& value) {
+        if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+            if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) {
+                ok->setEnabled(!IsBlank(value));
+            }
+        }
+    };
+    QObject::connect(&dialog, &QInputDialog::textValueChanged, &dialog, follow);
+    QMetaObject::invokeMethod(
+        &dialog, [&] { follow(dialog.textValue()); }, Qt::QueuedConnection);
+    if (dialog.exec() != QDialog::Accepted || IsBlank(dialog.textValue())) {
+        return std::nullopt;
+    }
+    return dialog.textValue();
 }
 
 std::optional<QString> QtUserDialogs::inputPassword(QWidget* parent, const QString& caption,
                                                     const QString& prompt) {
     return runInputDialog(parent, caption, prompt, QLineEdit::Password);
+}
+
+bool QtUserDialogs::showDocument(QWidget*, const QString& file) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 }  // namespace velunder::app

@@ -10,13 +10,17 @@ class QtUserDialogs : public UserDialogs {
     void message(QWidget* parent, const QString& text) override;
     void warning(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;
-    std::optional<QString> saveAccessFile(QWidget* parent, bool accdb) override;
-    std::optional<QString> openAccessFile(QWidget* parent) override;
-    std::optional<QString> selectFolder(QWidget* parent) override;
-    std::optional<QString> inputText(QWidget* parent, const QString& caption,
-                                     const QString& prompt) override;
+    bool ask(QWidget* parent, const QString& text, const QString& accept,
+             const QString& reject) override;
+    std::optional<QString> saveAccessFile(QWidget* parent, bool accdb,
+                                          const QString& folder) override;
+    std::optional<QString> openAccessFile(QWidget* parent, const QString& folder) override;
+    std::optional<QString> selectFolder(QWidget* parent, const QString& folder) override;
+    std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& prompt,
+                                     const QString& text) override;
     std::optional<QString> inputPassword(QWidget* parent, const QString& caption,
                                          const QString& prompt) override;
+    bool showDocument(QWidget* parent, const QString& file) override;
 };
 
 }  // namespace velunder::app

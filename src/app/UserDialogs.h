@@ -19,17 +19,26 @@ class UserDialogs {
     virtual void warning(QWidget* parent, const QString& text) = 0;
     // An error that reached an action's boundary uncaught.
     virtual void error(QWidget* parent, const QString& text) = 0;
+    // A question with two buttons captioned `accept` and `reject`; true for `accept`. Closing
+    // the box any other way is `reject`.
+    virtual bool ask(QWidget* parent, const QString& text, const QString& accept,
+                     const QString& reject) = 0;
 
-    // Each returns nothing when the user cancels.
+    // Each returns nothing when the user cancels. The pickers open in `folder`.
     // `accdb`: the new file is an Access 2007 or later one (*.accdb), else an .mdb file.
-    virtual std::optional<QString> saveAccessFile(QWidget* parent, bool accdb) = 0;
-    virtual std::optional<QString> openAccessFile(QWidget* parent) = 0;
-    virtual std::optional<QString> selectFolder(QWidget* parent) = 0;
+    virtual std::optional<QString> saveAccessFile(QWidget* parent, bool accdb,
+                                                  const QString& folder) = 0;
+    virtual std::optional<QString> openAccessFile(QWidget* parent, const QString& folder) = 0;
+    virtual std::optional<QString> selectFolder(QWidget* parent, const QString& folder) = 0;
+    // Starts with `text`; a blank text cannot be confirmed.
     virtual std::optional<QString> inputText(QWidget* parent, const QString& caption,
-                                             const QString& prompt) = 0;
+                                             const QString& prompt, const QString& text) = 0;
     // The same with the typed characters masked.
     virtual std::optional<QString> inputPassword(QWidget* parent, const QString& caption,
                                                  const QString& prompt) = 0;
+
+    // Shows a file in the desktop's viewer for its kind; false when no program could.
+    virtual bool showDocument(QWidget* parent, const QString& file) = 0;
 };
 
 }  // namespace velunder::app

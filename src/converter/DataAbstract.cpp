@@ -1,6 +1,7 @@
 #include "converter/DataAbstract.h"
 
 #include "common/Exception.h"
+#include "mysql/MySqlError.h"
 
 namespace velunder {
 
@@ -13,9 +14,14 @@ TDataModAbstract::TDataModAbstract(MessageSink& messages)
 TDataModAbstract::~TDataModAbstract() = default;
 
 bool TDataModAbstract::Connect() {
+    ConnectError = 0;
     try {
         TheSqlConnection.connect();
         return true;
+    } catch (const mysql::MySqlError& e) {
+        ConnectError = e.errorNumber();
+        ReportError(errorText(e));
+        return false;
     } catch (const std::exception& e) {
         ReportError(errorText(e));
         return false;

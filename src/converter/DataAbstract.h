@@ -32,6 +32,10 @@ class TDataModAbstract {
     std::string DatabaseName;
     // Receives the text of an error caught inside the module (by Connect).
     TErrorTextEvent OnError;
+    // The server's or client library's error number of the last Connect that failed (1045: the
+    // login was refused), so a caller can tell a wrong password from an unreachable server; 0
+    // after one that succeeded.
+    unsigned ConnectError = 0;
 
     // Connects with the current settings; when already connected the open connection stays as it
     // is. A failure goes to OnError as "class name--message" and gives false; nothing is thrown.

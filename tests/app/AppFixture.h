@@ -46,13 +46,34 @@ class ScriptedDialogs : public app::UserDialogs {
     std::function<void(const QString&)> onMessage;
     void warning(QWidget*, const QString& text) override { warnings.push_back(text); }
     void error(QWidget*, const QString& text) override { errors.push_back(text); }
-    std::optional<QString> saveAccessFile(QWidget*, bool accdb) override {
+    // Answered from `replies` (the second button when empty).
+    bool ask(QWidget*, const QString& text, const QString& accept, const QString&) override {
+        questions.push_back(text);
+        asked.push_back("ask:" + accept.toStdString());
+        if (replies.empty()) {
+            return false;
+        }
+        const bool reply = replies.front();
+        replies.pop_front();
+        return reply;
+    }
+    std::optional<QString> saveAccessFile(QWidget*, bool accdb, const QString& folder) override {
         saveAsAccdb.push_back(accdb);
+        pickerFolders.push_back(folder);
         return next("save");
     }
-    std::optional<QString> openAccessFile(QWidget*) override { return next("open"); }
-    std::optional<QString> selectFolder(QWidget*) override { return next("folder"); }
-    std::optional<QString> inputText(QWidget*, const QString& caption, const QString&) override {
+    std::optional<QString> openAccessFile(QWidget*, const QString& folder) override {
+        pickerFolders.push_back(folder);
+        return next("open");
+    }
+    std::optional<QString> selectFolder(QWidget*, const QString& folder) override {
+        pickerFolders.push_back(folder);
+        return next("folder");
+    }
+    std::optional<QString> inputText(QWidget*, const QString& caption, const QString& prompt,
+                                     const QString& text) override {
+        inputPrompts.push_back(prompt);
+        inputStarts.push_back(text);
         return next("input:" + caption.toStdString());
     }
     std::optional<QString> inputPassword(QWidget*, const QString& caption,
@@ -60,10 +81,24 @@ class ScriptedDialogs : public app::UserDialogs {
         prompts.push_back(prompt);
         return next("password:" + caption.toStdString());
     }
+    bool showDocument(QWidget*, const QString& file) override {
+        shownDocuments.push_back(file);
+        return documentShown;
+    }
 
     std::vector<QString> messages, warnings, errors;
     // The prompts of the password boxes, in order.
     std::vector<QString> prompts;
+    // The prompts of the text boxes and the texts they started with.
+    std::vector<QString> inputPrompts, inputStarts;
+    // The questions asked, and the replies to give them.
+    std::vector<QString> questions;
+    std::deque<bool> replies;
+    // The folder each file or folder picker opened in.
+    std::vector<QString> pickerFolders;
+    // The documents shown, and whether a viewer showed them.
+    std::vector<QString> shownDocuments;
+    bool documentShown = true;
     // For each save dialog: whether it offered .accdb files.
     std::vector<bool> saveAsAccdb;
     // Which dialogs were asked, in order.

@@ -88,11 +88,21 @@ TEST_F(CopyThroughWindow, CopyTablesWritesTheSelectedDatabaseIntoAnAccessFile) {
     const QString file = dir.filePath("shop.mdb");
 
     connectTo(server, QString::fromStdString(server.password));
+    // What the progress area says once the copy has ended, while the receipt is worked out.
+    QString checking;
+    const TConvertEndEvent showEnd = module.OnConvertEnd;
+    module.OnConvertEnd = [&](TDataModAbstract* m) {
+        showEnd(m);
+        QTimer::singleShot(0, &form, [&] { checking = text("LbTable"); });
+    };
     copyToAccess(db, file);
+    module.OnConvertEnd = showEnd;
 
     EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
     // The one message is the receipt: the file and the database agree.
     EXPECT_EQ(dialogs.messages, std::vector<QString>{"ok items 3"});
+    EXPECT_EQ(checking, "Checking the copy ...");
+    EXPECT_EQ(text("LbTable"), "items");
     ASSERT_TRUE(std::filesystem::exists(file.toStdString()));
     EXPECT_EQ(text("LbDb").toStdString(), db.name());
     EXPECT_EQ(text("LbTableTotal"), "1");
@@ -227,7 +237,7 @@ TEST_F(CopyThroughWindow, RelationshipsGoBothWaysByDefault) {
     EXPECT_EQ(rows(target.admin(), "SELECT COUNT(*) FROM " + target.quoted() + ".child"), "2\n");
 }
 
-TEST_F(CopyThroughWindow, ClosingTheReviewCreatesNoDatabase) {
+TEST_F(CopyThroughWindow, ClosingTheReviewCreatesNoDatabaseAndShowsNoReceipt) {
     VELUNDER_REQUIRE_TEST_SERVER(server);
     ScratchDatabase source(server, "_src");
     source.admin().execute("CREATE TABLE " + source.quoted() + ".t (id INT PRIMARY KEY)");
@@ -236,18 +246,55 @@ TEST_F(CopyThroughWindow, ClosingTheReviewCreatesNoDatabase) {
     const QString file = dir.filePath("t.mdb");
     connectTo(server, QString::fromStdString(server.password));
     copyToAccess(source, file);
-
-    ScratchDatabase target(server, "_dst");
-    target.admin().execute("DROP DATABASE " + target.quoted());
     child<QLineEdit>("Edit2")->setText(file);
     child<QCheckBox>("ChkEditSql")->click();
-    QTimer::singleShot(0, &logFm, [&] {
-        QTest::mouseClick(logFm.findChild<QPushButton*>("Button2"), Qt::LeftButton);
-    });
-    dialogs.answers = {QString::fromStdString(target.name())};
-    action("A_CopyStructures2Sql")->trigger();
-    EXPECT_TRUE(dialogs.errors.empty());
-    EXPECT_EQ(rows(target.admin(), "SHOW DATABASES LIKE " + mysql::quoteString(target.name())), "");
+
+    for (const char* copy : {"A_CopyStructures2Sql", "A_CopyTables2Sql"}) {
+        SCOPED_TRACE(copy);
+        dialogs.messages.clear();
+        ScratchDatabase target(server, "_dst");
+        target.admin().execute("DROP DATABASE " + target.quoted());
+        QTimer::singleShot(0, &logFm, [&] {
+            QTest::mouseClick(logFm.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+        });
+        dialogs.answers = {QString::fromStdString(target.name())};
+        action(copy)->trigger();
+        EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().toStdString();
+        EXPECT_EQ(rows(target.admin(), "SHOW DATABASES LIKE " + mysql::quoteString(target.name())),
+                  "");
+    }
+}
+
+TEST_F(CopyThroughWindow, EachReceiptOfAFolderCopyNamesItsDatabase) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    ScratchDatabase one(server, "_one");
+    ScratchDatabase two(server, "_two");
+    for (ScratchDatabase* db : {&one, &two}) {
+        db->admin().execute("CREATE TABLE " + db->quoted() + ".items (id INT PRIMARY KEY)");
+        db->admin().execute("INSERT INTO " + db->quoted() + ".items VALUES (1), (2)");
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    connectTo(server, QString::fromStdString(server.password));
+    for (ScratchDatabase* db : {&one, &two}) {
+        const auto found = list()->findItems(QString::fromStdString(db->name()), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        found.front()->setCheckState(Qt::Checked);
+        clickLine(list()->row(found.front()));
+    }
+    ASSERT_FALSE(form.SingleFile);
+    child<QLineEdit>("Edit1")->setText(dir.path());
+    action("A_CopyTables")->trigger();
+
+    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+    std::vector<QString> expected;
+    for (ScratchDatabase* db : {&one, &two}) {
+        const QString name = QString::fromStdString(db->name());
+        expected.push_back("Database " + name + " into " + dir.path() + "/" + name +
+                           ".mdb:\nok items 2");
+    }
+    EXPECT_EQ(dialogs.messages, expected);
 }
 
 TEST_F(CopyThroughWindow, ADamagedAccessFileIsAnErrorNotASmallerDatabase) {

@@ -4,11 +4,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
+#include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <fstream>
@@ -19,6 +24,7 @@
 #include "ScratchDatabase.h"
 #include "ShellCommand.h"
 #include "app/Documentation.h"
+#include "app/QtUserDialogs.h"
 #include "common/Exception.h"
 
 namespace velunder::test {
@@ -114,14 +120,78 @@ TEST_F(FormMain, StartsWithTheFormsControlsTextsAndStates) {
                                   "BnDisconnect", "DBListBox", "PageControl1"}));
 }
 
-TEST_F(FormMain, WrongPasswordWarnsAndLeavesThePanelDisabled) {
+TEST_F(FormMain, AWrongPasswordAndAnUnreachableServerGetTheirOwnWarnings) {
     VELUNDER_REQUIRE_TEST_SERVER(server);
     connectTo(server, QString::fromStdString(server.password) + "x");
+    // Nothing listens on port 1 of the loopback address.
+    ServerSettings unreachable = server;
+    unreachable.host = "127.0.0.1";
+    unreachable.port = 1;
+    connectTo(unreachable, QString::fromStdString(server.password));
     EXPECT_EQ(dialogs.warnings,
-              std::vector<QString>{"Fail to connect. Please check settings and networks."});
+              (std::vector<QString>{
+                  QString::fromStdString("The MySQL server refused the login \"" + server.user +
+                                         "\": the login or the password is wrong. Please check "
+                                         "them."),
+                  "Fail to connect. Please check settings and networks."}));
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_FALSE(child<QWidget>("Panel1")->isEnabled());
     EXPECT_EQ(list()->count(), 0);
+}
+
+TEST_F(FormMain, TheDatabaseClickedLastDoesNotStopTheNextConnect) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    // The server connected to next no longer holds the database clicked before, as a second
+    // server would not.
+    auto db = std::make_unique<ScratchDatabase>(server, "_gone");
+    const QString name = QString::fromStdString(db->name());
+    connectTo(server, QString::fromStdString(server.password));
+    const auto found = list()->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    clickLine(list()->row(found.front()));
+    ASSERT_EQ(module.DatabaseName, db->name());
+    action("A_Disconnect")->trigger();
+    db.reset();
+
+    action("A_Connect")->trigger();
+    EXPECT_TRUE(dialogs.warnings.empty()) << dialogs.warnings.front().toStdString();
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_TRUE(child<QWidget>("Panel1")->isEnabled());
+    EXPECT_FALSE(list()->findItems("mysql", Qt::MatchExactly).isEmpty());
+    EXPECT_TRUE(list()->findItems(name, Qt::MatchExactly).isEmpty());
+}
+
+TEST_F(FormMain, ConnectWithChangedFieldsConnectsAnewAndUnchangedKeepsTheConnection) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    connectTo(server, QString::fromStdString(server.password));
+    ASSERT_TRUE(child<QWidget>("Panel1")->isEnabled());
+    const int databases = list()->count();
+
+    // The same fields again: the connection stays, the list is read again.
+    action("A_Connect")->trigger();
+    EXPECT_TRUE(dialogs.warnings.empty());
+    EXPECT_EQ(list()->count(), databases);
+
+    // Another port is another server: this one cannot be reached, so nothing of the old one is
+    // left on show.
+    child<QLineEdit>("HostEd")->setText("127.0.0.1");
+    child<QLineEdit>("PortEd")->setText("1");
+    action("A_Connect")->trigger();
+    EXPECT_EQ(dialogs.warnings,
+              std::vector<QString>{"Fail to connect. Please check settings and networks."});
+    EXPECT_FALSE(module.TheSqlConnection.connected());
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_FALSE(child<QWidget>("Panel1")->isEnabled());
+
+    // A changed password is another login, checked by the server.
+    connectTo(server, QString::fromStdString(server.password));
+    ASSERT_EQ(list()->count(), databases);
+    child<QLineEdit>("PwdEd")->setText(QString::fromStdString(server.password) + "x");
+    action("A_Connect")->trigger();
+    EXPECT_EQ(dialogs.warnings.size(), 2u);
+    EXPECT_FALSE(module.TheSqlConnection.connected());
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_TRUE(dialogs.errors.empty());
 }
 
 TEST_F(FormMain, PortThatIsNoNumberStopsBeforeConnecting) {
@@ -335,6 +405,134 @@ TEST_F(FormMain, AccessVersionChoiceSetsTheEngineType) {
     EXPECT_EQ(dialogs.saveAsAccdb, (std::vector<bool>{false, true, false}));
 }
 
+TEST_F(FormMain, TheChosenFileNameFollowsTheAccessVersion) {
+    auto* combo = child<QComboBox>("ComboAccessType");
+    auto* edit1 = child<QLineEdit>("Edit1");
+    auto choose = [&](int index) {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    };
+    struct Case {
+        QString path;
+        int version;  // 0 Access 2000, 1 Access 97, 2 Access 2007-2016
+        QString shown;
+    };
+    for (const Case& c :
+         {Case{"/tmp/x.mdb", 2, "/tmp/x.accdb"}, Case{"/tmp/x.accdb", 0, "/tmp/x.mdb"},
+          Case{"/tmp/x.ACCDB", 1, "/tmp/x.mdb"}, Case{"/tmp/x.MDB", 1, "/tmp/x.MDB"},
+          Case{"/tmp/x.mdb", 0, "/tmp/x.mdb"}, Case{"/tmp/x.accdb", 2, "/tmp/x.accdb"},
+          // Not a name of either kind: the user's own choice.
+          Case{"/tmp/notes", 2, "/tmp/notes"}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        choose(c.version == 2 ? 0 : 2);
+        edit1->setText(c.path);
+        choose(c.version);
+        EXPECT_EQ(edit1->text(), c.shown);
+    }
+    // In folder mode the edit holds a folder, whose name stays as it is.
+    form.SetSingleFileMode(false);
+    choose(0);
+    edit1->setText("/tmp/out.mdb");
+    choose(2);
+    EXPECT_EQ(edit1->text(), "/tmp/out.mdb");
+}
+
+TEST_F(FormMain, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    connectTo(server, QString::fromStdString(server.password));
+    ASSERT_GE(list()->count(), 2);
+    module.conversion = [] {};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string first = list()->item(0)->text().toStdString();
+    const std::string second = list()->item(1)->text().toStdString();
+    const QString file = dir.filePath("old.mdb");
+    std::ofstream(file.toStdString()) << "kept";
+
+    clickLine(0);
+    child<QLineEdit>("Edit1")->setText(file);
+    action("A_CopyTables")->trigger();  // the question is answered "Cancel"
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0],
+              file + " already exists.\nReplace it? Everything it holds is lost.");
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"ask:Replace"});
+    EXPECT_TRUE(module.accessCalls.empty());
+
+    dialogs.replies = {true};
+    action("A_CopyStructures")->trigger();
+    EXPECT_EQ(module.accessCalls, (std::vector<AccessCall>{{first, file.toStdString(), true}}));
+
+    // A file that is not there yet asks nothing; in folder mode each existing file is asked
+    // about, and a "Cancel" skips only its own database.
+    module.accessCalls.clear();
+    dialogs.questions.clear();
+    list()->item(0)->setCheckState(Qt::Checked);
+    list()->item(1)->setCheckState(Qt::Checked);
+    clickLine(1);
+    std::ofstream(dir.filePath(QString::fromStdString(first) + ".mdb").toStdString()) << "kept";
+    child<QLineEdit>("Edit1")->setText(dir.path());
+    action("A_CopyTables")->trigger();
+    EXPECT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(
+        module.accessCalls,
+        (std::vector<AccessCall>{
+            {second, dir.filePath(QString::fromStdString(second) + ".mdb").toStdString(), false}}));
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(FormMain, FilePickersOpenWhereTheLastChoiceWasMade) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("in"));
+    const QString in = dir.filePath("in");
+    dialogs.answers = {dir.filePath("a.mdb"), std::nullopt, in + "/b.mdb"};
+    action("A_SelectSave")->trigger();  // nothing chosen before: the home folder
+    child<QLineEdit>("Edit1")->clear();
+    action("A_SelectSave")->trigger();  // the folder of the last choice
+    action("A_SelectOpen")->trigger();
+    child<QLineEdit>("Edit1")->setText(in + "/typed.mdb");
+    action("A_SelectSave")->trigger();  // beside the path in the edit
+    EXPECT_EQ(dialogs.pickerFolders,
+              (std::vector<QString>{QDir::homePath(), dir.path(), dir.path(), in}));
+}
+
+TEST_F(FormMain, TheNewDatabaseNameStartsAsTheFilesNameAndMustBeNewAndNotBlank) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    ScratchDatabase held(server, "_held");
+    connectTo(server, QString::fromStdString(server.password));
+    child<QLineEdit>("Edit2")->setText("/nonexistent/Northwind 2.mdb");
+    const QString taken = QString::fromStdString(held.name());
+    // Blank, then a name the server holds, then cancel.
+    dialogs.answers = {QString("  "), taken, std::nullopt};
+    action("A_CopyTables2Sql")->trigger();
+    EXPECT_EQ(dialogs.inputStarts, (std::vector<QString>{"Northwind 2", "Northwind 2", taken}));
+    EXPECT_EQ(dialogs.inputPrompts.front(), "Name of the new MySQL database:");
+    EXPECT_EQ(dialogs.warnings,
+              std::vector<QString>{"The MySQL server already holds a database named \"" + taken +
+                                   "\". Please choose a new name."});
+    // Nothing ran: the missing file would have been the module's message.
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(FormMain, TheDocumentationLinkOffersThePathWhenNoViewerOpensIt) {
+    const QString doc = app::DocumentationFile(QCoreApplication::applicationDirPath());
+    ASSERT_FALSE(doc.isEmpty());
+    QLabel* link = child<QLabel>("LbWeb");
+    dialogs.documentShown = false;
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(link, Qt::LeftButton);  // "Close"
+    dialogs.replies = {true};
+    QTest::mouseClick(link, Qt::LeftButton);  // "Copy path"
+    EXPECT_EQ(dialogs.shownDocuments, (std::vector<QString>{doc, doc}));
+    ASSERT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(dialogs.questions[0], "Could not open the documentation " + doc +
+                                        ": no program to view it is installed.\nCopy its path "
+                                        "to the clipboard?");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), doc);
+    EXPECT_TRUE(dialogs.warnings.empty());
+}
+
 TEST_F(FormMain, AnUncaughtConversionErrorShowsOneMessageAndTheWindowStaysUsable) {
     VELUNDER_REQUIRE_TEST_SERVER(server);
     connectTo(server, QString::fromStdString(server.password));
@@ -366,6 +564,9 @@ TEST_F(FormMain, AnUncaughtConversionErrorShowsOneMessageAndTheWindowStaysUsable
 }
 
 TEST_F(FormMain, AccessToMySqlAsksForTheNewNameAndCancelStartsNothing) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    // The name is checked against the server's databases.
+    connectTo(server, QString::fromStdString(server.password));
     child<QLineEdit>("Edit2")->setText("/tmp/in.mdb");
     action("A_CopyTables2Sql")->trigger();  // cancelled
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"input:new database name"});
@@ -455,6 +656,57 @@ TEST(Documentation, TheBuiltAndTheInstalledProgramFindTheReadme) {
     EXPECT_EQ(firstLine(installed), "# Velunder");
     // The picture the README shows, where its link points.
     EXPECT_TRUE(QFileInfo(prefix.filePath("share/doc/velunder/docs/velunder-window.png")).isFile());
+}
+
+}  // namespace
+}  // namespace velunder::test
+
+namespace velunder::test {
+namespace {
+
+// The real name box: runs `user` on it once it is open, as the user would work it.
+void whenBoxOpens(const std::function<void(QInputDialog&, QLineEdit&, QPushButton&)>& user) {
+    QTimer::singleShot(0, [user] {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        auto* edit = box->findChild<QLineEdit*>();
+        auto* buttons = box->findChild<QDialogButtonBox*>();
+        ASSERT_NE(edit, nullptr);
+        ASSERT_NE(buttons, nullptr);
+        QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+        ASSERT_NE(ok, nullptr);
+        user(*box, *edit, *ok);
+    });
+}
+
+TEST(QtUserDialogs, TheNameBoxTakesNoBlankName) {
+    app::QtUserDialogs dialogs;
+    std::vector<bool> okEnabled;
+    bool openAfterEnter = false;
+    whenBoxOpens([&](QInputDialog& box, QLineEdit& edit, QPushButton& ok) {
+        okEnabled.push_back(ok.isEnabled());  // the suggestion
+        edit.clear();
+        QTest::keyClicks(&edit, "  ");
+        okEnabled.push_back(ok.isEnabled());
+        QTest::keyClick(&edit, Qt::Key_Return);
+        openAfterEnter = box.isVisible();
+        edit.clear();
+        QTest::keyClicks(&edit, "new");
+        okEnabled.push_back(ok.isEnabled());
+        ok.click();
+    });
+    EXPECT_EQ(dialogs.inputText(nullptr, "new database name", "Name:", "shop"), QString("new"));
+    EXPECT_EQ(okEnabled, (std::vector<bool>{true, false, true}));
+    EXPECT_TRUE(openAfterEnter);
+
+    // Starting blank, OK is disabled from the first moment the box can be used.
+    bool disabled = false;
+    whenBoxOpens([&](QInputDialog& box, QLineEdit&, QPushButton& ok) {
+        disabled = QTest::qWaitFor([&] { return !ok.isEnabled(); }, 2000);
+        box.reject();
+    });
+    EXPECT_EQ(dialogs.inputText(nullptr, "new database name", "Name:", ""), std::nullopt);
+    EXPECT_TRUE(disabled);
 }
 
 }  // namespace

@@ -39,30 +39,45 @@ TEST_F(ProgressDisplay, SevenRowsShowEveryRow) {
     EXPECT_EQ(text("LbTableTotal"), "2");
 }
 
-TEST_F(ProgressDisplay, AHundredRowsMoveTheDisplayInStepsAndTheNextTableKeepsTheLastRow) {
+TEST_F(ProgressDisplay, AHundredRowsMoveTheDisplayInStepsAndEndOnTheLastRow) {
     Fire(module.OnConvertBegin, &module, "shop", 2);
     Fire(module.OnTableBegin, &module, "orders", 100, 1);
     std::vector<QString> expected;
     for (int r = 6; r <= 96; r += 6) {
         expected.push_back(QString::number(r));
     }
+    // A finished table reads as finished.
+    expected.push_back("100");
     const std::vector<QString> shown = copyRows(100);
     EXPECT_EQ(shown, expected);
-    EXPECT_LE(shown.size(), 19u);
+    EXPECT_LE(shown.size(), 20u);
     EXPECT_EQ(text("LbRowTotal"), "100");
-    EXPECT_EQ(bar("ProgressRow")->value(), 96);
+    EXPECT_EQ(bar("ProgressRow")->value(), 100);
     EXPECT_EQ(bar("ProgressRow")->maximum(), 100);
-    EXPECT_EQ(form.LastShownRow, 96);
+    EXPECT_EQ(form.LastShownRow, 100);
 
     Fire(module.OnTableBegin, &module, "customers", 30, 2);
-    EXPECT_EQ(text("LbRowCurrent"), "96");
+    EXPECT_EQ(text("LbRowCurrent"), "100");
     EXPECT_EQ(text("LbRowTotal"), "30");
     EXPECT_EQ(bar("ProgressRow")->value(), 0);
     EXPECT_EQ(form.LastShownRow, 0);
     EXPECT_EQ(text("LbTableCurrent"), "2");
     EXPECT_EQ(bar("ProgressTable")->value(), bar("ProgressTable")->maximum());
-    // With 30 rows the step is 1: every second row.
+    // With 30 rows the step is 1: every second row, the last one among them.
     EXPECT_EQ(copyRows(30).size(), 15u);
+    EXPECT_EQ(text("LbRowCurrent"), "30");
+}
+
+TEST_F(ProgressDisplay, EveryTableEndsOnItsRowCount) {
+    // Counts whose last row falls between two steps.
+    for (const std::int64_t rows : {std::int64_t{21}, std::int64_t{299}, std::int64_t{30'001}}) {
+        SCOPED_TRACE(rows);
+        Fire(module.OnConvertBegin, &module, "big", 1);
+        Fire(module.OnTableBegin, &module, "t", rows, 1);
+        copyRows(rows);
+        EXPECT_EQ(text("LbRowCurrent"), QString::number(rows));
+        EXPECT_EQ(bar("ProgressRow")->value(), bar("ProgressRow")->maximum());
+    }
 }
 
 TEST_F(ProgressDisplay, ATableWithoutRowsAndAHugeTableStayWithinTheBar) {
