@@ -319,11 +319,15 @@ TEST_F(CopyThroughWindow, ADamagedAccessFileIsAnErrorNotASmallerDatabase) {
     action("A_CopyTables2Sql")->trigger();
     // The module's caught error is a message box, as every caught error of the copy is.
     const std::vector<QString> shown = remarks(dialogs.messages);
-    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown.size(), 2u);
     const std::string error = shown.front().toStdString();
     EXPECT_NE(error.find(file.toStdString() + ": table 'Table1', page 18"), std::string::npos)
         << error;
     EXPECT_NE(error.find("while exporting contents."), std::string::npos) << error;
+    // The last word is what the new database holds.
+    const std::string held = shown.back().toStdString();
+    EXPECT_EQ(held.rfind("The database `" + target.name() + "` holds ", 0), 0u) << held;
+    EXPECT_NE(held.find("; table `Table1` stopped after "), std::string::npos) << held;
 }
 
 TEST_F(CopyThroughWindow, AProtectedFileAsksForItsPasswordUntilItOpensTheFile) {
