@@ -771,3 +771,126 @@ TEST(DatabaseWriterAce, PasswordEncryptsThePagesWithFreshKeysPerFile) {
                                 JetVersion::Ace12, tooLong),
                  JetError);
 }
+
+// Calculated columns of every result type keep their stored results, each decimal with its own
+// scale (magnitudes past 96 bits too), and say what they are: our reader sees the expression and
+// result type, the independent readers open the file. Access 2007 files have no such columns.
+TEST(DatabaseWriterAce, CalculatedColumnsKeepTheirResults) {
+    VELUNDER_REQUIRE_ORACLE();
+    auto calculated = [](const std::string& name, ColumnType type, const std::string& e) {
+        ColumnDesign c = designColumn(name, type);
+        c.expression = e;
+        return c;
+    };
+    TableDesign t;
+    t.name = "Calc";
+    t.columns = {designColumn("Id", ColumnType::Long),
+                 calculated("Text", ColumnType::Text, "[Id] & \"x\""),
+                 calculated("Long Text", ColumnType::Memo, "String(300, \"é\")"),
+                 calculated("Flag", ColumnType::Boolean, "[Id]>1"),
+                 calculated("Twice", ColumnType::Long, "[Id]*2"),
+                 calculated("Half", ColumnType::Double, "[Id]/2"),
+                 calculated("Money", ColumnType::Currency, "CCur([Id])"),
+                 calculated("When", ColumnType::DateTime, "Date()"),
+                 calculated("Exact", ColumnType::Numeric, "CDec([Id])/3")};
+    auto decimal = [](bool negative, std::array<uint32_t, 4> m, uint8_t scale) {
+        Decimal d;
+        d.negative = negative;
+        d.magnitude = m;
+        d.scale = scale;
+        return d;
+    };
+    const std::vector<std::vector<Value>> rows{
+        {int32_t(1), std::string("1x"), repeatText("é", 300), false, int32_t(2), 0.5,
+         Currency{10000}, DateTime{45000.25}, decimal(false, {5, 0, 0, 0}, 1)},
+        {int32_t(2), std::string("Grüße ✓"), std::string(), true, int32_t(-4), -1.25,
+         Currency{-123456789}, DateTime{1.5}, decimal(true, {0xFFFFFFFF, 0xFFFFFFFF, 7, 0}, 28)},
+        {int32_t(3), Null{}, Null{}, Null{}, Null{}, Null{}, Null{}, Null{},
+         decimal(false, {1, 2, 3, 4}, 0)},
+    };
+    {
+        DatabaseWriter w(freshTempPath("velunder-jet-writer", "calc12.accdb"), JetVersion::Ace12);
+        try {
+            w.createTable(t);
+            ADD_FAILURE() << "an Access 2007 file took a calculated column";
+        } catch (const JetError& e) {
+            EXPECT_NE(std::string(e.what()).find("column 'Text' of table 'Calc': Access 2007 files "
+                                                 "have no calculated columns"),
+                      std::string::npos)
+                << e.what();
+        }
+        w.discard();
+    }
+    auto path = freshTempPath("velunder-jet-writer", "calc16.accdb");
+    {
+        DatabaseWriter w(path, JetVersion::Ace16);
+        size_t h = w.createTable(t);
+        for (const auto& row : rows) {
+            w.appendRow(h, row);
+        }
+        w.close();
+    }
+    expectConsistent(path);
+    Database db = Database::open(path.string());
+    const TableDef def = db.tableDef("Calc");
+    for (size_t i = 1; i < t.columns.size(); ++i) {
+        const ColumnDef& c = def.columns[i];
+        EXPECT_TRUE(c.isCalculated()) << c.name;
+        EXPECT_EQ(c.type, t.columns[i].type) << c.name;
+        const Property* e = findProperty(c.properties, "Expression");
+        ASSERT_NE(e, nullptr) << c.name;
+        EXPECT_EQ(std::get<std::string>(e->value), *t.columns[i].expression);
+    }
+    RowCursor cursor = db.rows(def);
+    std::vector<Value> got;
+    for (const auto& row : rows) {
+        ASSERT_TRUE(cursor.next(got));
+        for (size_t i = 0; i < row.size(); ++i) {
+            // An empty text result reads back as the empty text; a null one as null.
+            EXPECT_EQ(got[i], row[i])
+                << def.columns[i].name << " of row " << std::get<int32_t>(row[0]);
+        }
+    }
+    EXPECT_FALSE(cursor.next(got));
+    EXPECT_EQ(mdbReaderRows(path, "Calc").size(), rows.size());
+    EXPECT_EQ(mdbJsonRows(path, "Calc").size(), rows.size());
+}
+
+// A complex column needs its table of values: without one the file is not made, and the
+// table of values must be a table of the file, the column a complex one.
+TEST(DatabaseWriterAce, ComplexColumnWithoutItsValuesLeavesNoFile) {
+    TableDesign owner;
+    owner.name = "Owner";
+    owner.columns = {designColumn("Id", ColumnType::Long),
+                     designColumn("Files", ColumnType::Complex)};
+    TableDesign values;
+    values.name = "f_0123456789ABCDEF0123456789ABCDEF_Files";
+    values.objectFlags = int32_t(0x800A0000);
+    values.columns = {designColumn("_Files", ColumnType::Long),
+                      designColumn("Value", ColumnType::Text)};
+    values.columns[0].complexFlags = kColumnExtComplexOwner;
+    auto path = freshTempPath("velunder-jet-writer", "complex.accdb");
+    {
+        DatabaseWriter w(path, JetVersion::Ace16);
+        size_t o = w.createTable(owner);
+        size_t v = w.createTable(values);
+        EXPECT_THROW(w.addComplexColumn(o, "Id", v, "MSysComplexType_Text"), JetError);
+        EXPECT_THROW(w.addComplexColumn(o, "Files", v, "MSysComplexType_Nothing"), JetError);
+        w.appendRow(o, std::vector<Value>{int32_t(1), ComplexId{1}});
+        try {
+            w.close();
+            ADD_FAILURE() << "a complex column without its values was written";
+        } catch (const JetError& e) {
+            EXPECT_NE(std::string(e.what()).find(
+                          "complex column 'Files' of table 'Owner' was given no table of values"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    {
+        DatabaseWriter w(path, JetVersion::Jet4);
+        EXPECT_THROW(w.createTable(owner), JetError);
+        w.discard();
+    }
+}

@@ -116,39 +116,61 @@ Bytes decodeAttachmentData(std::span<const uint8_t> stored) {
     return Bytes(content.begin() + header, content.begin() + static_cast<ptrdiff_t>(end));
 }
 
+namespace {
+
+// The lookup without the table and column named in its errors.
+ComplexColumnTables lookUpComplexColumn(const Database& db, const TableDef& table,
+                                        const ColumnDef& column) {
+    // MSysComplexColumns names each complex column's flat table and value type.
+    const TableDef sys = db.tableDef("MSysComplexColumns");
+    const int idAt = columnIndex(sys, "ComplexID");
+    const int flatAt = columnIndex(sys, "FlatTableID");
+    const int typeAt = columnIndex(sys, "ComplexTypeObjectID");
+    const int tableAt = columnIndex(sys, "ConceptualTableID");
+    if (idAt < 0 || flatAt < 0 || typeAt < 0 || tableAt < 0) {
+        throw JetError("MSysComplexColumns lacks one of its columns");
+    }
+    int64_t flatId = -1;
+    int64_t typeId = -1;
+    RowCursor c = db.rows(sys);
+    std::vector<Value> row;
+    while (c.next(row)) {
+        if (whole(row[static_cast<size_t>(idAt)]) == int64_t{column.complexTypeId} &&
+            whole(row[static_cast<size_t>(tableAt)]) == int64_t{table.tdefPage}) {
+            flatId = whole(row[static_cast<size_t>(flatAt)]).value_or(-1);
+            typeId = whole(row[static_cast<size_t>(typeAt)]).value_or(-1);
+        }
+    }
+    const CatalogEntry* flat = entryWithId(db, flatId);
+    if (!flat) {
+        throw JetError("MSysComplexColumns names no flat table for complex id " +
+                       std::to_string(column.complexTypeId));
+    }
+    const CatalogEntry* type = entryWithId(db, typeId);
+    return {*flat, typeId, type ? type->name : std::string()};
+}
+
+}  // namespace
+
+ComplexColumnTables findComplexColumnTables(const Database& db, const TableDef& table,
+                                            const ColumnDef& column) {
+    try {
+        return lookUpComplexColumn(db, table, column);
+    } catch (const JetError& e) {
+        throw JetError("table '" + table.name + "', column '" + column.name + "': " + e.what());
+    }
+}
+
 ComplexValues readComplexValues(const Database& db, const TableDef& table,
                                 const ColumnDef& column) {
     const std::string where = "table '" + table.name + "', column '" + column.name + "'";
     try {
-        // MSysComplexColumns names each complex column's flat table and value type.
-        const TableDef sys = db.tableDef("MSysComplexColumns");
-        const int idAt = columnIndex(sys, "ComplexID");
-        const int flatAt = columnIndex(sys, "FlatTableID");
-        const int typeAt = columnIndex(sys, "ComplexTypeObjectID");
-        const int tableAt = columnIndex(sys, "ConceptualTableID");
-        if (idAt < 0 || flatAt < 0 || typeAt < 0 || tableAt < 0) {
-            throw JetError("MSysComplexColumns lacks one of its columns");
-        }
-        int64_t flatId = -1;
-        int64_t typeId = -1;
-        RowCursor c = db.rows(sys);
+        const ComplexColumnTables tables = lookUpComplexColumn(db, table, column);
+        const CatalogEntry* flat = &tables.flat;
         std::vector<Value> row;
-        while (c.next(row)) {
-            if (whole(row[static_cast<size_t>(idAt)]) == int64_t{column.complexTypeId} &&
-                whole(row[static_cast<size_t>(tableAt)]) == int64_t{table.tdefPage}) {
-                flatId = whole(row[static_cast<size_t>(flatAt)]).value_or(-1);
-                typeId = whole(row[static_cast<size_t>(typeAt)]).value_or(-1);
-            }
-        }
-        const CatalogEntry* flat = entryWithId(db, flatId);
-        if (!flat) {
-            throw JetError("MSysComplexColumns names no flat table for complex id " +
-                           std::to_string(column.complexTypeId));
-        }
-        const CatalogEntry* type = entryWithId(db, typeId);
         ComplexValues out;
         out.flatTable = flat->name;
-        const std::string typeName = type ? type->name : std::string();
+        const std::string& typeName = tables.kindTable;
         if (typeName == "MSysComplexType_Attachment") {
             out.kind = ComplexKind::Attachment;
         } else if (typeName.rfind("MSysComplexTypeVH_", 0) == 0) {
@@ -156,7 +178,7 @@ ComplexValues readComplexValues(const Database& db, const TableDef& table,
         } else if (typeName.rfind("MSysComplexType_", 0) == 0) {
             out.kind = ComplexKind::MultiValue;
         } else {
-            throw JetError("its value type (object " + std::to_string(typeId) +
+            throw JetError("its value type (object " + std::to_string(tables.kindId) +
                            (typeName.empty() ? "" : ", '" + typeName + "'") +
                            ") is not one this engine knows");
         }

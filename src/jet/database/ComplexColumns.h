@@ -32,6 +32,19 @@ struct ComplexValues {
     int column(const std::string& name) const;  // index into `names`, -1 when absent
 };
 
+// Where a complex column's values live: its flat table, and the template table whose name
+// says their kind (MSysComplexType_Attachment, MSysComplexType_Text, MSysComplexTypeVH_...).
+struct ComplexColumnTables {
+    CatalogEntry flat;
+    int64_t kindId = -1;    // the template's object id
+    std::string kindTable;  // empty when MSysComplexColumns names no table of the file
+};
+
+// Looks column `column` of `table` up in MSysComplexColumns. Throws JetError naming table and
+// column when its flat table cannot be found.
+ComplexColumnTables findComplexColumnTables(const Database& db, const TableDef& table,
+                                            const ColumnDef& column);
+
 // Reads the flat table of complex column `column` of `table`. Throws JetError naming table and
 // column when its flat table cannot be found or read, or holds a kind of value this engine does
 // not know.

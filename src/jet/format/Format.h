@@ -51,11 +51,12 @@ struct Format {
         bool rowJumpTable;    // rows use one-byte offsets with a jump table for every 256 bytes
         bool maskedPassword;  // the header's password area is also XOR-ed with the creation date
         bool systemColumnsByName;  // descriptors of system tables are listed in name order
-        bool columnSortOrder;   // text descriptors carry their own sort order (else the header's)
-        bool officeEncryption;  // a password-encrypted file describes its encryption at 0x299
-        bool complexColumns;    // attachment and multi-value columns, calculated columns
-        bool largeNumberType;   // the Large Number (64-bit integer) type
-        bool extendedDateType;  // the Date/Time Extended type
+        bool columnSortOrder;    // text descriptors carry their own sort order (else the header's)
+        bool officeEncryption;   // a password-encrypted file describes its encryption at 0x299
+        bool complexColumns;     // attachment and multi-value columns, calculated columns
+        bool calculatedColumns;  // new files may hold calculated columns (Access 2010 and later)
+        bool largeNumberType;    // the Large Number (64-bit integer) type
+        bool extendedDateType;   // the Date/Time Extended type
     } has;
 
     TextSortOrder textSortOrder;
@@ -102,6 +103,8 @@ struct Format {
         size_t rowCountAt;
         size_t autoNumberAt;
         size_t autoNumberFlagAt;  // 0 = none
+        // The last id issued to a row's complex values (the ACE versions); 0 = none.
+        size_t complexAutoNumberAt;
         size_t tableTypeAt;
         size_t maxColumnsAt;
         size_t varColumnsAt;
@@ -232,6 +235,7 @@ inline constexpr Format kJet3Format{
             .columnSortOrder = false,
             .officeEncryption = false,
             .complexColumns = false,
+            .calculatedColumns = false,
             .largeNumberType = false,
             .extendedDateType = false},
     .textSortOrder = TextSortOrder::General97,
@@ -257,6 +261,7 @@ inline constexpr Format kJet3Format{
              .rowCountAt = 12,
              .autoNumberAt = 16,
              .autoNumberFlagAt = 0,
+             .complexAutoNumberAt = 0,
              .tableTypeAt = 20,
              .maxColumnsAt = 21,
              .varColumnsAt = 23,
@@ -320,6 +325,7 @@ inline constexpr Format kJet4Format{
             .columnSortOrder = true,
             .officeEncryption = false,
             .complexColumns = false,
+            .calculatedColumns = false,
             .largeNumberType = false,
             .extendedDateType = false},
     .textSortOrder = TextSortOrder::General,
@@ -345,6 +351,7 @@ inline constexpr Format kJet4Format{
              .rowCountAt = 16,
              .autoNumberAt = 20,
              .autoNumberFlagAt = 24,
+             .complexAutoNumberAt = 0,
              .tableTypeAt = 40,
              .maxColumnsAt = 41,
              .varColumnsAt = 43,
@@ -407,6 +414,7 @@ struct AceVersion {
     const char* name;
     const char* productName;
     TextSortOrder newFileSortOrder;
+    bool calculatedColumns;
     bool largeNumberType;
     bool extendedDateType;
 };
@@ -420,6 +428,7 @@ constexpr Format aceFormat(const AceVersion& v) {
     f.productName = v.productName;
     f.has.officeEncryption = true;
     f.has.complexColumns = true;
+    f.has.calculatedColumns = v.calculatedColumns;
     f.has.largeNumberType = v.largeNumberType;
     f.has.extendedDateType = v.extendedDateType;
     f.textSortOrder = v.newFileSortOrder;
@@ -429,6 +438,7 @@ constexpr Format aceFormat(const AceVersion& v) {
     f.header.encryptionInfoAt = 0x299;
     f.column.sortVersionAt = 14;
     f.column.complexIdAt = 11;
+    f.tdef.complexAutoNumberAt = 28;
     return f;
 }
 
@@ -438,6 +448,7 @@ inline constexpr Format kAce12Format = aceFormat({.version = JetVersion::Ace12,
                                                   .name = "ACE 12 (Access 2007)",
                                                   .productName = "Access 2007",
                                                   .newFileSortOrder = TextSortOrder::General,
+                                                  .calculatedColumns = false,
                                                   .largeNumberType = false,
                                                   .extendedDateType = false});
 inline constexpr Format kAce14Format = aceFormat({.version = JetVersion::Ace14,
@@ -446,6 +457,7 @@ inline constexpr Format kAce14Format = aceFormat({.version = JetVersion::Ace14,
                                                   .name = "ACE 14 (Access 2010)",
                                                   .productName = "Access 2010",
                                                   .newFileSortOrder = TextSortOrder::General2010,
+                                                  .calculatedColumns = true,
                                                   .largeNumberType = false,
                                                   .extendedDateType = false});
 inline constexpr Format kAce15Format = aceFormat({.version = JetVersion::Ace15,
@@ -454,6 +466,7 @@ inline constexpr Format kAce15Format = aceFormat({.version = JetVersion::Ace15,
                                                   .name = "ACE 15 (Access 2013)",
                                                   .productName = "Access 2013",
                                                   .newFileSortOrder = TextSortOrder::General2010,
+                                                  .calculatedColumns = true,
                                                   .largeNumberType = false,
                                                   .extendedDateType = false});
 inline constexpr Format kAce16Format = aceFormat({.version = JetVersion::Ace16,
@@ -462,6 +475,7 @@ inline constexpr Format kAce16Format = aceFormat({.version = JetVersion::Ace16,
                                                   .name = "ACE 16 (Access 2016)",
                                                   .productName = "Access 2016",
                                                   .newFileSortOrder = TextSortOrder::General2010,
+                                                  .calculatedColumns = true,
                                                   .largeNumberType = true,
                                                   .extendedDateType = false});
 inline constexpr Format kAce17Format = aceFormat({.version = JetVersion::Ace17,
@@ -470,6 +484,7 @@ inline constexpr Format kAce17Format = aceFormat({.version = JetVersion::Ace17,
                                                   .name = "ACE 17 (Access 2019 and later)",
                                                   .productName = "Access 2019",
                                                   .newFileSortOrder = TextSortOrder::General2010,
+                                                  .calculatedColumns = true,
                                                   .largeNumberType = true,
                                                   .extendedDateType = true});
 

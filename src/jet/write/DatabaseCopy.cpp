@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "jet/database/ComplexColumns.h"
 #include "jet/format/JetError.h"
 #include "jet/page/FileId.h"
 #include "jet/write/DatabaseWriter.h"
@@ -35,6 +36,50 @@ std::optional<bool> boolProperty(const ColumnDef& c, const char* name) {
     return std::nullopt;
 }
 
+// A table the copy writes: its definition in the source and its handle in the copy.
+struct CopiedTable {
+    TableDef def;
+    size_t handle = 0;
+    bool user = true;  // a user table (named in progress) rather than a complex column's own
+};
+
+// Makes the hidden tables of the complex columns of `table` (copied as `handle`): each column's
+// table of values, as the source has it, and the template of its kind where the new file does
+// not have that already (a version history's). Their rows are copied with the user tables'.
+void copyComplexColumns(const Database& source, const CopiedTable& table, DatabaseWriter& writer,
+                        const Format& target, std::vector<CopiedTable>& tables) {
+    for (const ColumnDef& c : table.def.columns) {
+        if (c.type != ColumnType::Complex) {
+            continue;
+        }
+        try {
+            const ComplexColumnTables where = findComplexColumnTables(source, table.def, c);
+            if (where.kindTable.empty()) {
+                throw JetError("MSysComplexColumns names no template for its kind of values");
+            }
+            auto hidden = [&](const CatalogEntry& entry) {
+                TableDef def = source.tableDef(entry);
+                TableDesign design = tableDesignOf(def, source.header().format(), target);
+                design.objectFlags = int32_t(entry.flags);
+                return std::pair{std::move(def), writer.createTable(design)};
+            };
+            if (!writer.hasTable(where.kindTable)) {
+                const CatalogEntry* kind = source.findTable(where.kindTable);
+                if (!kind) {
+                    throw JetError("its template '" + where.kindTable + "' is not in the file");
+                }
+                hidden(*kind);  // a template holds no rows
+            }
+            auto [flat, handle] = hidden(where.flat);
+            writer.addComplexColumn(table.handle, c.name, handle, where.kindTable);
+            tables.push_back({std::move(flat), handle, false});
+        } catch (const JetError& e) {
+            throw JetError("table '" + table.def.name + "', column '" + c.name + "': " + e.what() +
+                           "; the file is not copied");
+        }
+    }
+}
+
 }  // namespace
 
 TableDesign tableDesignOf(const TableDef& def, const Format& source, const Format& target) {
@@ -47,25 +92,35 @@ TableDesign tableDesignOf(const TableDef& def, const Format& source, const Forma
         }
         // Kinds of Access 2007 and later that the target has no room for, or that this copy
         // does not write.
-        const char* newer =
-            c.type == ColumnType::Complex ? "an attachment, multi-value or version-history"
-            : c.type == ColumnType::BigInt && !target.has.largeNumberType ? "a Large Number"
-            : c.type == ColumnType::DateTimeExt                           ? "a Date/Time Extended"
-                                                                          : nullptr;
+        const char* newer = c.type == ColumnType::Complex && !target.has.complexColumns
+                                ? "an attachment, multi-value or version-history"
+                            : c.type == ColumnType::BigInt && !target.has.largeNumberType
+                                ? "a Large Number"
+                            : c.type == ColumnType::DateTimeExt ? "a Date/Time Extended"
+                                                                : nullptr;
         if (newer) {
             throw JetError("table '" + def.name + "', column '" + c.name + "' is " + newer +
                            " column, which this copy cannot put into " + target.productName +
                            " files; the file is not copied");
         }
-        if (c.isCalculated() && c.type == ColumnType::Numeric) {
+        // Calculated columns stay calculated where the target has them; elsewhere they become
+        // ordinary columns holding the stored results.
+        const std::optional<std::string> expression =
+            c.isCalculated() && target.has.calculatedColumns ? textProperty(c, "Expression")
+                                                             : std::nullopt;
+        if (c.isCalculated() && !expression && c.type == ColumnType::Numeric) {
             throw JetError("table '" + def.name + "', column '" + c.name +
                            "' is a calculated decimal whose stored values each have a scale of "
-                           "their own, which no Decimal column holds exactly; the file is not "
-                           "copied");
+                           "their own, which no Decimal column holds exactly (an Access 2016 "
+                           "file keeps it calculated); the file is not copied");
         }
         ColumnDesign s;
         s.name = c.name;
         s.type = c.type;
+        // A version history's column, and the columns of a complex column's hidden table, say
+        // so in their flags; the calculated flag is the expression's.
+        s.complexFlags = uint8_t(c.extFlags & (kColumnExtComplexKey | kColumnExtComplexOwner |
+                                               kColumnExtAttachment | kColumnExtVersionHistory));
         if (c.type == ColumnType::Text) {
             s.length = uint16_t(c.length / source.column.textBytesPerChar);
             if (s.length == 0) {
@@ -100,6 +155,23 @@ TableDesign tableDesignOf(const TableDef& def, const Format& source, const Forma
             s.defaultValue.reset();  // written again for every replication-ID autonumber
         }
         s.description = textProperty(c, "Description");
+        if (target.has.complexColumns) {
+            s.appendOnly =
+                c.type == ColumnType::Memo && boolProperty(c, "AppendOnly").value_or(false);
+            s.allowMultipleValues = c.type == ColumnType::Complex &&
+                                    boolProperty(c, "AllowMultipleValues").value_or(false);
+        }
+        if (expression) {
+            s.expression = expression;
+            s.describedTypeCode = c.typeCode;
+            s.compressedUnicode = false;
+            if (c.type == ColumnType::Text) {
+                s.length = 255;  // the descriptor's length counts the wrapping, not characters
+            } else if (c.type == ColumnType::Numeric) {
+                s.precision = 28;  // each result has its own scale
+                s.scale = 0;
+            }
+        }
         design.columns.push_back(std::move(s));
     }
     // In the order of their numbers, which the copy gives them again (the definition lists them
@@ -178,12 +250,17 @@ void copyDatabase(const Database& source, const std::filesystem::path& target, J
         options.password.value_or(source.officePassword().value_or(source.header().password));
     DatabaseWriter writer(target, version, writerOptions);
     try {
-        std::vector<std::pair<TableDef, size_t>> tables;
+        const Format& format = Format::of(version);
+        std::vector<CopiedTable> tables;
         for (const std::string& name : source.tableNames()) {
             TableDef def = source.tableDef(name);
-            size_t handle = writer.createTable(
-                tableDesignOf(def, source.header().format(), Format::of(version)));
-            tables.emplace_back(std::move(def), handle);
+            size_t handle =
+                writer.createTable(tableDesignOf(def, source.header().format(), format));
+            tables.push_back({std::move(def), handle, true});
+            if (format.has.complexColumns) {
+                const CopiedTable table = tables.back();
+                copyComplexColumns(source, table, writer, format, tables);
+            }
         }
         // Relationships before the rows: the index of an enforced one collects their keys.
         if (options.relationships) {
@@ -211,13 +288,14 @@ void copyDatabase(const Database& source, const std::filesystem::path& target, J
             }
         }
         std::vector<Value> row;
-        for (auto& [def, handle] : tables) {
-            if (options.progress) {
-                options.progress(def.name);
+        for (const CopiedTable& t : tables) {
+            if (options.progress && t.user) {
+                options.progress(t.def.name);
             }
-            RowCursor rows = source.rows(def);
+            // Complex values as stored: attachments keep Access's own compression.
+            RowCursor rows = source.rows(t.def);
             while (rows.next(row)) {
-                writer.appendRow(handle, row);
+                writer.appendRow(t.handle, row);
             }
         }
         writer.close();

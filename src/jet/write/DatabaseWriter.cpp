@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 
@@ -184,6 +185,43 @@ class DatabaseWriter::Impl {
         return relationships_.outcomes();
     }
 
+    bool hasTable(const std::string& name) const {
+        return names_.count(lowered(name)) != 0 || isSystemTableName(name, format_);
+    }
+
+    void addComplexColumn(size_t table, const std::string& column, size_t values,
+                          const std::string& kind) {
+        checkOpen();
+        if (table >= tables_.size() || values >= tables_.size() || table == values) {
+            throw JetError(fmt::format("no tables with handles {} and {}", table, values));
+        }
+        const TableAppender& owner = *tables_[table].appender;
+        const std::string where = "column '" + column + "' of table '" + owner.layout().name + "'";
+        const ColumnLayout* c = owner.layout().find(column);
+        if (!c || c->design.type != ColumnType::Complex) {
+            throw JetError(where + " is not a complex column");
+        }
+        if (!complexDone_.insert(c->complexId).second) {
+            throw JetError(where + " already has its table of values");
+        }
+        std::optional<uint32_t> kindPage;
+        for (const auto& [t, app] : aceTables_) {
+            if (lowered(t.layout.name) == lowered(kind)) {
+                kindPage = app->tdefPage();
+            }
+        }
+        if (auto it = names_.find(lowered(kind)); !kindPage && it != names_.end()) {
+            kindPage = tables_[it->second].appender->tdefPage();
+        }
+        if (!kindPage) {
+            complexDone_.erase(c->complexId);
+            throw JetError(where + ": the file has no template table '" + kind + "'");
+        }
+        complexColumnsTable().append(complexColumnRow(
+            column, int32_t(*kindPage), int32_t(tables_[values].appender->tdefPage()),
+            int32_t(owner.tdefPage()), int32_t(c->complexId)));
+    }
+
     void appendRow(size_t table, std::span<const Value> values) {
         checkOpen();
         if (table >= tables_.size()) {
@@ -233,7 +271,28 @@ class DatabaseWriter::Impl {
         }
     }
 
+    // A complex column without its table of values would leave its rows' values nowhere.
+    void checkComplexColumns() const {
+        for (const auto& t : tables_) {
+            for (const auto& c : t.appender->layout().columns) {
+                if (c.design.type == ColumnType::Complex && !complexDone_.count(c.complexId)) {
+                    throw JetError("complex column '" + c.design.name + "' of table '" +
+                                   t.design.name + "' was given no table of values");
+                }
+            }
+        }
+    }
+
+    TableAppender& complexColumnsTable() {
+        // MSysComplexColumns comes first among the ACE catalogue tables.
+        if (aceTables_.empty()) {
+            throw JetError(std::string(format_.productName) + " files have no complex columns");
+        }
+        return *aceTables_.front().second;
+    }
+
     void finish() {
+        checkComplexColumns();
         sink_.finishing();
         for (auto& t : tables_) {
             t.appender->flush();
@@ -276,6 +335,11 @@ class DatabaseWriter::Impl {
 
     size_t addTable(const TableDesign& design) {
         TableLayout layout = TableLayout::build(design, format_);
+        for (auto& c : layout.columns) {
+            if (c.design.type == ColumnType::Complex) {
+                c.complexId = ++lastComplexId_;  // MSysComplexColumns.ComplexID
+            }
+        }
         // The name must have a catalogue key and, in Access 97 files, code-page characters.
         std::vector<Value> keyValues{int32_t(kTablesContainerId), design.name};
         makeIndexKey(std::array<KeyColumn, 2>{KeyColumn{ColumnType::Long, true, "ParentId", {}},
@@ -410,9 +474,11 @@ class DatabaseWriter::Impl {
                     columns.emplace_back(c.name, std::move(list));
                 }
             }
-            Bytes props = encodeProperties(t.design.name, {}, columns, format_);
+            Bytes props =
+                encodeProperties(t.design.name, tableProperties(t.design), columns, format_);
             systemObjects().append(tableObjectRow(int32_t(t.appender->tdefPage()), t.design.name,
-                                                  t.created, std::move(props), format_));
+                                                  t.created, std::move(props), format_,
+                                                  t.design.objectFlags));
         }
         const double created = clock_();
         const auto& outcomes = relationships_.outcomes();
@@ -494,6 +560,8 @@ class DatabaseWriter::Impl {
     std::vector<UserTable> tables_;
     std::map<std::string, size_t> names_;  // lowered table name -> handle
     RelationshipSet relationships_;
+    uint32_t lastComplexId_ = 0;      // the last complex column id given
+    std::set<uint32_t> complexDone_;  // complex column ids that have their table of values
     bool closed_ = false;
 };
 
@@ -525,6 +593,15 @@ void DatabaseWriter::close() {
 
 void DatabaseWriter::discard() noexcept {
     impl_->discard();
+}
+
+bool DatabaseWriter::hasTable(const std::string& name) const {
+    return impl_->hasTable(name);
+}
+
+void DatabaseWriter::addComplexColumn(size_t table, const std::string& column, size_t values,
+                                      const std::string& kind) {
+    impl_->addComplexColumn(table, column, values, kind);
 }
 
 const std::vector<RelationshipOutcome>& DatabaseWriter::relationships() const {

@@ -71,6 +71,19 @@ class DatabaseWriter {
     // it (see RelationshipSet); the file is then as if it had not been asked for.
     void addRelationship(const RelationshipDesign& relationship);
 
+    // Whether the file has a table of this name (letter case aside): one created, or one of the
+    // catalogue's.
+    bool hasTable(const std::string& name) const;
+
+    // Makes table `values` (created before, its columns flagged as a complex column's values:
+    // an owner link, a counter, the values) the hidden table of complex column `column` of
+    // `table`, whose values are of the kind the template table `kind` names: one of the
+    // MSysComplexType_ tables every new .accdb file has, or a table created before for it (the
+    // template of a version history). Every complex column needs one before close(). Throws
+    // JetError naming table and column when either is not what this needs.
+    void addComplexColumn(size_t table, const std::string& column, size_t values,
+                          const std::string& kind);
+
     // Writes the catalogue, indexes, table definitions and maps; then the file gets its name.
     void close();
     // Drops the unfinished file: nothing is left at the destination that was not there before.

@@ -84,6 +84,33 @@ PropertyList columnProperties(const ColumnDesign& c, const Format& format) {
         d.ddl = false;
         list.push_back(d);
     }
+    if (c.appendOnly) {
+        list.push_back(make("AppendOnly", ColumnType::Boolean, true));
+    }
+    if (c.allowMultipleValues) {
+        list.push_back(make("AllowMultipleValues", ColumnType::Boolean, true));
+    }
+    if (c.expression) {
+        list.push_back(make("Expression", ColumnType::Memo, *c.expression));
+        list.push_back(make("ResultType", ColumnType::Byte, uint8_t(c.type)));
+    }
+    return list;
+}
+
+PropertyList tableProperties(const TableDesign& t) {
+    PropertyList list;
+    const bool calculated = std::any_of(t.columns.begin(), t.columns.end(),
+                                        [](const ColumnDesign& c) { return c.expression; });
+    if (calculated) {
+        // The Access version a table needs to be read, changed and designed: older versions
+        // would take a calculated column for an ordinary one.
+        const std::string version = "14.0.0000.0000";
+        for (const char* name : {"FCMinReadVer", "FCMinWriteVer", "FCMinDesignVer"}) {
+            Property p = make(name, ColumnType::Text, version);
+            p.ddl = false;
+            list.push_back(std::move(p));
+        }
+    }
     return list;
 }
 

@@ -22,7 +22,12 @@ Bytes encodeProperties(const std::string& objectName, const PropertyList& object
                        const ColumnPropertyLists& columns, const Format& format);
 
 // The data-definition properties of a column as Access keeps them: Required, AllowZeroLength,
-// UnicodeCompression (Jet 4 text), DefaultValue, ValidationRule, Description.
+// UnicodeCompression (Jet 4 text), DefaultValue, ValidationRule, Description; a calculated
+// column's Expression and ResultType.
 PropertyList columnProperties(const ColumnDesign& column, const Format& format);
+
+// The properties of the table itself: the Access version it needs (FCMinReadVer and its
+// companions) when it has calculated columns; none otherwise.
+PropertyList tableProperties(const TableDesign& table);
 
 }  // namespace velunder::jet

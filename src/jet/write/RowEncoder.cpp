@@ -69,6 +69,41 @@ U128 magnitudeOf(const Decimal& d) {
            (U128(d.magnitude[1]) << 32) | U128(d.magnitude[0]);
 }
 
+// An exact number as a decimal of its own scale; none for floating-point numbers.
+std::optional<Decimal> exactDecimalOf(const Value& v) {
+    Decimal d;
+    if (auto* x = std::get_if<Decimal>(&v)) {
+        return *x;
+    }
+    if (auto* cur = std::get_if<Currency>(&v)) {
+        d.negative = cur->scaled < 0;
+        uint64_t a = d.negative ? uint64_t(0) - uint64_t(cur->scaled) : uint64_t(cur->scaled);
+        d.magnitude = {uint32_t(a), uint32_t(a >> 32), 0, 0};
+        d.scale = 4;
+        return d;
+    }
+    if (auto i = integerOf(v);
+        i && !std::holds_alternative<double>(v) && !std::holds_alternative<float>(v)) {
+        d.negative = *i < 0;
+        uint64_t a = d.negative ? uint64_t(0) - uint64_t(*i) : uint64_t(*i);
+        d.magnitude = {uint32_t(a), uint32_t(a >> 32), 0, 0};
+        return d;
+    }
+    return std::nullopt;
+}
+
+// A calculated column's result wrapped as Access stores it: 16 bytes it keeps for itself (zero
+// in a new row), the result's length, the result, 3 more bytes.
+constexpr size_t kCalculatedHead = 16;
+constexpr size_t kCalculatedTail = 3;
+
+void wrapCalculated(const std::vector<uint8_t>& result, std::vector<uint8_t>& out) {
+    out.assign(kCalculatedHead, 0);
+    append32(out, uint32_t(result.size()));
+    appendBytes(out, result.data(), result.size());
+    out.resize(out.size() + kCalculatedTail, 0);
+}
+
 U128 pow10(int n) {
     U128 r = 1;
     while (n-- > 0) {
@@ -151,11 +186,12 @@ void RowEncoder::prepare(std::span<const Value> values, int64_t nextAuto, Prepar
     row.var.resize(layout_.varCount);
     row.lvInline.assign(layout_.varCount, 0);
     row.usedAutoLong = false;
+    row.complexId = 0;
     for (size_t i = 0; i < cols.size(); ++i) {
         const ColumnLayout& c = cols[i];
         const Value& v = values[i];
         if (isNull(v)) {
-            if (c.design.type == ColumnType::Boolean) {
+            if (c.design.type == ColumnType::Boolean && c.fixed) {
                 continue;  // a yes/no column is never null: No
             }
             if (c.design.autoIncrement && c.design.type == ColumnType::Long) {
@@ -291,6 +327,17 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
             }
             return;
         }
+        case ColumnType::Complex: {
+            // The id that links the row to its values in the column's hidden table.
+            const auto* id = std::get_if<ComplexId>(&v);
+            const auto i = id ? std::optional<int64_t>(id->id) : integerOf(v);
+            if (!i || *i < 0 || *i > std::numeric_limits<int32_t>::max()) {
+                refuse(c, v, "a complex column takes the id of its values");
+            }
+            put32(at, uint32_t(*i));
+            row.complexId = std::max(row.complexId, uint32_t(*i));
+            return;
+        }
         case ColumnType::BigInt: {
             auto i = integerOf(v);
             if (!i) {
@@ -370,23 +417,11 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
             return;
         }
         case ColumnType::Numeric: {
-            Decimal d;
-            if (auto* x = std::get_if<Decimal>(&v)) {
-                d = *x;
-            } else if (auto* cur = std::get_if<Currency>(&v)) {
-                d.negative = cur->scaled < 0;
-                uint64_t a =
-                    d.negative ? uint64_t(0) - uint64_t(cur->scaled) : uint64_t(cur->scaled);
-                d.magnitude = {uint32_t(a), uint32_t(a >> 32), 0, 0};
-                d.scale = 4;
-            } else if (auto i = integerOf(v); i && !std::holds_alternative<double>(v) &&
-                                              !std::holds_alternative<float>(v)) {
-                d.negative = *i < 0;
-                uint64_t a = d.negative ? uint64_t(0) - uint64_t(*i) : uint64_t(*i);
-                d.magnitude = {uint32_t(a), uint32_t(a >> 32), 0, 0};
-            } else {
+            const auto exact = exactDecimalOf(v);
+            if (!exact) {
                 refuse(c, v, "Decimal takes an exact number");
             }
+            const Decimal& d = *exact;
             U128 m = magnitudeOf(d);
             if (d.scale > 28) {
                 refuse(c, v, "scale above 28");
@@ -443,7 +478,83 @@ bool RowEncoder::encodeAsciiText(std::string_view s, const ColumnLayout& c,
     return true;
 }
 
+// A calculated decimal keeps the scale of its own result: total length (2 bytes), scale, sign,
+// then the magnitude in 12 bytes (16 when it needs them), the leading 4-byte word first when
+// there is one, then 8-byte words, each little-endian, the most significant first.
+void RowEncoder::prepareCalculatedDecimal(const ColumnLayout& c, const Value& v,
+                                          std::vector<uint8_t>& out) const {
+    const auto d = exactDecimalOf(v);
+    if (!d) {
+        refuse(c, v, "Decimal takes an exact number");
+    }
+    if (d->scale > 28) {
+        refuse(c, v, "scale above 28");
+    }
+    const U128 m = magnitudeOf(*d);
+    const bool wide = (m >> 96) != 0;
+    const size_t bytes = wide ? 16 : 12;
+    out.clear();
+    append16(out, uint16_t(bytes + 2));
+    append8(out, d->scale);
+    append8(out, d->negative && m != 0 ? 1 : 0);
+    if (!wide) {
+        append32(out, uint32_t(m >> 64));
+    } else {
+        append32(out, uint32_t(m >> 64));
+        append32(out, uint32_t(m >> 96));
+    }
+    append32(out, uint32_t(m));
+    append32(out, uint32_t(m >> 32));
+}
+
+void RowEncoder::prepareCalculated(const ColumnLayout& c, const Value& v,
+                                   std::vector<uint8_t>& out) {
+    std::vector<uint8_t> result;
+    switch (c.design.type) {
+        case ColumnType::Text:
+        case ColumnType::Memo: {
+            auto* s = std::get_if<std::string>(&v);
+            if (!s) {
+                refuse(c, v, "a text column takes text");
+            }
+            utf8ToUtf16(*s, units_, where(c));
+            if (c.design.type == ColumnType::Text && units_.size() > c.design.length) {
+                refuse(c, v,
+                       fmt::format("the text has {} characters, the column holds {}", units_.size(),
+                                   c.design.length));
+            }
+            // Access keeps a text result in the compressed form where that saves room, a long
+            // text result never.
+            encodeUnicodeText(units_, c.design.type == ColumnType::Text, result);
+            break;
+        }
+        case ColumnType::Boolean: {
+            auto* b = std::get_if<bool>(&v);
+            const auto i = integerOf(v);
+            if (!b && !i) {
+                refuse(c, v, "a yes/no column takes true or false");
+            }
+            result.push_back((b ? *b : *i != 0) ? 0xFF : 0x00);
+            break;
+        }
+        case ColumnType::Numeric:
+            prepareCalculatedDecimal(c, v, result);
+            break;
+        default: {
+            result.assign(fixedSizeOf(c.design.type), 0);
+            PreparedRow unused;
+            prepareFixed(c, v, result.data(), unused);
+            break;
+        }
+    }
+    wrapCalculated(result, out);
+}
+
 void RowEncoder::prepareVar(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out) {
+    if (c.design.expression) {
+        prepareCalculated(c, v, out);
+        return;
+    }
     ColumnType t = c.design.type;
     if (t == ColumnType::Text || t == ColumnType::Memo) {
         auto* s = std::get_if<std::string>(&v);

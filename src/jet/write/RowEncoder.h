@@ -29,6 +29,7 @@ struct PreparedRow {
     std::vector<uint8_t> lvInline;
     bool usedAutoLong = false;
     int64_t autoLong = 0;
+    uint32_t complexId = 0;  // the largest id of complex values the row links to, 0 for none
 };
 
 class RowEncoder {
@@ -51,6 +52,9 @@ class RowEncoder {
     [[noreturn]] void refuse(const ColumnLayout& c, const Value& v, const std::string& why) const;
     void prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at, PreparedRow& row);
     void prepareVar(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out);
+    void prepareCalculated(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out);
+    void prepareCalculatedDecimal(const ColumnLayout& c, const Value& v,
+                                  std::vector<uint8_t>& out) const;
     bool encodeAsciiText(std::string_view s, const ColumnLayout& c,
                          std::vector<uint8_t>& out) const;
     void prepareFixedText(const ColumnLayout& c, const Value& v, uint8_t* at);

@@ -234,10 +234,10 @@ std::vector<std::vector<Value>> catalogueObjectRows(const Format& format) {
 }
 
 std::vector<Value> tableObjectRow(int32_t id, const std::string& name, double created,
-                                  Bytes properties, const Format& format) {
+                                  Bytes properties, const Format& format, int32_t flags) {
     Value props = properties.empty() ? Value(Null{}) : Value(std::move(properties));
     return objectRow(id, kTablesContainerId, name, kObjectTypeTable, created,
-                     storedSid(SidRole::Admin, format), 0, std::move(props));
+                     storedSid(SidRole::Admin, format), flags, std::move(props));
 }
 
 std::vector<Value> relationshipObjectRow(int32_t id, const std::string& name, double created,
@@ -353,6 +353,12 @@ std::vector<CatalogueTable> aceCatalogueTables(const Format& format) {
                    col("FileTimeStamp", ColumnType::DateTime), col("FileFlags", ColumnType::Long)},
                   kColumnExtAttachment);
     return out;
+}
+
+std::vector<Value> complexColumnRow(const std::string& column, int32_t templateId, int32_t flatPage,
+                                    int32_t tablePage, int32_t complexId) {
+    // In the order of MSysComplexColumns' columns above.
+    return {column, templateId, flatPage, tablePage, complexId};
 }
 
 std::vector<Value> catalogueTableObjectRow(const CatalogueTable& t, uint32_t tdefPage) {

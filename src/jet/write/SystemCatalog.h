@@ -46,9 +46,9 @@ Bytes storedSid(SidRole role, const Format& format);
 
 // MSysObjects rows of the fixed objects (containers, database, system tables), in ADOX's order.
 std::vector<std::vector<Value>> catalogueObjectRows(const Format& format);
-// The MSysObjects row of a user table.
+// The MSysObjects row of a user table, or of a hidden table kept like one (`flags`).
 std::vector<Value> tableObjectRow(int32_t id, const std::string& name, double created,
-                                  Bytes properties, const Format& format);
+                                  Bytes properties, const Format& format, int32_t flags = 0);
 // The MSysObjects row of a relationship.
 std::vector<Value> relationshipObjectRow(int32_t id, const std::string& name, double created,
                                          const Format& format);
@@ -74,6 +74,12 @@ std::vector<CatalogueTable> aceCatalogueTables(const Format& format);
 std::vector<Value> catalogueTableObjectRow(const CatalogueTable& t, uint32_t tdefPage);
 // Its MSysACEs rows: the rights the system tables have.
 std::vector<std::vector<Value>> catalogueTableAceRows(uint32_t tdefPage, const Format& format);
+
+// The row of MSysComplexColumns that names complex column `column` (its id `complexId`) of the
+// table on page `tablePage`, the hidden table on `flatPage` holding its values and the template
+// table (object `templateId`) whose name says their kind.
+std::vector<Value> complexColumnRow(const std::string& column, int32_t templateId, int32_t flatPage,
+                                    int32_t tablePage, int32_t complexId);
 
 // Whether `name` is taken by the catalogue of `format` (compared case-insensitively, as Jet
 // does).

@@ -298,6 +298,7 @@ void TableAppender::append(std::span<const Value> values) {
     if (row.usedAutoLong) {
         lastAuto_ = std::max(lastAuto_, row.autoLong);
     }
+    lastComplexId_ = std::max(lastComplexId_, row.complexId);
 }
 
 void TableAppender::flushDataPage() {

@@ -115,6 +115,7 @@ class TableAppender {
     std::vector<uint32_t> pages_;
     uint32_t rowCount_ = 0;
     int64_t lastAuto_ = 0;
+    uint32_t lastComplexId_ = 0;
     std::vector<LongColumn> longColumns_;
     std::vector<IndexBuild> indexes_;
     std::vector<uint32_t> rootPages_;
@@ -138,6 +139,7 @@ void TableAppender::finish(UsageMapWriter& maps, PlaceRow placeRow) {
     def.layout = &layout_;
     def.rowCount = rowCount_;
     def.lastAutoNumber = uint32_t(lastAuto_);
+    def.lastComplexId = lastComplexId_;
     def.owned = placeRow(maps.mapRow(pages_));
     std::vector<uint32_t> withRoom;
     if (!pages_.empty() && lastPageRoom_ >= 64) {

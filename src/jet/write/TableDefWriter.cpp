@@ -75,6 +75,10 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const For
     if (td.autoNumberFlagAt != 0) {
         h[td.autoNumberFlagAt] = 1;  // autonumbering works
     }
+    if (td.complexAutoNumberAt != 0) {
+        // Access numbers the values of a new row from here on.
+        put32(h + td.complexAutoNumberAt, def.lastComplexId);
+    }
     h[td.tableTypeAt] = t.system && !t.userTableType ? kTableTypeSystem : kTableTypeUser;
     put16(h + td.maxColumnsAt, nCols);
     put16(h + td.varColumnsAt, t.varCount);
@@ -99,7 +103,7 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const For
     for (size_t k : order) {
         const ColumnLayout& c = t.columns[k];
         uint8_t* d = appendBlock(b, cd.size);
-        d[cd.typeAt] = uint8_t(c.design.type);
+        d[cd.typeAt] = c.typeCode;
         if (cd.magicAt != 0) {
             put32(d + cd.magicAt, Format::kTdefMagic);
         }
@@ -109,7 +113,13 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const For
         if (cd.systemMarkAt != 0) {
             put16(d + cd.systemMarkAt, t.system ? 1 : 0);
         }
-        if (c.design.type == ColumnType::Numeric) {
+        const bool calculated = c.design.expression.has_value();
+        if (c.design.type == ColumnType::Complex) {
+            put32(d + cd.complexIdAt, c.complexId);  // in place of the sort order
+        } else if (calculated && c.typeCode == uint8_t(ColumnType::Numeric)) {
+            // A calculated column described as Decimal has no precision or scale: each result
+            // has its own (and readers take these bytes for them).
+        } else if (c.design.type == ColumnType::Numeric) {
             d[cd.precisionAt] = c.design.precision;
             d[cd.scaleAt] = c.design.scale;
         } else {

@@ -49,6 +49,7 @@ struct TableDefinition {
     const TableLayout* layout = nullptr;
     uint32_t rowCount = 0;
     uint32_t lastAutoNumber = 0;
+    uint32_t lastComplexId = 0;  // the largest complex value id of a row (ACE only)
     MapRef owned;
     MapRef free;
     std::vector<RealIndexDef> realIndexes;

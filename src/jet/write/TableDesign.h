@@ -37,6 +37,22 @@ struct ColumnDesign {
     std::optional<std::string> description;
     // An Access expression every value must satisfy, e.g. In ("a","b"); kept, not enforced here.
     std::optional<std::string> validationRule;
+    // Memo: Access keeps each earlier text in the table's version-history column (AppendOnly).
+    bool appendOnly = false;
+    // A multi-value complex column: Access shows its values as a list (AllowMultipleValues).
+    bool allowMultipleValues = false;
+    // Set: a calculated column (Access 2010 and later) whose values are the results of this
+    // Access expression, stored; `type` is the type of the results. Access works them out again
+    // when a row changes; the rows given are kept as they are.
+    std::optional<std::string> expression;
+    // The type a calculated column's descriptor names, where it is to differ from the result's:
+    // Access keeps the type the column had when it was made (a Currency result in a column
+    // described as Double). Unset: as Access describes a new one.
+    std::optional<uint8_t> describedTypeCode;
+    // Extended flags the column carries besides those its type gives: kColumnExtVersionHistory
+    // on the complex column of a memo's history; kColumnExtComplexKey, kColumnExtComplexOwner
+    // and kColumnExtAttachment on the columns of a complex column's hidden table.
+    uint8_t complexFlags = 0;
 };
 
 struct IndexColumnDesign {
@@ -55,6 +71,9 @@ struct IndexDesign {
 
 struct TableDesign {
     std::string name;
+    // MSysObjects.Flags of the table: 0 for a user table; the hidden tables that hold complex
+    // columns' values, and the templates of their kinds, carry Access's system bits.
+    int32_t objectFlags = 0;
     std::vector<ColumnDesign> columns;
     // Logical indexes; those over the same columns in the same order with the same flags share
     // one real index, as in Access.

@@ -8,6 +8,36 @@ namespace velunder::jet {
 
 namespace {
 
+// A calculated column keeps its result wrapped in 23 bytes of its own (docs/format.md#calculated
+// columns), always among the variable columns. Access describes one of a fixed-size result as
+// 39 bytes long, one of a text result as 509, and a long-text result as Text of length 0.
+constexpr uint16_t kCalculatedFixedLength = 39;
+constexpr uint16_t kCalculatedTextLength = 509;
+
+void layOutCalculated(ColumnLayout& c) {
+    const ColumnType type = c.design.type;
+    c.fixed = false;
+    c.longValue = type == ColumnType::Memo;
+    c.typeCode = uint8_t(type);
+    c.storedLength = kCalculatedFixedLength;
+    if (type == ColumnType::Memo) {
+        c.typeCode = uint8_t(ColumnType::Text);
+        c.storedLength = 0;
+    } else if (type == ColumnType::Text) {
+        c.storedLength = kCalculatedTextLength;
+    } else if (type == ColumnType::Boolean) {
+        // A yes/no column keeps its value in the null mask; a calculated one stores a byte and
+        // is described as Integer, as Access writes it.
+        c.typeCode = uint8_t(ColumnType::Integer);
+    }
+    if (c.design.describedTypeCode) {
+        c.typeCode = *c.design.describedTypeCode;
+    }
+    c.flags = kColumnUpdatable;
+    // Not the compressed flag: Access compresses a text result where it saves room all the same.
+    c.extFlags = kColumnExtCalculated;
+}
+
 void checkColumn(const std::string& table, const ColumnDesign& c, const Format& format) {
     std::string where = "column '" + c.name + "' of table '" + table + "'";
     if (!isKnownType(c.type)) {
@@ -24,10 +54,33 @@ void checkColumn(const std::string& table, const ColumnDesign& c, const Format& 
     if (c.type == ColumnType::BigInt && !format.has.largeNumberType) {
         throw JetError(where + ": " + format.productName + " files have no Large Number type");
     }
-    // Complex columns need their hidden tables and Date/Time Extended its own value text; this
-    // writer makes neither.
-    if (c.type == ColumnType::Complex || c.type == ColumnType::DateTimeExt) {
-        throw JetError(where + ": " + columnTypeName(c.type) + " columns cannot be written");
+    // Date/Time Extended needs its own value text, which this writer does not make.
+    if (c.type == ColumnType::DateTimeExt ||
+        (c.type == ColumnType::Complex && !format.has.complexColumns)) {
+        throw JetError(where + ": " + columnTypeName(c.type) + " columns cannot be written" +
+                       (c.type == ColumnType::Complex
+                            ? " into " + std::string(format.productName) + " files"
+                            : std::string()));
+    }
+    constexpr uint8_t kComplexFlags = kColumnExtComplexKey | kColumnExtComplexOwner |
+                                      kColumnExtAttachment | kColumnExtVersionHistory;
+    if ((c.complexFlags & ~kComplexFlags) != 0 ||
+        (c.complexFlags != 0 && !format.has.complexColumns)) {
+        throw JetError(where + ": extended flags " + std::to_string(c.complexFlags) +
+                       " are not those of a complex column's values");
+    }
+    if (c.expression) {
+        if (!format.has.calculatedColumns) {
+            throw JetError(where + ": " + format.productName + " files have no calculated columns");
+        }
+        const bool resultType = c.type != ColumnType::Binary && c.type != ColumnType::Ole &&
+                                c.type != ColumnType::Guid && c.type != ColumnType::BigInt;
+        if (!resultType || c.autoIncrement || c.fixedLength) {
+            throw JetError(where + ": a calculated column cannot give " +
+                           (c.autoIncrement ? std::string("autonumbers")
+                            : c.fixedLength ? std::string("fixed-length text")
+                                            : columnTypeName(c.type) + std::string(" results")));
+        }
     }
     if (c.fixedLength && c.type != ColumnType::Text) {
         throw JetError(where + ": only Text columns can be declared fixed-length");
@@ -119,6 +172,13 @@ TableLayout TableLayout::build(const TableDesign& design, const Format& format, 
         c.design = design.columns[i];
         c.number = uint16_t(i);
         ColumnType type = c.design.type;
+        c.typeCode = uint8_t(type);
+        if (c.design.expression) {
+            layOutCalculated(c);
+            c.varIndex = varIndex++;
+            t.columns.push_back(std::move(c));
+            continue;
+        }
         const bool fixedText = type == ColumnType::Text && c.design.fixedLength;
         c.fixed = !isVariableType(type) || fixedText;
         c.longValue = isLongValueType(type);
@@ -146,6 +206,10 @@ TableLayout TableLayout::build(const TableDesign& design, const Format& format, 
         if (c.design.autoIncrement) {
             c.flags |= type == ColumnType::Long ? kColumnAutoLong : kColumnAutoGuid;
         }
+        if (type == ColumnType::Complex) {
+            c.flags |= kColumnAutoLong;  // as Access marks every complex column
+        }
+        c.extFlags |= c.design.complexFlags;
         if (system) {
             c.flags |= kColumnSystem;
         }

@@ -16,6 +16,7 @@ namespace velunder::jet {
 
 struct ColumnLayout {
     ColumnDesign design;
+    uint8_t typeCode = 0;  // the descriptor's type, the design's but for calculated columns
     uint16_t number = 0;
     uint16_t varIndex = 0;      // variable columns: slot; fixed: variable columns before it
     uint16_t fixedOffset = 0;   // fixed columns only
@@ -24,6 +25,9 @@ struct ColumnLayout {
     bool longValue = false;
     uint8_t flags = 0;
     uint8_t extFlags = 0;
+    // Complex columns: the id that names the column in MSysComplexColumns (given by the
+    // database writer).
+    uint32_t complexId = 0;
 };
 
 // Object names: 1..64 characters, none of the characters Access forbids in names. Throws
