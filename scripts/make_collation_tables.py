@@ -7,7 +7,8 @@ src/jet/text/CollationGeneral97Data.cpp (Access 97).
 Input: the code lists that Jackcess publishes (Apache-2.0, see NOTICE) as resources:
   index_codes_genleg.txt, index_codes_ext_genleg.txt, index_codes_gen.txt,
   index_codes_ext_gen.txt, index_codes_gen_97.txt
-one line per character: a class letter and hex code bytes, comma separated.
+one line per character: a class letter and hex code bytes, comma separated. The lists leave out
+the surrogate block U+D800-U+DFFF, whose codes are computed (see surrogate_records).
 
 Usage: make_collation_tables.py RESOURCE_DIR OUTPUT_DIR
 """
@@ -52,6 +53,22 @@ def stepped(rec, i):
     return (cls, value.to_bytes(len(inline), "big"), extra, crazy)
 
 
+def surrogate_records():
+    """Codes of the UTF-16 surrogate units, which the code lists leave out and which both General
+    orders compute the same way: a two-byte inline code and the accent code 0x3F, as an accented
+    letter has. A high unit's inline code is the unit less 0x27FE. A low unit's is the unit less an
+    offset that shrinks by two after its first 8, 262, 516 and 770 units, so that the low byte of
+    the code skips 0x00 and 0x01."""
+    records = []
+    for unit in range(0xD800, 0xDC00):
+        records.append(("I", (unit - 0x27FE).to_bytes(2, "big"), b"\x3f", 0))
+    for unit in range(0xDC00, 0xE000):
+        k = unit - 0xDC00
+        offset = 0x2708 - 2 * sum(1 for bound in (8, 262, 516, 770) if k >= bound)
+        records.append(("I", (unit - offset).to_bytes(2, "big"), b"\x3f", 0))
+    return records
+
+
 def runs(records):
     """Groups consecutive records into runs that repeat one record or step its inline code."""
     out = []
@@ -61,7 +78,7 @@ def runs(records):
         n = 1
         while i + n < len(records) and records[i + n] == rec and n < 0xFFFF:
             n += 1
-        if n == 1 and rec[0] == "S":
+        if n == 1 and rec[0] in "SI":
             while (i + n < len(records) and n < 0xFFFF and len(rec[1]) > 0
                    and int.from_bytes(rec[1], "big") + n < 256 ** len(rec[1])
                    and records[i + n] == stepped(rec, n)):
@@ -100,17 +117,18 @@ def main():
     res, out = sys.argv[1], sys.argv[2]
     read = lambda n: open(os.path.join(res, n), encoding="ascii").read().split("\n")
 
-    # General (Access 2000) and General (Access 2010): U+0000-U+FFFF without the surrogate block,
-    # in code point order.
+    # General (Access 2000) and General (Access 2010): every UTF-16 unit U+0000-U+FFFF, in order;
+    # the lists hold all but the surrogate block, which is computed.
     for first, ext, name, array in (
             ("index_codes_genleg.txt", "index_codes_ext_genleg.txt", "CollationGeneralData.cpp", "kGeneralRuns"),
             ("index_codes_gen.txt", "index_codes_ext_gen.txt", "CollationGeneral2010Data.cpp", "kGeneral2010Runs")):
         lines = read(first)[:256] + read(ext)[:0x10000 - 256 - 2048]
-        records = [parse(l) for l in lines]
-        assert len(records) == 0x10000 - 2048
+        listed = [parse(l) for l in lines]
+        assert len(listed) == 0x10000 - 2048
+        records = listed[:0xD800] + surrogate_records() + listed[0xD800:]
         blob = encode_runs(runs(records))
         with open(os.path.join(out, name), "w") as f:
-            f.write(HEADER + "// Runs over U+0000-U+FFFF without U+D800-U+DFFF: class byte (bits 0-2 class, bit 3\n"
+            f.write(HEADER + "// Runs over U+0000-U+FFFF: class byte (bits 0-2 class, bit 3\n"
                     "// kana flag 2 instead of 3, bit 7 inline code steps by one per character), run length\n"
                     "// (big-endian), inline length and bytes, extra length and bytes.\n\n"
                     "#include <cstddef>\n#include <cstdint>\n\nnamespace velunder::jet::collation_data {\n\n"

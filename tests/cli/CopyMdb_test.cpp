@@ -191,8 +191,7 @@ TEST_P(CopyMdb, ReadersSeeTheCopyAsTheOriginal) {
                                     "is a Date/Time Extended column",
                                     "is a calculated decimal",
                                     "which cannot be copied",
-                                    largeNumber2007.c_str(),
-                                    "has no known sort key in the General order of Access 2010"};
+                                    largeNumber2007.c_str()};
         bool known = false;
         for (const char* k : c.version == "97" ? std::span<const char*>(known97)
                                                : std::span<const char*>(knownAccdb)) {

@@ -541,6 +541,51 @@ TEST_P(WriterVersions, WideTableOverManyPages) {
     EXPECT_NE(schema.find("[Column number 254]"), std::string::npos);
 }
 
+// Table names with accented letters, ligatures and (where the file holds UTF-16) emoji enter
+// the catalogue in every version; the one name an Access 97 catalogue cannot key is refused by
+// the table's name, not by the catalogue's column.
+TEST_P(WriterVersions, UnicodeTableNamesEnterTheCatalogue) {
+    std::vector<std::string> names{
+        "T\xC3\xA2"
+        "ble \xC3\x9Cn\xC3\xAF"
+        "code",
+        "Stra\xC3\x9F"
+        "e-1"};
+    if (jet4()) {
+        names.push_back("\xC5\x92uvre \xC3\xA9t\xC3\xA9");
+        names.push_back("Emoji \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+    }
+    auto path = freshTempPath("velunder-jet-writer", "names" + suffix());
+    {
+        DatabaseWriter w(path, GetParam());
+        for (const auto& n : names) {
+            TableDesign t;
+            t.name = n;
+            t.columns = {designColumn("x", ColumnType::Long)};
+            w.createTable(t);
+        }
+        if (!jet4()) {
+            TableDesign t;
+            t.name = "\xC3\x86\xC3\xA9";  // Æ before é: no key Access 97 wrote shows it
+            t.columns = {designColumn("x", ColumnType::Long)};
+            try {
+                w.createTable(t);
+                ADD_FAILURE() << "took a table name without a catalogue key";
+            } catch (const JetError& e) {
+                EXPECT_NE(std::string(e.what()).find("table name '" + t.name + "'"),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+        w.close();
+    }
+    expectConsistent(path);
+    std::vector<std::string> got = Database::open(path.string()).tableNames();
+    std::sort(got.begin(), got.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(got, names);
+}
+
 INSTANTIATE_TEST_SUITE_P(Jet, WriterVersions,
                          ::testing::Values(JetVersion::Jet4, JetVersion::Jet3, JetVersion::Ace12,
                                            JetVersion::Ace16),

@@ -325,6 +325,52 @@ TEST_P(RelationshipVersions, CheckFindsRowsNamingNoRowWithinAnyBudget) {
     }
 }
 
+// An Access 97 text whose key is not known (Æ before an accented letter) leaves its rows out of
+// the comparison, with a note: it is no problem of the file, as it is none for the indexes. Such
+// text comes only from Access, so the rows are written as "ÆQ1" and the Q turned into é on disk.
+TEST(RelationshipKeys, Access97RowsWithoutAKnownKeyAreNotedNotFailed) {
+    auto path = tempFile("ligature97.mdb");
+    {
+        DatabaseWriter w(path, JetVersion::Jet3);
+        size_t makers = w.createTable(
+            {"Makers", {column("Code", ColumnType::Text, 5)}, {primaryKey({"Code"})}});
+        size_t items = w.createTable(
+            {"Items",
+             {column("ItemID", ColumnType::Long), column("Maker", ColumnType::Text, 5)},
+             {primaryKey({"ItemID"})}});
+        w.addRelationship(relationship("MakersItems", "Items", {"Maker"}, "Makers", {"Code"}));
+        for (const char* code : {"\xC3\x86Q1", "plain"}) {
+            w.appendRow(makers, std::vector<Value>{std::string(code)});
+        }
+        w.appendRow(items, std::vector<Value>{int32_t(1), std::string("\xC3\x86Q1")});
+        w.appendRow(items, std::vector<Value>{int32_t(2), std::string("plain")});
+        w.close();
+        EXPECT_TRUE(w.relationships().at(0).enforced);
+    }
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::vector<uint8_t> stored{0xC6, 'Q', '1'};  // Æ in code page 1252
+    int changed = 0;
+    for (auto at = bytes.begin();
+         (at = std::search(at, bytes.end(), stored.begin(), stored.end())) != bytes.end();) {
+        at[1] = 0xE9;
+        ++changed;
+    }
+    ASSERT_EQ(changed, 2);
+
+    const CheckReport report = checkDatabase(Database::openBytes(bytes));
+    EXPECT_EQ(report.problems, std::vector<std::string>{});
+    const std::string noted =
+        "relationship 'MakersItems': 1 rows of table 'Items' were not compared with table "
+        "'Makers'";
+    EXPECT_TRUE(std::any_of(report.notes.begin(), report.notes.end(), [&](const std::string& n) {
+        return n.starts_with(noted);
+    })) << ::testing::PrintToString(report.notes);
+}
+
 TEST_P(RelationshipVersions, OrphanRowsLeaveTheRelationshipUnenforced) {
     auto path = tempFile("orphans" + suffix() + ".mdb");
     {

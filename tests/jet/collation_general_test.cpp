@@ -85,35 +85,74 @@ TEST(CollationGeneral, DescendingInvertsAndKeepsOrder) {
     EXPECT_EQ(a.back(), 0x00);
 }
 
-// Each refusal names the character; the message of the first case names the code point of a
-// supplementary character, not its surrogate halves.
-TEST(CollationGeneral, RefusesCharactersWithoutAKnownKey) {
+// Text that Access stores and indexes, in both General orders: emoji with modifiers and joiners
+// (each UTF-16 half has a code of its own), ß and ligatures before accents and punctuation (one
+// position each), CJK, Hebrew, combining marks, tab, and the characters the lists mark ignored.
+// The keys are those the published per-character code lists give.
+TEST(CollationGeneral, EveryTextHasTheKeyOfThePublishedCodes) {
     struct Case {
         std::string text;
-        const char* named;
+        const char* key2000;
+        const char* key2010;
     };
     const Case cases[] = {
-        {"x\xF0\x9F\x98\x80", "U+1F600"},    // beyond U+FFFF
-        {"\xEF\xBF\xBE", "U+FFFE"},          // published code not observed
-        {std::string("a\0b", 3), "U+0000"},  // published as ignored, doubtful
-        {"\xC5\x93\xC3\xA9", "U+0153"},      // œ then é: ligature before an accent
-        {"\xEF\xAC\x81'", "U+FB01"},         // ﬁ then an apostrophe (unprintable)
+        {"\xF0\x9F\x98\x80", "B0 3F B6 FC 01 3F 3F 00", "B0 3F B6 FC 01 3F 3F 00"},  // 😀
+        {"a\xF0\x9F\x98\x80", "4A B0 3F B6 FC 01 02 3F 3F 00", "0E 02 B0 3F B6 FC 01 02 3F 3F 00"},
+        // 👍🏽: a skin-tone modifier is a pair of its own.
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "B0 3F B5 47 B0 3E B8 FD 01 3F 3F 3F 3F 00",
+         "B0 3F B5 47 B0 3E B8 FD 01 3F 3F 3F 3F 00"},
+        // 👨‍👩‍👧: the zero-width joiners are ignored.
+        {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",
+         "B0 3F B5 62 B0 3F B5 63 B0 3F B5 61 01 3F 3F 3F 3F 3F 3F 00",
+         "B0 3F B5 62 B0 3F B5 63 B0 3F B5 61 01 3F 3F 3F 3F 3F 3F 00"},
+        // The first and last characters beyond U+FFFF.
+        {"\xF0\x90\x80\x80", "B0 02 B4 F8 01 3F 3F 00", "B0 02 B4 F8 01 3F 3F 00"},
+        {"\xF4\x8F\xBF\xBF", "B4 01 B8 FF 01 3F 3F 00", "B4 01 B8 FF 01 3F 3F 00"},
+        {"Stra\xC3\x9F"
+         "e-1",
+         "6B 6D 69 4A 6B 6B 51 38 01 01 01 01 80 1F 06 82 00",
+         "0E 91 0E 99 0E 8A 0E 02 0E 91 0E 91 0E 21 0D 19 01 01 01 01 80 1F 06 82 00"},
+        {"M\xC3\xBCller-L\xC3\xBC",
+         "60 6F 5E 5E 51 69 5E 6F 01 02 13 02 02 02 02 02 13 01 01 01 80 1F 06 82 00",
+         "0E 51 0E 9F 0E 21 0E 48 0E 48 0E 21 0E 8A 0E 48 0E 9F 0E 21 01 01 01 01 80 1F 06 82 "
+         "00"},
+        {"\xC5\x92\xC3\xA9", "64 51 51 01 02 0E 00", "0E 7C 0E 21 0E 21 01 02 0E 00"},  // Œé
+        {"\xEF\xAC\x81'", "53 59 01 01 01 01 80 0B 06 80 00",                           // ﬁ'
+         "0E 23 0E 32 01 01 01 01 80 0B 06 80 00"},
+        {"T\xC3\xA2"
+         "ble \xC3\x9Cn\xC3\xAF"
+         "code",
+         "6D 4A 4C 5E 51 07 6F 62 59 4D 64 4F 51 01 02 12 02 02 02 02 13 02 13 00",
+         "0E 99 0E 02 0E 09 0E 48 0E 21 07 02 0E 9F 0E 21 0E 70 0E 32 0E 0A 0E 7C 0E 1A 0E 21 01 "
+         "02 12 02 02 02 02 02 02 13 00"},
+        {"\xE6\xBC\xA2\xE5\xAD\x97", "C0 B6 AC AC 01 00", "FD FF 5D CE FD FF 49 DB 01 00"},
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "79 A8 79 9F 79 99 79 A0 01 00",
+         "28 1B 28 0E 28 07 28 0F 01 00"},
+        {"e\xCC\x81", "51 01 0E 00", "0E 21 01 0E 00"},  // e and a combining acute
+        {"a\tb", "4A 08 03 4C 01 00", "0E 02 07 05 0E 09 01 00"},
+        {std::string("x\0y", 3), "75 76 01 00", "0E A6 0E A7 01 00"},
+        {"x\xEF\xBF\xBEy", "75 76 01 00", "0E A6 0E A7 01 00"},  // U+FFFE
     };
     for (const auto& c : cases) {
-        try {
-            general(c.text);
-            ADD_FAILURE() << "accepted " << c.named;
-        } catch (const JetError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
-        }
+        EXPECT_EQ(general(c.text), hex(c.key2000)) << c.text;
+        EXPECT_EQ(general2010(c.text), hex(c.key2010)) << c.text;
     }
-    // The same characters in settled places are fine.
-    EXPECT_NO_THROW(general("\xC3\xA9\xC5\x93"));  // é then œ
-    EXPECT_NO_THROW(general("c\xC5\x93ur"));       // œ among plain letters
-    EXPECT_NO_THROW(general("\xC3\x9F\xC3\xA9"));  // ß then é: seen in an Access-written key
-    EXPECT_TRUE(generalSortKnows(U'\u00E9'));
-    EXPECT_FALSE(generalSortKnows(0x1F600));
-    EXPECT_FALSE(generalSortKnows(0xD800));
+}
+
+TEST(CollationGeneral, LoneSurrogateHalvesHaveKeys) {
+    // A half without its partner, as a damaged value may hold: each unit keys on its own.
+    for (char16_t unit : {char16_t{0xD800}, char16_t{0xDC07}, char16_t{0xDC08}, char16_t{0xDFFF}}) {
+        const std::u16string text(1, unit);
+        Bytes a;
+        Bytes b;
+        appendGeneralTextKey(a, text, true);
+        appendGeneral2010TextKey(b, text, true);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(a.size(), 5u);  // two inline bytes, 01, the accent 3F, 00
+    }
+    Bytes k;
+    appendGeneralTextKey(k, u"\xDC07\xDC08", true);
+    EXPECT_EQ(k, hex("B4 FF B5 02 01 3F 3F 00"));  // the low byte of the code skips 00 and 01
 }
 
 TEST(CollationGeneral2010, KeysAccessWrote) {
@@ -140,24 +179,9 @@ TEST(CollationGeneral2010, KeysAccessWrote) {
 }
 
 TEST(CollationGeneral2010, SpellsSomeLettersAsTwo) {
-    // Ü and ü sort as "ue" here; with only plain letters after them the key is settled.
+    // Ü and ü sort as "ue" here, and count as one character where accents are placed.
     EXPECT_EQ(general2010("M\xC3\xBCller"), general2010("Mueller"));
-    EXPECT_NO_THROW(
-        general2010("\xC3\x9C"
-                    "ber"));
-    // Followed by an accent or an unprintable character, how many positions such a character
-    // takes was never observed: refused, naming both.
-    for (const char* text : {"M\xC3\xBCller-L\xC3\xBC", "\xC3\x9C\xC3\xA9", "\xC3\x86'"}) {
-        try {
-            general2010(text);
-            ADD_FAILURE() << "accepted " << text;
-        } catch (const JetError& e) {
-            EXPECT_NE(std::string(e.what()).find("General order of Access 2010"), std::string::npos)
-                << e.what();
-        }
-    }
-    EXPECT_FALSE(general2010SortKnows(0x1F600));
-    EXPECT_TRUE(general2010SortKnows(U'\u00FC'));
+    EXPECT_LT(general2010("Mueller"), general2010("Muf"));
 }
 
 TEST(CollationGeneral97, KeysAccessWrote) {
@@ -171,7 +195,7 @@ TEST(CollationGeneral97, KeysAccessWrote) {
 }
 
 TEST(CollationGeneral97, RefusesKeysNotKnown) {
-    EXPECT_THROW(general97("a\x1A"), JetError);             // Ctrl-Z: never observed
+    EXPECT_EQ(general97("a\x1A"), hex("60 10 00"));         // Ctrl-Z: a control code
     EXPECT_THROW(general97("\xC3\x86\xC3\xA9"), JetError);  // Æ before é
     EXPECT_NO_THROW(general97("\xC3\xA9\xC3\x86"));         // é before Æ
     EXPECT_NO_THROW(general97("\xC3\x86sop"));              // Æ without accents

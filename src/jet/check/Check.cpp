@@ -59,8 +59,12 @@ class Checker {
                 problem(std::string(err.what()));
             }
         }
-        for (auto& text : checkRelationships(db_, &keyBudget_)) {
+        RelationshipCheckResult relationships = checkRelationships(db_, &keyBudget_);
+        for (auto& text : relationships.problems) {
             problem(std::move(text));
+        }
+        for (auto& text : relationships.notes) {
+            note(std::move(text));
         }
         return std::move(report_);
     }

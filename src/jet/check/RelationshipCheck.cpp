@@ -32,7 +32,7 @@ class RelationshipChecker {
         }
     }
 
-    std::vector<std::string> run() {
+    RelationshipCheckResult run() {
         for (const auto& [page, entry] : byPage_) {
             checkIndexes(*entry);
         }
@@ -40,7 +40,7 @@ class RelationshipChecker {
         try {
             relationships = readRelationships(db_);
         } catch (const JetError& e) {
-            problems_.push_back(std::string("MSysRelationships: ") + e.what());
+            result_.problems.push_back(std::string("MSysRelationships: ") + e.what());
         }
         for (const auto& r : relationships) {
             try {
@@ -48,10 +48,10 @@ class RelationshipChecker {
             } catch (const ScratchFileError&) {
                 throw;  // where the check works, not the file, failed
             } catch (const JetError& e) {
-                problems_.push_back("relationship '" + r.name + "': " + e.what());
+                result_.problems.push_back("relationship '" + r.name + "': " + e.what());
             }
         }
-        return std::move(problems_);
+        return std::move(result_);
     }
 
   private:
@@ -83,23 +83,25 @@ class RelationshipChecker {
                 "table '" + t->name + "', relationship index '" + ix.name + "'";
             const TableDef* other = def(ix.relatedTablePage);
             if (!other) {
-                problems_.push_back(what + " names table page " +
-                                    std::to_string(ix.relatedTablePage) + ", which holds no table");
+                result_.problems.push_back(what + " names table page " +
+                                           std::to_string(ix.relatedTablePage) +
+                                           ", which holds no table");
                 continue;
             }
             auto partner = std::find_if(
                 other->indexes.begin(), other->indexes.end(),
                 [&](const IndexDef& o) { return int64_t(o.number) == ix.relatedIndex; });
             if (partner == other->indexes.end()) {
-                problems_.push_back(what + " names index " + std::to_string(ix.relatedIndex) +
-                                    " of table '" + other->name + "', which it lacks");
+                result_.problems.push_back(what + " names index " +
+                                           std::to_string(ix.relatedIndex) + " of table '" +
+                                           other->name + "', which it lacks");
             } else if (partner->relationshipSide + ix.relationshipSide != 3 ||
                        partner->relatedTablePage != t->tdefPage ||
                        partner->relatedIndex != int64_t(ix.number) ||
                        partner->cascadeUpdate != ix.cascadeUpdate ||
                        partner->cascadeDelete != ix.cascadeDelete) {
-                problems_.push_back(what + " and index '" + partner->name + "' of table '" +
-                                    other->name + "' do not describe one relationship");
+                result_.problems.push_back(what + " and index '" + partner->name + "' of table '" +
+                                           other->name + "' do not describe one relationship");
             }
         }
     }
@@ -160,18 +162,33 @@ class RelationshipChecker {
         if (index == own.indexes.end()) {
             throw JetError("it is enforced, but table '" + own.name + "' has no index for it");
         }
-        uint64_t orphans = countOrphans(own, ownColumns, theirs, theirColumns);
-        if (orphans > 0) {
-            throw JetError("it is enforced, yet " + std::to_string(orphans) + " rows of table '" +
-                           own.name + "' name no row of table '" + theirs.name + "'");
+        const Orphans found = countOrphans(own, ownColumns, theirs, theirColumns);
+        if (found.unkeyed > 0) {
+            result_.notes.push_back("relationship '" + r.name +
+                                    "': " + std::to_string(found.unkeyed) + " rows of table '" +
+                                    own.name + "' were not compared with table '" + theirs.name +
+                                    "', their keys not being known (" + found.why + ")");
+        }
+        if (found.orphans > 0) {
+            throw JetError("it is enforced, yet " + std::to_string(found.orphans) +
+                           " rows of table '" + own.name + "' name no row of table '" +
+                           theirs.name + "'");
         }
     }
 
+    struct Orphans {
+        uint64_t orphans = 0;
+        uint64_t unkeyed = 0;  // rows of the foreign side whose key is not known
+        std::string why;       // the first such key's reason
+    };
+
     // Rows of `own` whose key (as Jet compares keys: text without regard to case) no row of
-    // `theirs` has; a row whose columns are all null names nothing.
-    uint64_t countOrphans(const TableDef& own, const std::vector<const ColumnDef*>& ownColumns,
-                          const TableDef& theirs,
-                          const std::vector<const ColumnDef*>& theirColumns) {
+    // `theirs` has; a row whose columns are all null names nothing. A row whose key is not known
+    // is left out on either side: its partner, equal but for letter case, holds the same text
+    // that has no key, so no row with a known key can name it.
+    Orphans countOrphans(const TableDef& own, const std::vector<const ColumnDef*>& ownColumns,
+                         const TableDef& theirs,
+                         const std::vector<const ColumnDef*>& theirColumns) {
         const TextSortOrder order = db_.format().textSortOrder;
         auto positions = [](const TableDef& t, const std::vector<const ColumnDef*>& cols) {
             std::vector<size_t> at;
@@ -189,15 +206,25 @@ class RelationshipChecker {
             }
             keyColumns.push_back(KeyColumn{c->type, true, c->name, own});
         }
+        Orphans found;
         auto keyOf = [&](const std::vector<Value>& row, const std::vector<size_t>& at,
-                         bool& allNull) {
+                         bool& allNull) -> std::optional<Bytes> {
             std::vector<Value> values;
             allNull = true;
             for (size_t i : at) {
                 values.push_back(row.at(i));
                 allNull = allNull && std::holds_alternative<Null>(row.at(i));
             }
-            return makeIndexKey(keyColumns, values, order);
+            try {
+                return makeIndexKey(keyColumns, values, order);
+            } catch (const ScratchFileError&) {
+                throw;
+            } catch (const JetError& e) {
+                if (found.why.empty()) {
+                    found.why = e.message();
+                }
+                return std::nullopt;
+            }
         };
         // Both sides' keys in order, within the budget; then each named key is looked for among
         // the present ones in one pass.
@@ -210,17 +237,23 @@ class RelationshipChecker {
         RowCursor referenced = db_.rows(theirs);
         while (referenced.next(row)) {
             settle();
-            present.add(keyOf(row, theirAt, allNull), IndexRowRef{}, false);
+            if (std::optional<Bytes> k = keyOf(row, theirAt, allNull)) {
+                present.add(*k, IndexRowRef{}, false);
+            }
         }
         RowCursor rows = db_.rows(own);
         while (rows.next(row)) {
-            Bytes k = keyOf(row, ownAt, allNull);
-            if (!allNull) {
-                settle();
-                named.add(k, IndexRowRef{}, false);
+            std::optional<Bytes> k = keyOf(row, ownAt, allNull);
+            if (allNull) {
+                continue;
             }
+            if (!k) {
+                ++found.unkeyed;
+                continue;
+            }
+            settle();
+            named.add(*k, IndexRowRef{}, false);
         }
-        uint64_t orphans = 0;
         SortedKeys have = present.sorted();
         SortedKeys want = named.sorted();
         bool more = have.next();
@@ -229,10 +262,10 @@ class RelationshipChecker {
                 more = have.next();
             }
             if (!more || !std::ranges::equal(have.key(), want.key())) {
-                ++orphans;
+                ++found.orphans;
             }
         }
-        return orphans;
+        return found;
     }
 
     void settle() {
@@ -245,12 +278,12 @@ class RelationshipChecker {
     KeyMemoryBudget* budget_;
     std::map<uint32_t, const CatalogEntry*> byPage_;
     std::map<uint32_t, TableDef> defs_;
-    std::vector<std::string> problems_;
+    RelationshipCheckResult result_;
 };
 
 }  // namespace
 
-std::vector<std::string> checkRelationships(const Database& db, KeyMemoryBudget* budget) {
+RelationshipCheckResult checkRelationships(const Database& db, KeyMemoryBudget* budget) {
     return RelationshipChecker(db, budget).run();
 }
 

@@ -13,8 +13,13 @@
 
 namespace velunder::jet {
 
-// The problems found, each naming relationship or table; empty when all is well. With a budget,
-// the keys compared beyond it go through sorted runs on disk.
-std::vector<std::string> checkRelationships(const Database& db, KeyMemoryBudget* budget = nullptr);
+struct RelationshipCheckResult {
+    std::vector<std::string> problems;  // each naming relationship or table; empty when all is well
+    // Rows whose keys are not known (a few Access 97 texts), so not compared with the other table.
+    std::vector<std::string> notes;
+};
+
+// With a budget, the keys compared beyond it go through sorted runs on disk.
+RelationshipCheckResult checkRelationships(const Database& db, KeyMemoryBudget* budget = nullptr);
 
 }  // namespace velunder::jet

@@ -33,7 +33,7 @@ inline constexpr uint8_t kKeyDescendingNull = 0xFF;
 // Appends one column's part of a key. Text is UTF-8; in Access 97 order it is first brought to
 // code page 1252 (a character that page lacks is refused). Booleans are never null (a null reads
 // as No). Throws JetError naming the column when the value does not fit the column type, or when
-// a text holds a character whose key is not known.
+// an Access 97 text holds one of the few byte sequences whose key is not known.
 void appendKeyColumn(Bytes& key, const KeyColumn& column, const Value& value, TextSortOrder order);
 
 // The whole key of one row: the columns' parts in index order. `values` follow `columns`.

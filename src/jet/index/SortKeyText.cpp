@@ -12,8 +12,7 @@ namespace velunder::jet {
 namespace {
 
 // Decodes one UTF-8 sequence at `i`, advancing it. Throws on malformed input. Surrogate code
-// points pass: the reader writes a lone UCS-2 half in this shape, and the collation then names it
-// as the character it cannot key.
+// points pass: the reader writes a lone UCS-2 half in this shape, and it has a key of its own.
 char32_t nextCodePoint(std::string_view s, size_t& i) {
     char32_t cp = 0;
     switch (decodeUtf8(s, i, cp)) {

@@ -21,25 +21,18 @@ namespace velunder::jet {
 // Characters of an indexed text value that take part in its key.
 inline constexpr size_t kMaxIndexedTextChars = 255;
 
-// Appends the General (Access 2000) key of `text`. Throws JetError naming the character
-// (U+XXXX) when the text holds one whose key is not known with confidence: surrogates (and so
-// every character beyond U+FFFF), U+0000, U+FFFE, and a ligature such as Œ, Ĳ or ﬁ followed by
-// an accented or unprintable character.
+// Appends the General (Access 2000) key of `text`. Every UTF-16 unit has a code, the halves
+// of a surrogate pair (emoji and the rest beyond U+FFFF) included, so every text has a key.
 void appendGeneralTextKey(Bytes& out, std::u16string_view text, bool ascending);
 
-// True when appendGeneralTextKey accepts this code point.
-bool generalSortKnows(char32_t codePoint);
-
-// Appends the General (Access 2010) key of `text`. Refuses the same kinds of character as
-// appendGeneralTextKey; its ligatures and digraphs include Ü and ü, which this order spells "ue".
+// Appends the General (Access 2010) key of `text`; the same assembly with other codes. Ligatures
+// and digraphs, Ü and ü among them ("ue"), count as one character wherever accents are placed.
 void appendGeneral2010TextKey(Bytes& out, std::u16string_view text, bool ascending);
 
-// True when appendGeneral2010TextKey accepts this code point.
-bool general2010SortKnows(char32_t codePoint);
-
 // Appends the General 97 (Access 97) key of `text`, given as code-page bytes as stored in the
-// row. Throws JetError naming the character for the few keys not known with confidence: Ctrl-Z,
-// and the ligatures Æ æ Œ œ followed by an accented letter.
+// row. Throws JetError naming the character for the one kind of key not known with confidence:
+// the ligatures Æ æ Œ œ followed by an accented letter, where the published codes and Access's
+// own keys part for the like ß.
 void appendGeneral97TextKey(Bytes& out, std::span<const uint8_t> text, bool ascending);
 
 }  // namespace velunder::jet

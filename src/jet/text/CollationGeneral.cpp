@@ -8,12 +8,9 @@
 //  - a trailer recording each unprintable character with its position.
 // The parts are separated by 0x01 bytes; a descending key is the inverted ascending one.
 
-#include <fmt/format.h>
-
 #include <cstdint>
 #include <cstring>
 
-#include "jet/format/JetError.h"
 #include "jet/text/Collation.h"
 #include "jet/text/CollationTable.h"
 
@@ -31,19 +28,6 @@ constexpr uint8_t kKanaFlagDefault = 3;
 constexpr uint8_t kKanaByteStart = 0x80;
 constexpr uint8_t kKanaSuffix[] = {0xFF, 0x02, 0x80, 0xFF, 0x80};
 constexpr uint8_t kKanaBeforeUnprintable = 0xFF;
-
-std::string describeUnit(std::u16string_view text, size_t i) {
-    const char16_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-        const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        return fmt::format("U+{:04X}", static_cast<uint32_t>(cp));
-    }
-    if (i > 0 && c >= 0xDC00 && c <= 0xDFFF && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF) {
-        return describeUnit(text, i - 1);
-    }
-    return fmt::format("U+{:04X}", static_cast<uint32_t>(c));
-}
 
 // The accent part, with the bookkeeping the unprintable positions depend on.
 struct AccentCodes {
@@ -109,12 +93,7 @@ void appendKanaFlags(Bytes& out, Bytes flags) {
     out.insert(out.end(), std::begin(kKanaSuffix), std::end(kKanaSuffix));
 }
 
-bool knows(const CharCode* table, char32_t cp) {
-    return cp <= 0xFFFF && table[cp].cls != CharClass::Unknown;
-}
-
-void appendTextKey(Bytes& out, std::u16string_view text, bool ascending, const CharCode* table,
-                   const char* orderName) {
+void appendTextKey(Bytes& out, std::u16string_view text, bool ascending, const CharCode* table) {
     if (text.size() > kMaxIndexedTextChars) {
         text = text.substr(0, kMaxIndexedTextChars);
     }
@@ -128,12 +107,13 @@ void appendTextKey(Bytes& out, std::u16string_view text, bool ascending, const C
     bool haveUnprintable = false;
     Bytes kana;
     bool haveKana = false;
-    size_t charPos = 0;             // counts only characters with an inline code
-    size_t expansionAt = SIZE_MAX;  // first ligature seen, see below
+    // Counts the characters with an inline code, one each: a ligature such as ß or Œ, whose code
+    // spells two letters, and each half of a surrogate pair count once.
+    size_t charPos = 0;
 
     for (size_t i = 0; i < text.size(); ++i) {
         const CharCode* at = &table[text[i]];
-        if (at->cls == CharClass::Simple && !at->expansion) {
+        if (at->cls == CharClass::Simple) {
             // Most characters: the inline code and nothing else to record. A stretch of them is
             // gathered on the stack, each code copied whole (eight bytes, of which its length
             // count), and goes to the key in one piece.
@@ -147,37 +127,13 @@ void appendTextKey(Bytes& out, std::u16string_view text, bool ascending, const C
                     break;
                 }
                 at = &table[text[i]];
-            } while (at->cls == CharClass::Simple && !at->expansion);
+            } while (at->cls == CharClass::Simple);
             out.insert(out.end(), simple, simple + used);
             if (i == text.size()) {
                 break;
             }
         }
         const CharCode& code = *at;
-        if (code.cls == CharClass::Unknown) {
-            out.resize(start);
-            throw JetError(fmt::format(
-                "character {} has no known sort key in the General order of {}; it cannot be "
-                "placed in a text index",
-                describeUnit(text, i), orderName));
-        }
-        // Positions of accent and unprintable codes count characters. After a ligature (one
-        // character spelling several letters) nobody has observed whether Access counts it once
-        // or per letter, so such a key is not known.
-        const bool positional =
-            code.cls == CharClass::International || code.cls == CharClass::InternationalExt ||
-            code.cls == CharClass::UnprintableExt || code.cls == CharClass::Unprintable;
-        if (positional && expansionAt != SIZE_MAX &&
-            (code.extraLen > 0 || code.cls == CharClass::Unprintable)) {
-            out.resize(start);
-            throw JetError(fmt::format(
-                "character {} followed by the accented or unprintable character {} has no known "
-                "sort key in the General order of {}; it cannot be placed in a text index",
-                describeUnit(text, expansionAt), describeUnit(text, i), orderName));
-        }
-        if (code.expansion && expansionAt == SIZE_MAX) {
-            expansionAt = i;
-        }
         const size_t pos = charPos;
         if (code.cls != CharClass::Unprintable && code.inlineLen > 0) {
             for (unsigned k = 0; k < code.inlineLen; ++k) {
@@ -244,20 +200,12 @@ void appendTextKey(Bytes& out, std::u16string_view text, bool ascending, const C
 
 }  // namespace
 
-bool generalSortKnows(char32_t cp) {
-    return knows(collation::generalTable(), cp);
-}
-
-bool general2010SortKnows(char32_t cp) {
-    return knows(collation::general2010Table(), cp);
-}
-
 void appendGeneralTextKey(Bytes& out, std::u16string_view text, bool ascending) {
-    appendTextKey(out, text, ascending, collation::generalTable(), "Access 2000");
+    appendTextKey(out, text, ascending, collation::generalTable());
 }
 
 void appendGeneral2010TextKey(Bytes& out, std::u16string_view text, bool ascending) {
-    appendTextKey(out, text, ascending, collation::general2010Table(), "Access 2010");
+    appendTextKey(out, text, ascending, collation::general2010Table());
 }
 
 }  // namespace velunder::jet

@@ -31,12 +31,6 @@ bool isUnsettledLigature(uint8_t b) {
     return b == 0xC6 || b == 0xE6 || b == 0x8C || b == 0x9C;
 }
 
-// Ctrl-Z is the one byte no Access-written key in the sample files shows (TAB has a code of its
-// own, so the control characters are not all alike).
-bool isUnobserved(uint8_t b) {
-    return b == 0x1A;
-}
-
 // NUL sorts like the other control characters (Northwind's MSysModules2 row "Lock" + NUL), not
 // as an ignored character.
 constexpr uint8_t kNul = 0x00;
@@ -88,10 +82,6 @@ void appendGeneral97TextKey(Bytes& out, std::span<const uint8_t> text, bool asce
     const auto* table = collation::general97Table();
     for (uint8_t b : text) {
         const auto& code = table[b];
-        if (isUnobserved(b)) {
-            out.resize(start);
-            refuse(b, "");
-        }
         if (b == kNul) {
             out.push_back(kControlCode);
             continue;

@@ -18,7 +18,7 @@ enum class CharClass : uint8_t {
     UnprintableExt = 4,    // modifies the previous accent code
     InternationalExt = 5,  // inline, optional accent code and a kana flag
     Significant = 6,       // Access 97: a base letter that other letters carry accents over
-    Unknown = 7,           // no code we trust: refused
+    Unknown = 7,           // an entry no table filled
 };
 
 struct CharCode {
@@ -26,15 +26,13 @@ struct CharCode {
     uint8_t inlineLen = 0;  // for Unprintable: the length of its trailer code
     uint8_t extraLen = 0;   // for UnprintableExt: 1, the modifier
     uint8_t kanaFlag = 0;   // InternationalExt: 2 or 3
-    // A ligature or digraph (Œ, Ĳ, ǆ, ﬁ...) whose inline code spells two or more letters: how
-    // many accent positions it takes is not known (for Æ Þ ß æ þ it is: one).
-    bool expansion = false;
     // The Access 2010 order spells a letter in two bytes, so a ligature takes up to eight.
     std::array<uint8_t, 8> inlineBytes{};
     std::array<uint8_t, 3> extraBytes{};
 };
 
-// Access 2000 General (collation 1033, version 0): 65,536 codes, by UTF-16 code unit.
+// Access 2000 General (collation 1033, version 0): 65,536 codes, by UTF-16 code unit, the
+// surrogate halves included (each sorts on its own, as an accented letter).
 const CharCode* generalTable();
 inline const CharCode& generalCode(char16_t unit) {
     return generalTable()[unit];

@@ -342,9 +342,14 @@ class DatabaseWriter::Impl {
         }
         // The name must have a catalogue key and, in Access 97 files, code-page characters.
         std::vector<Value> keyValues{int32_t(kTablesContainerId), design.name};
-        makeIndexKey(std::array<KeyColumn, 2>{KeyColumn{ColumnType::Long, true, "ParentId", {}},
-                                              KeyColumn{ColumnType::Text, true, "Name", {}}},
-                     keyValues, format_.textSortOrder);
+        try {
+            makeIndexKey(std::array<KeyColumn, 2>{KeyColumn{ColumnType::Long, true, "ParentId", {}},
+                                                  KeyColumn{ColumnType::Text, true, "Name", {}}},
+                         keyValues, format_.textSortOrder);
+        } catch (const JetError& e) {
+            throw JetError("table name '" + design.name +
+                           "' cannot be entered in the catalogue: " + e.message());
+        }
         if (!format_.has.unicodeText) {
             std::vector<uint8_t> scratch;
             utf8ToCp1252(design.name, scratch, "table name '" + design.name + "'");

@@ -98,8 +98,12 @@ void RelationshipSet::add(const RelationshipDesign& request, TableAppender& tabl
         utf8ToCp1252(request.name, scratch, where);
     }
     // Its catalogue row needs a key of its name, as a table's does.
-    makeIndexKey(std::array<KeyColumn, 1>{KeyColumn{ColumnType::Text, true, "Name", {}}},
-                 std::array<Value, 1>{Value(request.name)}, format_.textSortOrder);
+    try {
+        makeIndexKey(std::array<KeyColumn, 1>{KeyColumn{ColumnType::Text, true, "Name", {}}},
+                     std::array<Value, 1>{Value(request.name)}, format_.textSortOrder);
+    } catch (const JetError& e) {
+        throw JetError(where + ": its name cannot be entered in the catalogue: " + e.message());
+    }
     for (const auto& p : planned_) {
         if (lowered(p.request.name) == lowered(request.name)) {
             throw JetError(where + ": the database already has a relationship of that name");
