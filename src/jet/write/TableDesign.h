@@ -71,13 +71,13 @@ struct IndexDesign {
 
 struct TableDesign {
     std::string name;
-    // MSysObjects.Flags of the table: 0 for a user table; the hidden tables that hold complex
-    // columns' values, and the templates of their kinds, carry Access's system bits.
-    int32_t objectFlags = 0;
     std::vector<ColumnDesign> columns;
     // Logical indexes; those over the same columns in the same order with the same flags share
     // one real index, as in Access.
     std::vector<IndexDesign> indexes;
+    // MSysObjects.Flags of the table: 0 for a user table; the hidden tables that hold complex
+    // columns' values, and the templates of their kinds, carry Access's system bits.
+    int32_t objectFlags = 0;
 };
 
 // A relationship between two tables of the new database: `columns` of `table` (the foreign-key
