@@ -24,9 +24,12 @@ void checkColumn(const std::string& table, const ColumnDesign& c, const Format& 
     if (c.type == ColumnType::BigInt && !format.has.largeNumberType) {
         throw JetError(where + ": " + format.productName + " files have no Large Number type");
     }
-    // Complex columns need their hidden tables and Date/Time Extended its own value text; this
-    // writer makes neither.
-    if (c.type == ColumnType::Complex || c.type == ColumnType::DateTimeExt) {
+    if (c.type == ColumnType::DateTimeExt && !format.has.extendedDateType) {
+        throw JetError(where + ": " + format.productName +
+                       " files have no Date/Time Extended type");
+    }
+    // Complex columns need their hidden tables; this writer does not make them.
+    if (c.type == ColumnType::Complex) {
         throw JetError(where + ": " + columnTypeName(c.type) + " columns cannot be written");
     }
     if (c.fixedLength && c.type != ColumnType::Text) {
