@@ -88,7 +88,8 @@ bool TDataModAcMySql::BuildAccessTable(const std::string& tableName) {
                     case TMySqlType::Date:
                     case TMySqlType::Timestamp:
                     case TMySqlType::Time:
-                        AddDateColumn(table, fieldName, defaultText, nullable, column);
+                        addTimeColumn(table, tableName, fieldName, typeText, defaultText, nullable,
+                                      column);
                         break;
                     case TMySqlType::Char:
                     case TMySqlType::Varchar:

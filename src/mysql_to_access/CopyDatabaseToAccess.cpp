@@ -51,12 +51,15 @@ void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool
     ADOConnection1->OnInfoMessage = remark;
 
     bool allBuilt = true;
+    extendedTimes_.clear();
+    coarseTimes_.clear();
     for (const auto& name : tables) {
         if (!BuildAccessTable(name)) {
             allBuilt = false;
             break;
         }
     }
+    reportTimeColumns();
     if (allBuilt && CopyRelationships) {
         buildAccessRelationships(databaseName, tables);
     }
