@@ -106,6 +106,20 @@ void TDataModAcSqlAbstract::AddVarBinaryColumn(const TablePtr& table, const std:
     appendColumn(table, column);
 }
 
+void TDataModAcSqlAbstract::AddExtendedDateColumn(const TablePtr& table,
+                                                  const std::string& columnName,
+                                                  const std::string& defaultText, bool nullable,
+                                                  ColumnPtr& column) {
+    newColumn(table, columnName, adDBTimeStamp, column);
+    column->SetNumericScale(7);  // digits of a second it keeps: the provider's Date/Time Extended
+    Properties& p = column->GetProperties();
+    p.Item("NullAble").SetValue(nullable);
+    if (!nullable && parseExtendedDateTime(defaultText)) {
+        p.Item("Default").SetValue("#" + defaultText + "#");  // a date literal, all its digits
+    }
+    appendColumn(table, column);
+}
+
 void TDataModAcSqlAbstract::AddDateColumn(const TablePtr& table, const std::string& columnName,
                                           const std::string& defaultText, bool nullable,
                                           ColumnPtr& column) {

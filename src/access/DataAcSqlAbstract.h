@@ -112,6 +112,10 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
                             std::int32_t size, bool nullable, adox::ColumnPtr& column);
     void AddDateColumn(const adox::TablePtr& table, const std::string& columnName,
                        const std::string& defaultText, bool nullable, adox::ColumnPtr& column);
+    // Date/Time Extended (Access 2016 files and later): a date and time exact to 100 ns.
+    void AddExtendedDateColumn(const adox::TablePtr& table, const std::string& columnName,
+                               const std::string& defaultText, bool nullable,
+                               adox::ColumnPtr& column);
     void AddFloatColumn(const adox::TablePtr& table, const std::string& columnName,
                         std::int32_t adoType, const std::string& defaultText, bool nullable,
                         std::int32_t precision, adox::ColumnPtr& column);

@@ -246,9 +246,22 @@ jet::Value toJetValue(const Variant& v, const FieldTarget& t) {
         }
         case ColumnType::BigInt:
             return static_cast<int64_t>(wholeNumber(v, t, INT64_MIN, INT64_MAX));
+        case ColumnType::DateTimeExt: {
+            std::optional<ExtendedDateTime> e;
+            if (v.isText()) {
+                e = parseExtendedDateTime(v.get<std::string>());
+            } else if (v.holds<DateValue>()) {
+                if (auto c = fromOleDate(v.get<DateValue>().days)) {
+                    e = extendedOf(*c);
+                }
+            }
+            if (!e) {
+                refuse(v, t, "it is not a date/time of the years 1 to 9999");
+            }
+            return jet::DateTimeExt{e->days, e->secondOfDay, e->ticks, 7};
+        }
         case ColumnType::Complex:
-        case ColumnType::DateTimeExt:
-            break;  // Access 2007 and later types the files written here do not hold
+            break;  // the files written here hold no attachment or multi-value columns
     }
     refuse(v, t, "the column type is not supported");
 }

@@ -64,10 +64,15 @@ ColumnType jetType(const Column& c, int engineType) {
             return ColumnType::Double;
         case adCurrency:
             return ColumnType::Currency;
+        case adDBTimeStamp:
+            // A time stamp with digits of a second is Date/Time Extended where the file has it.
+            if (c.NumericScale() > 0 && engineType >= kEngineAccess2016) {
+                return ColumnType::DateTimeExt;
+            }
+            return ColumnType::DateTime;
         case adDate:
         case adDBDate:
         case adDBTime:
-        case adDBTimeStamp:
             return ColumnType::DateTime;
         case adDecimal:
         case adNumeric:

@@ -137,6 +137,92 @@ std::string formatExtendedDateTime(int64_t days, uint32_t secondOfDay, uint32_t 
     return buf;
 }
 
+namespace {
+
+// Digits at `pos`, `len` of them, as a number; nothing when one is not a digit or the text ends.
+std::optional<int64_t> digitsAt(std::string_view text, size_t pos, size_t len) {
+    if (pos + len > text.size()) {
+        return std::nullopt;
+    }
+    int64_t v = 0;
+    for (size_t i = pos; i < pos + len; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return std::nullopt;
+        }
+        v = v * 10 + (text[i] - '0');
+    }
+    return v;
+}
+
+}  // namespace
+
+std::optional<ExtendedDateTime> extendedOf(const CivilDateTime& c) {
+    if (c.year < 1 || c.year > 9999 || c.month < 1 || c.month > 12 || c.day < 1 ||
+        c.day > daysInMonth(c.year, c.month) || c.hour < 0 || c.hour > 23 || c.minute < 0 ||
+        c.minute > 59 || c.second < 0 || c.second > 59 || c.microsecond < 0 ||
+        c.microsecond > 999999) {
+        return std::nullopt;
+    }
+    ExtendedDateTime e;
+    e.days = daysFromCivil(c.year, static_cast<unsigned>(c.month), static_cast<unsigned>(c.day)) -
+             daysFromCivil(1, 1, 1);
+    e.secondOfDay = static_cast<uint32_t>((c.hour * 60 + c.minute) * 60 + c.second);
+    e.ticks = static_cast<uint32_t>(c.microsecond) * 10;
+    return e;
+}
+
+std::optional<ExtendedDateTime> parseExtendedDateTime(std::string_view text) {
+    CivilDateTime c;
+    size_t timeAt = 0;
+    if (text.size() >= 3 && text[2] == ':') {
+        timeAt = 0;  // a time alone, on day 0 of OLE dates
+    } else {
+        auto y = digitsAt(text, 0, 4), m = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
+        if (!y || !m || !d || text[4] != '-' || text[7] != '-') {
+            return std::nullopt;
+        }
+        c.year = static_cast<int>(*y);
+        c.month = static_cast<int>(*m);
+        c.day = static_cast<int>(*d);
+        if (text.size() == 10) {
+            return extendedOf(c);
+        }
+        if (text[10] != ' ') {
+            return std::nullopt;
+        }
+        timeAt = 11;
+    }
+    auto h = digitsAt(text, timeAt, 2), mi = digitsAt(text, timeAt + 3, 2),
+         s = digitsAt(text, timeAt + 6, 2);
+    if (!h || !mi || !s || text[timeAt + 2] != ':' || text[timeAt + 5] != ':') {
+        return std::nullopt;
+    }
+    c.hour = static_cast<int>(*h);
+    c.minute = static_cast<int>(*mi);
+    c.second = static_cast<int>(*s);
+    uint32_t ticks = 0;
+    const size_t fractionAt = timeAt + 8;
+    if (text.size() != fractionAt) {
+        const size_t digits = text.size() - fractionAt - 1;
+        if (text[fractionAt] != '.' || digits < 1 || digits > 7) {
+            return std::nullopt;
+        }
+        auto f = digitsAt(text, fractionAt + 1, digits);
+        if (!f) {
+            return std::nullopt;
+        }
+        ticks = static_cast<uint32_t>(*f);
+        for (size_t i = digits; i < 7; ++i) {
+            ticks *= 10;
+        }
+    }
+    auto e = extendedOf(c);
+    if (e) {
+        e->ticks = ticks;
+    }
+    return e;
+}
+
 std::optional<CivilDateTime> parseDateTime(std::string_view text) {
     auto number = [&](size_t pos, size_t len, int& out) {
         if (pos + len > text.size())

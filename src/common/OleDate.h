@@ -39,6 +39,22 @@ std::string formatDateTime(const CivilDateTime& c);
 // (0..9,999,999), all seven fraction digits kept.
 std::string formatExtendedDateTime(int64_t days, uint32_t secondOfDay, uint32_t ticks);
 
+// A Date/Time Extended value in those three parts.
+struct ExtendedDateTime {
+    int64_t days = 0;          // from 0001-01-01
+    uint32_t secondOfDay = 0;  // 0..86399
+    uint32_t ticks = 0;        // 100-nanosecond units, 0..9,999,999
+    bool operator==(const ExtendedDateTime&) const = default;
+};
+
+// Reads "YYYY-MM-DD HH:MM:SS[.f]" with up to seven fraction digits, "YYYY-MM-DD" or
+// "HH:MM:SS[.f]" (a time alone lies on 1899-12-30, as in Date/Time columns), years 0001 to 9999.
+// Nothing for any other text or an impossible date; never rounds.
+std::optional<ExtendedDateTime> parseExtendedDateTime(std::string_view text);
+
+// The Date/Time Extended value of a civil date/time (years 1..9999), exact to the microsecond.
+std::optional<ExtendedDateTime> extendedOf(const CivilDateTime& c);
+
 // Reads "YYYY-MM-DD HH:MM:SS[.ffffff]", "YYYY-MM-DD" or "HH:MM:SS[.ffffff]" (a time alone lies on
 // 1899-12-30, day 0). Nothing for any other text or an impossible date such as 2001-02-30 or a
 // zero date.

@@ -72,6 +72,17 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
                                                       std::vector<std::string>& notes);
 
   private:
+    // MySQL to Access: a datetime, timestamp or time field as a column (mysql_to_access/
+    // TimeColumns.cpp); digits of a second make it Date/Time Extended in Access 2016 files and
+    // are noted where the file cannot keep them. The notes of one conversion, said once at the
+    // end of its tables.
+    void addTimeColumn(const adox::TablePtr& table, const std::string& tableName,
+                       const std::string& fieldName, const std::string& typeText,
+                       const std::string& defaultText, bool nullable, adox::ColumnPtr& column);
+    void reportTimeColumns();
+    std::vector<std::string> extendedTimes_;  // "table.column" made Date/Time Extended
+    std::vector<std::string> coarseTimes_;    // "table.column" whose digits of a second are lost
+
     bool exportAccess(const std::string& newDatabaseName, const std::string& tableType,
                       bool structureOnly);
     void copyDatabaseToAccess(const std::string& databaseName, bool structureOnly);

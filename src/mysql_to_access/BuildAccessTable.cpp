@@ -93,7 +93,13 @@ bool TDataModAcMySql::BuildAccessTable(const std::string& tableName) {
                 related != relatedTypes_.end()) {
                 plan.adoType = related->second;  // the type of the key it names
             }
-            addPlannedColumn(table, fieldName, plan, nullable, column);
+            if (plan.builder == ColumnPlan::Builder::Date) {
+                // Digits of a second decide between Date/Time and Date/Time Extended.
+                addTimeColumn(table, tableName, fieldName, desc.typeText, plan.defaultText,
+                              nullable, column);
+            } else {
+                addPlannedColumn(table, fieldName, plan, nullable, column);
+            }
             QryRead.next();
         }
     } catch (const std::exception& e) {

@@ -91,12 +91,15 @@ void TDataModAcMySql::copyDatabaseToAccess(const std::string& databaseName, bool
     const std::string widened =
         CopyRelationships ? planRelatedTypes(databaseName, tables) : std::string();
     bool allBuilt = true;
+    extendedTimes_.clear();
+    coarseTimes_.clear();
     for (const auto& name : tables) {
         if (!BuildAccessTable(name)) {
             allBuilt = false;
             break;
         }
     }
+    reportTimeColumns();
     if (allBuilt && CopyRelationships) {
         if (!widened.empty()) {
             notice(widened);

@@ -62,6 +62,11 @@ Variant serverValue(const mysql::Field& field) {
         case MYSQL_TYPE_DATETIME:
         case MYSQL_TYPE_TIMESTAMP:
         case MYSQL_TYPE_TIME:
+            // Digits of a second go on as the server's text: a Date/Time Extended column keeps
+            // them exactly, which a double would not.
+            if (def.decimals > 0 && def.decimals <= 6) {
+                return Variant(std::string(raw));
+            }
             return dateTime(raw);
         default:
             break;

@@ -9,7 +9,8 @@ namespace velunder::verify {
 namespace {
 
 void addRow(SideDigest& d, const std::vector<jet::Value>& row,
-            const std::vector<std::size_t>& columns, std::string& text) {
+            const std::vector<std::size_t>& columns, const std::vector<ValueClass>& classes,
+            std::string& text) {
     ++d.rows;
     for (std::size_t k = 0; k < columns.size(); ++k) {
         // A row stored before a column was added has no value for it: NULL.
@@ -17,7 +18,7 @@ void addRow(SideDigest& d, const std::vector<jet::Value>& row,
             continue;
         }
         text.clear();
-        if (appendCanonical(text, row[columns[k]])) {
+        if (appendCanonical(text, row[columns[k]], classes[k])) {
             d.columns[k].add(text);
         }
     }
@@ -26,7 +27,8 @@ void addRow(SideDigest& d, const std::vector<jet::Value>& row,
 }  // namespace
 
 SideDigest digestChildTable(const jet::Database& db, const adox::ChildTable& child,
-                            const std::vector<std::size_t>& columns) {
+                            const std::vector<std::size_t>& columns,
+                            const std::vector<ValueClass>& classes) {
     SideDigest d;
     d.columns.resize(columns.size());
     const jet::TableDef owner = db.tableDef(child.owner);
@@ -34,20 +36,21 @@ SideDigest digestChildTable(const jet::Database& db, const adox::ChildTable& chi
         jet::readComplexValues(db, owner, owner.columns[child.column]);
     std::string text;
     adox::forEachChildRow(db, child, values, [&](const std::vector<jet::Value>& row) {
-        addRow(d, row, columns, text);
+        addRow(d, row, columns, classes, text);
     });
     return d;
 }
 
 SideDigest digestAccessTable(const jet::Database& db, const jet::TableDef& table,
-                             const std::vector<std::size_t>& columns) {
+                             const std::vector<std::size_t>& columns,
+                             const std::vector<ValueClass>& classes) {
     SideDigest d;
     d.columns.resize(columns.size());
     jet::RowCursor cursor = db.rows(table);
     std::vector<jet::Value> row;
     std::string text;
     while (cursor.next(row)) {
-        addRow(d, row, columns, text);
+        addRow(d, row, columns, classes, text);
     }
     return d;
 }

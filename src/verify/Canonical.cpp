@@ -50,15 +50,26 @@ ValueClass valueClassOf(jet::ColumnType type) {
         case ColumnType::Binary:
         case ColumnType::Ole:
             return ValueClass::Bytes;
+        case ColumnType::DateTimeExt:
+            return ValueClass::ExactDateTime;
         case ColumnType::Text:
         case ColumnType::Memo:
         case ColumnType::Guid:
-        case ColumnType::DateTimeExt:
             return ValueClass::Text;
         case ColumnType::Complex:
             return ValueClass::Number;  // where kept, the id of the row's values
     }
     return ValueClass::Bytes;
+}
+
+ValueClass pairClassOf(jet::ColumnType type, const ServerColumn& column) {
+    const ValueClass c = valueClassOf(type);
+    if (c != ValueClass::ExactDateTime) {
+        return c;
+    }
+    const std::string& t = column.dataType;
+    const bool timeType = t == "datetime" || t == "timestamp" || t == "time";
+    return timeType && column.fractionDigits > 0 ? ValueClass::ExactDateTime : ValueClass::DateTime;
 }
 
 std::string canonicalSql(ValueClass c, const ServerColumn& column) {
@@ -104,6 +115,12 @@ std::string canonicalSql(ValueClass c, const ServerColumn& column) {
             return q;
         case ValueClass::Floating:
             return "CAST(" + q + " AS DOUBLE)";
+        case ValueClass::ExactDateTime:
+            // Six digits of a second and the seventh, which MySQL does not keep, as 0.
+            if (t == "time") {
+                return "CONCAT('1899-12-30 ', TIME_FORMAT(" + q + ", '%H:%i:%s.%f'), '0')";
+            }
+            return "CONCAT(DATE_FORMAT(" + q + ", '%Y-%m-%d %H:%i:%s.%f'), '0')";
     }
     return q;
 }
@@ -116,7 +133,23 @@ void appendFloating(std::string& out, double value) {
     appendNumber(out, value);
 }
 
-bool appendCanonical(std::string& out, const jet::Value& value) {
+namespace {
+
+// Date/Time Extended to the nearest second, in the date/time form.
+void appendToTheSecond(std::string& out, const jet::DateTimeExt& v) {
+    int64_t days = v.days;
+    uint32_t seconds = v.seconds + (v.ticks >= 5'000'000 ? 1 : 0);
+    if (seconds == 86400) {
+        seconds = 0;
+        ++days;
+    }
+    const std::string exact = formatExtendedDateTime(days, seconds, 0);
+    out.append(exact, 0, exact.size() - 8);  // without ".0000000"
+}
+
+}  // namespace
+
+bool appendCanonical(std::string& out, const jet::Value& value, ValueClass as) {
     return std::visit(
         [&](const auto& v) -> bool {
             using T = std::decay_t<decltype(v)>;
@@ -147,7 +180,11 @@ bool appendCanonical(std::string& out, const jet::Value& value) {
             } else if constexpr (std::is_same_v<T, jet::Guid>) {
                 out += jet::guidText(v);
             } else if constexpr (std::is_same_v<T, jet::DateTimeExt>) {
-                out += formatExtendedDateTime(v.days, v.seconds, v.ticks);
+                if (as == ValueClass::ExactDateTime) {
+                    out += formatExtendedDateTime(v.days, v.seconds, v.ticks);
+                } else {
+                    appendToTheSecond(out, v);
+                }
             } else if constexpr (std::is_same_v<T, jet::ComplexId>) {
                 appendNumber(out, v.id);  // the id its values are linked by, as the copy keeps it
             } else {

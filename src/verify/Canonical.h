@@ -21,7 +21,10 @@
 
 namespace velunder::verify {
 
-enum class ValueClass { Text, Bytes, Number, DateTime, Floating };
+// ExactDateTime: "YYYY-MM-DD HH:MM:SS.fffffff", where both sides keep digits of a second (Date/Time
+// Extended against a datetime, timestamp or time with a fraction); Date/Time Extended against a
+// column without one is folded to the second (DateTime), as every other date is.
+enum class ValueClass { Text, Bytes, Number, DateTime, Floating, ExactDateTime };
 
 ValueClass valueClassOf(jet::ColumnType type);
 
@@ -34,13 +37,18 @@ struct ServerColumn {
     std::string charset;     // CHARACTER_SET_NAME; empty for columns that hold no text
 };
 
+// The class a file column of `type` and a server column are compared in.
+ValueClass pairClassOf(jet::ColumnType type, const ServerColumn& column);
+
 // SQL that yields the canonical text of the column for a value class (NULL stays NULL). For the
 // floating class it yields the exact double, which the client brings to the canonical text.
 std::string canonicalSql(ValueClass c, const ServerColumn& column);
 
-// Appends the canonical bytes of a stored Access value (its type tells its class); false, and
-// nothing appended, for NULL.
-bool appendCanonical(std::string& out, const jet::Value& value);
+// Appends the canonical bytes of a stored Access value in class `as` (which matters only for
+// Date/Time Extended; otherwise the value's type tells its class); false, and nothing appended,
+// for NULL.
+bool appendCanonical(std::string& out, const jet::Value& value,
+                     ValueClass as = ValueClass::ExactDateTime);
 
 // The canonical text of a floating value.
 void appendFloating(std::string& out, double value);

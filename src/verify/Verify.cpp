@@ -75,7 +75,7 @@ void planColumns(TablePair& p) {
             continue;
         }
         p.fileColumns.push_back(i);
-        p.serverColumns.push_back({serverColumns[*at], valueClassOf(c.type)});
+        p.serverColumns.push_back({serverColumns[*at], pairClassOf(c.type, serverColumns[*at])});
     }
     for (std::size_t i = 0; i < serverColumns.size(); ++i) {
         if (!used[i]) {
@@ -207,9 +207,13 @@ Receipt verifyCopy(const std::string& file, mysql::Connection& server, const std
             if (!p.server || !p.error.empty()) {
                 continue;
             }
+            std::vector<ValueClass> classes;
+            for (const PlannedColumn& c : p.serverColumns) {
+                classes.push_back(c.valueClass);
+            }
             try {
-                p.file = p.child ? digestChildTable(db, *p.child, p.fileColumns)
-                                 : digestAccessTable(db, *p.def, p.fileColumns);
+                p.file = p.child ? digestChildTable(db, *p.child, p.fileColumns, classes)
+                                 : digestAccessTable(db, *p.def, p.fileColumns, classes);
             } catch (const std::exception& e) {
                 p.fileError = std::string("the file's table cannot be read: ") + e.what();
             }

@@ -41,6 +41,36 @@ TEST(FieldConversion, AcceptsWhatTheColumnHoldsExactly) {
     EXPECT_EQ(jet::guidText(*g), "{00112233-4455-6677-8899-AABBCCDDEEFF}");
 }
 
+// Date/Time Extended takes the server's text to the digit, a time alone on Access's day 0, and
+// refuses what lies outside 0001-9999 or has more than seven digits instead of rounding.
+TEST(FieldConversion, ExtendedDatesKeepEveryDigit) {
+    const auto ext = target(ColumnType::DateTimeExt);
+    const std::pair<const char*, jet::DateTimeExt> taken[] = {
+        {"2021-06-14 22:45:12.345678", {737954, 81912, 3456780, 7}},
+        {"2021-06-14 22:45:12.3456789", {737954, 81912, 3456789, 7}},
+        {"0001-01-01 00:00:00", {0, 0, 0, 7}},
+        {"9999-12-31 23:59:59.999999", {3652058, 86399, 9999990, 7}},
+        {"2020-02-29", {737483, 0, 0, 7}},
+        {"12:34:56.000001", {693593, 45296, 10, 7}},
+    };
+    for (const auto& [text, value] : taken) {
+        EXPECT_EQ(toJetValue(Variant(text), ext), jet::Value(value)) << text;
+    }
+    EXPECT_EQ(toJetValue(Variant(DateValue{0.5}), ext),
+              jet::Value(jet::DateTimeExt{693593, 43200, 0, 7}));
+    for (const char* text :
+         {"0000-12-31 00:00:00", "2021-06-14 22:45:12.34567891", "2019-02-29 00:00:00", "24:00:00",
+          "838:59:59.000000", "-01:00:00", "2021-06-14T22:45:12", "2021-06-14 22:45:12."}) {
+        try {
+            toJetValue(Variant(text), ext);
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const AdoError& e) {
+            EXPECT_NE(e.message().find("not a date/time of the years 1 to 9999"), std::string::npos)
+                << e.message();
+        }
+    }
+}
+
 TEST(FieldConversion, RefusesWithColumnAndValueInsteadOfChangingIt) {
     struct Case {
         Variant value;

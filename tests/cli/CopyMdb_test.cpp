@@ -65,6 +65,12 @@ std::vector<CopyCase> copyCases() {
     std::sort(accdb.begin(), accdb.end());
     for (const auto& f : accdb) {
         for (const char* v : {"2007", "2016"}) {
+            // Its copy into 2016 has a test of its own (ExtendedDateCopy_test): the readers list
+            // the rows Access moved in that file in another order than ours, which the copy keeps,
+            // and read its calculated column as raw bytes.
+            if (f.filename() == "extDateTestV2019.accdb" && std::string(v) == "2016") {
+                continue;
+            }
             cases.push_back({f, v});
         }
     }
@@ -187,8 +193,10 @@ TEST_P(CopyMdb, ReadersSeeTheCopyAsTheOriginal) {
                                  "cannot be stored in an Access 97 file"};
         const std::string largeNumber2007 =
             "is a Large Number column, which this copy cannot put into Access 2007 files";
+        const std::string extendedDate2007 =
+            "is a Date/Time Extended column, which this copy cannot put into Access 2007 files";
         const char* knownAccdb[] = {"is an attachment, multi-value or version-history column",
-                                    "is a Date/Time Extended column",
+                                    extendedDate2007.c_str(),
                                     "is a calculated decimal",
                                     "which cannot be copied",
                                     largeNumber2007.c_str()};

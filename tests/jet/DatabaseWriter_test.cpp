@@ -759,6 +759,73 @@ TEST(DatabaseWriterAce, LargeNumberAndTheSortOrderOfEachVersion) {
     }
 }
 
+// Date/Time Extended: Access 2007 files refuse it, an Access 2016 file becomes an Access 2019
+// one (Access 2016 files have no such type), and every value from 0001-01-01 to the last 100 ns
+// of 9999 reads back exactly, in our reader and mdb-reader, under an index either way.
+TEST(DatabaseWriterAce, DateTimeExtendedMakesAnAccess2019File) {
+    VELUNDER_REQUIRE_ORACLE();
+    TableDesign t;
+    t.name = "Times";
+    t.columns = {designColumn("Id", ColumnType::Long), designColumn("At", ColumnType::DateTimeExt)};
+    t.indexes = {IndexDesign{"AtUp", {{"At", true}}, false, false, false, false},
+                 IndexDesign{"AtDown", {{"At", false}}, false, false, false, false}};
+    {
+        auto path = freshTempPath("velunder-jet-writer", "noext12.accdb");
+        DatabaseWriter w(path, JetVersion::Ace12);
+        EXPECT_THROW(w.createTable(t), JetError);
+        EXPECT_EQ(w.version(), JetVersion::Ace12);
+        w.discard();
+    }
+    const std::vector<std::pair<DateTimeExt, std::string>> values{
+        {{0, 0, 0, 7}, "0001-01-01 00:00:00.0000000"},
+        {{3652058, 86399, 9999999, 7}, "9999-12-31 23:59:59.9999999"},
+        {{737592, 45296, 1234567, 7}, "2020-06-17 12:34:56.1234567"},
+        {{693593, 0, 10, 7}, "1899-12-30 00:00:00.0000010"},
+    };
+    auto path = freshTempPath("velunder-jet-writer", "ext16.accdb");
+    {
+        DatabaseWriter w(path, JetVersion::Ace16);
+        TableDesign plain;
+        plain.name = "Plain";
+        plain.columns = {designColumn("Id", ColumnType::Long)};
+        w.createTable(plain);
+        EXPECT_EQ(w.version(), JetVersion::Ace16);
+        size_t h = w.createTable(t);
+        EXPECT_EQ(w.version(), JetVersion::Ace17);
+        int32_t id = 0;
+        for (const auto& [v, text] : values) {
+            w.appendRow(h, std::vector<Value>{++id, v});
+        }
+        w.appendRow(h, std::vector<Value>{++id, Null{}});
+        try {
+            w.appendRow(h, std::vector<Value>{++id, DateTimeExt{3652059, 0, 0, 7}});
+            ADD_FAILURE() << "a day after 9999-12-31 was taken";
+        } catch (const JetError& e) {
+            EXPECT_NE(std::string(e.what()).find("column 'At' of table 'Times'"), std::string::npos)
+                << e.what();
+        }
+        w.close();
+    }
+    expectConsistent(path);
+    Database db = Database::open(path.string());
+    EXPECT_EQ(db.version(), JetVersion::Ace17);
+    std::vector<Value> row;
+    RowCursor rows = db.rows(db.tableDef("Times"));
+    for (const auto& [v, text] : values) {
+        ASSERT_TRUE(rows.next(row));
+        EXPECT_EQ(std::get<DateTimeExt>(row[1]), v) << text;
+    }
+    auto got = mdbReaderRows(path, "Times");
+    ASSERT_EQ(got.size(), values.size() + 1);
+    for (size_t i = 0; i < values.size(); ++i) {
+        // mdb-reader: "YYYY.MM.DD HH:MM:SS" and nine fraction digits
+        std::string theirs = got[i]["At"].get<std::string>();
+        theirs[4] = theirs[7] = '-';
+        EXPECT_EQ(theirs, values[i].second + "00");
+    }
+    EXPECT_TRUE(got.back()["At"].is_null());
+}
+
 // A password on a new .accdb file encrypts every page but the header with the Office agile
 // encryption, under keys made afresh for each file: our reader and mdb-reader open it with the
 // password only, and two files of the same rows and password share no encrypted page.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "jet/format/ExtendedDate.h"
 #include "jet/format/JetError.h"
 #include "jet/text/Collation.h"
 
@@ -189,13 +190,15 @@ void appendKeyColumn(Bytes& key, const KeyColumn& col, const Value& v, TextSortO
         case ColumnType::DateTimeExt: {
             // The key is made of the stored text, under the binary rule.
             const auto& d = expect<DateTimeExt>(col, v, "a date/time extended");
-            char text[64];
-            const int n = std::snprintf(
-                text, sizeof text, "%019lld:%019lld:%u", static_cast<long long>(d.days),
-                static_cast<long long>(d.seconds) * 10'000'000 + d.ticks, unsigned{d.digits});
-            Bytes stored(text, text + n);
-            stored.resize(42, 0);
-            putBinary(key, stored, asc);
+            if (!validExtendedDate(d)) {
+                key.resize(flagAt);
+                throw JetError(
+                    fmt::format("index column \"{}\": the date/time extended value "
+                                "lies outside the years 1 to 9999",
+                                col.name));
+            }
+            const auto stored = storedExtendedDate(d);
+            putBinary(key, Bytes(stored.begin(), stored.end()), asc);
             break;
         }
         case ColumnType::Complex:

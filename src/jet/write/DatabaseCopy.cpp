@@ -82,6 +82,11 @@ void copyComplexColumns(const Database& source, const CopiedTable& table, Databa
 
 }  // namespace
 
+bool takesExtendedDates(const Format& target) {
+    // An Access 2016 file becomes an Access 2019 file for them (DatabaseWriter::createTable).
+    return target.has.extendedDateType || target.version == JetVersion::Ace16;
+}
+
 TableDesign tableDesignOf(const TableDef& def, const Format& source, const Format& target) {
     TableDesign design;
     design.name = def.name;
@@ -96,8 +101,9 @@ TableDesign tableDesignOf(const TableDef& def, const Format& source, const Forma
                                 ? "an attachment, multi-value or version-history"
                             : c.type == ColumnType::BigInt && !target.has.largeNumberType
                                 ? "a Large Number"
-                            : c.type == ColumnType::DateTimeExt ? "a Date/Time Extended"
-                                                                : nullptr;
+                            : c.type == ColumnType::DateTimeExt && !takesExtendedDates(target)
+                                ? "a Date/Time Extended"
+                                : nullptr;
         if (newer) {
             throw JetError("table '" + def.name + "', column '" + c.name + "' is " + newer +
                            " column, which this copy cannot put into " + target.productName +
@@ -299,6 +305,11 @@ void copyDatabase(const Database& source, const std::filesystem::path& target, J
             }
         }
         writer.close();
+        if (writer.version() != version) {
+            notice("the copy is an " + std::string(Format::of(writer.version()).productName) +
+                   " file: its Date/Time Extended columns need that format, which Access " +
+                   "versions before 2019 do not open");
+        }
         for (const RelationshipOutcome& o : writer.relationships()) {
             if (auto remark = relationshipRemark(o)) {
                 notice(*remark);

@@ -18,6 +18,9 @@ namespace velunder::jet {
 // `source`); raises JetError naming table and column for a column the target cannot take.
 TableDesign tableDesignOf(const TableDef& def, const Format& source, const Format& target);
 
+// Whether a new file of format `target` can be given Date/Time Extended columns.
+bool takesExtendedDates(const Format& target);
+
 // The request that makes `r` again in a new file, with its flags.
 RelationshipDesign relationshipDesignOf(const Relationship& r);
 

@@ -102,24 +102,24 @@ class DatabaseWriter::Impl {
   public:
     Impl(const std::filesystem::path& path, JetVersion version, WriterOptions options)
         : final_(path),
-          format_(Format::of(version)),
-          encryptor_(newEncryptor(format_, options.password)),
-          header_(buildHeaderPage(format_, encryptor_ ? std::string() : options.password,
+          format_(&Format::of(version)),
+          encryptor_(newEncryptor(*format_, options.password)),
+          header_(buildHeaderPage(*format_, encryptor_ ? std::string() : options.password,
                                   encryptor_.get())),
           clock_(options.clock ? std::move(options.clock) : oleNow),
           budget_(indexMemoryOf(options), path),
-          sink_(path, format_),
-          relationships_(format_) {
+          sink_(path, *format_),
+          relationships_(*format_) {
         sink_.setEncryptor(encryptor_.get());
         if (options.maxPages != 0) {
-            sink_.setMaxPages(std::min(options.maxPages, format_.maxPages));
+            sink_.setMaxPages(std::min(options.maxPages, format_->maxPages));
         }
         for (uint32_t p = 0; p < kFreshPages; ++p) {
             sink_.allocate();
         }
         size_t root = 0;
         for (int t = 0; t < kSystemTableCount; ++t) {
-            SystemTableDef def = systemTableDef(SystemTable(t), format_);
+            SystemTableDef def = systemTableDef(SystemTable(t), *format_);
             auto app = std::make_unique<TableAppender>(sink_, std::move(def.layout),
                                                        kFirstSystemTdef + uint32_t(t), &budget_);
             const std::span<const uint32_t> roots(kCatalogueIndexRoots.data() + root,
@@ -129,7 +129,7 @@ class DatabaseWriter::Impl {
             system_.push_back(std::move(app));
         }
         // The ACE versions' own catalogue tables follow the fixed pages.
-        for (CatalogueTable& t : aceCatalogueTables(format_)) {
+        for (CatalogueTable& t : aceCatalogueTables(*format_)) {
             auto app = std::make_unique<TableAppender>(sink_, t.layout, sink_.allocate(), &budget_);
             addCatalogueIndexes(*app, t.indexes, {});
             t.indexes.clear();
@@ -150,20 +150,23 @@ class DatabaseWriter::Impl {
         }
     }
 
-    JetVersion version() const { return format_.version; }
+    JetVersion version() const { return format_->version; }
 
     size_t createTable(const TableDesign& design) {
         checkOpen();
-        if (isSystemTableName(design.name, format_)) {
+        if (isSystemTableName(design.name, *format_)) {
             throw JetError("table name '" + design.name + "' belongs to the system catalogue");
         }
         if (!names_.emplace(lowered(design.name), tables_.size()).second) {
             throw JetError("the database already has a table named '" + design.name + "'");
         }
+        const Format* before = format_;
         try {
+            raiseForExtendedDates(design);
             return addTable(design);
         } catch (...) {
             names_.erase(lowered(design.name));
+            setFormat(*before);
             throw;
         }
     }
@@ -186,7 +189,7 @@ class DatabaseWriter::Impl {
     }
 
     bool hasTable(const std::string& name) const {
-        return names_.count(lowered(name)) != 0 || isSystemTableName(name, format_);
+        return names_.count(lowered(name)) != 0 || isSystemTableName(name, *format_);
     }
 
     void addComplexColumn(size_t table, const std::string& column, size_t values,
@@ -286,7 +289,7 @@ class DatabaseWriter::Impl {
     TableAppender& complexColumnsTable() {
         // MSysComplexColumns comes first among the ACE catalogue tables.
         if (aceTables_.empty()) {
-            throw JetError(std::string(format_.productName) + " files have no complex columns");
+            throw JetError(std::string(format_->productName) + " files have no complex columns");
         }
         return *aceTables_.front().second;
     }
@@ -327,6 +330,23 @@ class DatabaseWriter::Impl {
         uint64_t entryBytesReserved = 0;  // index entry bytes when the reserve was last set
     };
 
+    // Access 2016 and 2019 files differ only in the version byte and in the Date/Time Extended
+    // type, which only the 2019 version byte admits (docs/ace-format-notes.md): the first such
+    // column makes a new Access 2016 file an Access 2019 one.
+    void raiseForExtendedDates(const TableDesign& design) {
+        const bool extended =
+            std::any_of(design.columns.begin(), design.columns.end(),
+                        [](const ColumnDesign& c) { return c.type == ColumnType::DateTimeExt; });
+        if (extended && format_->version == JetVersion::Ace16) {
+            setFormat(Format::of(JetVersion::Ace17));
+        }
+    }
+
+    void setFormat(const Format& f) {
+        format_ = &f;
+        header_[f.header.versionAt] = f.versionCode;  // outside the masked part of the header
+    }
+
     void checkOpen() const {
         if (closed_) {
             throw JetError("the database " + final_.string() + " is already closed");
@@ -334,7 +354,7 @@ class DatabaseWriter::Impl {
     }
 
     size_t addTable(const TableDesign& design) {
-        TableLayout layout = TableLayout::build(design, format_);
+        TableLayout layout = TableLayout::build(design, *format_);
         for (auto& c : layout.columns) {
             if (c.design.type == ColumnType::Complex) {
                 c.complexId = ++lastComplexId_;  // MSysComplexColumns.ComplexID
@@ -345,12 +365,12 @@ class DatabaseWriter::Impl {
         try {
             makeIndexKey(std::array<KeyColumn, 2>{KeyColumn{ColumnType::Long, true, "ParentId", {}},
                                                   KeyColumn{ColumnType::Text, true, "Name", {}}},
-                         keyValues, format_.textSortOrder);
+                         keyValues, format_->textSortOrder);
         } catch (const JetError& e) {
             throw JetError("table name '" + design.name +
                            "' cannot be entered in the catalogue: " + e.message());
         }
-        if (!format_.has.unicodeText) {
+        if (!format_->has.unicodeText) {
             std::vector<uint8_t> scratch;
             utf8ToCp1252(design.name, scratch, "table name '" + design.name + "'");
             for (const auto& c : design.columns) {
@@ -465,7 +485,7 @@ class DatabaseWriter::Impl {
     }
 
     void writeCatalogueRows() {
-        for (const auto& row : catalogueObjectRows(format_)) {
+        for (const auto& row : catalogueObjectRows(*format_)) {
             systemObjects().append(row);
         }
         for (const auto& [t, app] : aceTables_) {
@@ -474,38 +494,38 @@ class DatabaseWriter::Impl {
         for (const auto& t : tables_) {
             ColumnPropertyLists columns;
             for (const auto& c : t.design.columns) {
-                PropertyList list = columnProperties(c, format_);
+                PropertyList list = columnProperties(c, *format_);
                 if (!list.empty()) {
                     columns.emplace_back(c.name, std::move(list));
                 }
             }
             Bytes props =
-                encodeProperties(t.design.name, tableProperties(t.design), columns, format_);
+                encodeProperties(t.design.name, tableProperties(t.design), columns, *format_);
             systemObjects().append(tableObjectRow(int32_t(t.appender->tdefPage()), t.design.name,
-                                                  t.created, std::move(props), format_,
+                                                  t.created, std::move(props), *format_,
                                                   t.design.objectFlags));
         }
         const double created = clock_();
         const auto& outcomes = relationships_.outcomes();
         for (size_t k = 0; k < outcomes.size(); ++k) {
             systemObjects().append(
-                relationshipObjectRow(relationshipId(k), outcomes[k].name, created, format_));
+                relationshipObjectRow(relationshipId(k), outcomes[k].name, created, *format_));
         }
-        for (const auto& row : catalogueAceRows(format_)) {
+        for (const auto& row : catalogueAceRows(*format_)) {
             systemAces().append(row);
         }
         for (const auto& [t, app] : aceTables_) {
-            for (const auto& row : catalogueTableAceRows(app->tdefPage(), format_)) {
+            for (const auto& row : catalogueTableAceRows(app->tdefPage(), *format_)) {
                 systemAces().append(row);
             }
         }
         for (const auto& t : tables_) {
-            for (const auto& row : tableAceRows(int32_t(t.appender->tdefPage()), format_)) {
+            for (const auto& row : tableAceRows(int32_t(t.appender->tdefPage()), *format_)) {
                 systemAces().append(row);
             }
         }
         for (size_t k = 0; k < outcomes.size(); ++k) {
-            for (const auto& row : relationshipAceRows(relationshipId(k), format_)) {
+            for (const auto& row : relationshipAceRows(relationshipId(k), *format_)) {
                 systemAces().append(row);
             }
         }
@@ -520,7 +540,7 @@ class DatabaseWriter::Impl {
 
     void writeMapsAndDefinitions() {
         UsageMapWriter maps(sink_);
-        DataPageBuilder page(format_, 0);
+        DataPageBuilder page(*format_, 0);
         page.reset(kUsageMapRowsPage);
         auto placeRow = [&](const std::vector<uint8_t>& row) {
             if (!page.fits(row.size())) {
@@ -541,10 +561,10 @@ class DatabaseWriter::Impl {
 
     void writeGlobalMap() {
         UsageMapWriter maps(sink_);
-        DataPageBuilder page(format_, kGlobalMapPageOwner);
+        DataPageBuilder page(*format_, kGlobalMapPageOwner);
         page.reset(kGlobalMapPage);
         // Row 1 (purpose unknown) is an empty inline map in fresh files.
-        std::vector<uint8_t> second(1 + 4 + format_.usageMap.inlineBytes, 0);
+        std::vector<uint8_t> second(1 + 4 + format_->usageMap.inlineBytes, 0);
         size_t room = page.room() - 2 - second.size() - 5;
         std::vector<uint8_t> global = maps.globalMapRow(room);
         std::memcpy(page.add(global.size()), global.data(), global.size());
@@ -553,7 +573,7 @@ class DatabaseWriter::Impl {
     }
 
     std::filesystem::path final_;
-    const Format& format_;
+    const Format* format_;  // raised from Access 2016 to 2019 by a Date/Time Extended column
     std::unique_ptr<PageEncryptor> encryptor_;  // the pages' encryption, if any
     std::vector<uint8_t> header_;  // made first: a password the format cannot hold is refused
     std::function<double()> clock_;

@@ -57,6 +57,8 @@ class DatabaseWriter {
 
     // Adds a table; returns its handle for appendRow. Throws JetError for a definition the format
     // cannot hold (names, sizes, types, duplicate names, autonumber increment other than 1).
+    // A Date/Time Extended column makes an Access 2016 file an Access 2019 file (version()
+    // tells): older files have no such type.
     size_t createTable(const TableDesign& design);
 
     // Appends a row: one value per column, in column order. Null in an autonumber column gets

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include "common/OleDate.h"
 #include "jet/format/ByteWriter.h"
+#include "jet/format/ExtendedDate.h"
 #include "jet/format/JetError.h"
 #include "jet/format/ValueText.h"
 #include "jet/text/TextEncoder.h"
@@ -449,6 +451,18 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
             for (int w = 0; w < 4; ++w) {
                 put32(at + 1 + 4 * w, uint32_t(m >> (32 * (3 - w))));
             }
+            return;
+        }
+        case ColumnType::DateTimeExt: {
+            auto* d = std::get_if<DateTimeExt>(&v);
+            if (!d) {
+                refuse(c, v, "Date/Time Extended takes a date");
+            }
+            if (!validExtendedDate(*d)) {
+                refuse(c, v, "dates run from the year 1 to 9999");
+            }
+            const auto stored = storedExtendedDate(*d);
+            std::copy(stored.begin(), stored.end(), at);
             return;
         }
         default:

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "jet/format/ByteWriter.h"
+#include "jet/format/ExtendedDate.h"
 #include "jet/format/JetError.h"
 #include "jet/text/TextEncoder.h"
 
@@ -124,6 +125,11 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const For
             d[cd.scaleAt] = c.design.scale;
         } else {
             put16(d + cd.sortOrderAt, format.sortOrderId);
+            if (c.design.type == ColumnType::DateTimeExt) {
+                // Access puts the fraction digits of the stored values where a decimal keeps its
+                // scale: 09 07 where other columns have 09 04.
+                d[cd.scaleAt] = kExtendedDateDigits;
+            }
             // Access names the order on every column of its catalogue tables and on the text
             // columns of others.
             const bool textual =

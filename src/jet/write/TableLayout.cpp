@@ -54,13 +54,13 @@ void checkColumn(const std::string& table, const ColumnDesign& c, const Format& 
     if (c.type == ColumnType::BigInt && !format.has.largeNumberType) {
         throw JetError(where + ": " + format.productName + " files have no Large Number type");
     }
-    // Date/Time Extended needs its own value text, which this writer does not make.
-    if (c.type == ColumnType::DateTimeExt ||
-        (c.type == ColumnType::Complex && !format.has.complexColumns)) {
-        throw JetError(where + ": " + columnTypeName(c.type) + " columns cannot be written" +
-                       (c.type == ColumnType::Complex
-                            ? " into " + std::string(format.productName) + " files"
-                            : std::string()));
+    if (c.type == ColumnType::DateTimeExt && !format.has.extendedDateType) {
+        throw JetError(where + ": " + format.productName +
+                       " files have no Date/Time Extended type");
+    }
+    if (c.type == ColumnType::Complex && !format.has.complexColumns) {
+        throw JetError(where + ": " + columnTypeName(c.type) + " columns cannot be written into " +
+                       std::string(format.productName) + " files");
     }
     constexpr uint8_t kComplexFlags = kColumnExtComplexKey | kColumnExtComplexOwner |
                                       kColumnExtAttachment | kColumnExtVersionHistory;
