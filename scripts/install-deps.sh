@@ -10,7 +10,8 @@ packages=(
   mariadb-server mariadb-client
 )
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev mdbtools xvfb libxcb1-dev clang libclang-rt-14-dev)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev mdbtools xvfb libxcb1-dev clang libclang-rt-14-dev
+    python3)
 fi
 
 missing=()

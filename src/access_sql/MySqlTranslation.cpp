@@ -11,6 +11,8 @@
 #include <map>
 #include <set>
 
+#include "mysql/IdentifierRules.h"
+
 namespace velunder::access_sql {
 
 namespace {
@@ -385,8 +387,8 @@ class Translator {
             if (!seen.insert(upper(o.name)).second) {
                 problem("two columns named " + o.name);
             }
-            if (o.name.size() > 64) {
-                problem("the column name " + o.name + " is longer than MySQL's 64 characters");
+            if (const std::string why = mysql::identifierProblem(o.name); !why.empty()) {
+                problem("the column name " + mysql::printableName(o.name) + " " + why);
             }
         }
         names.clear();

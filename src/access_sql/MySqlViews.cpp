@@ -9,6 +9,7 @@
 #include "access_sql/AccessSqlText.h"
 #include "access_sql/QueryError.h"
 #include "access_sql/QueryModel.h"
+#include "mysql/IdentifierRules.h"
 
 namespace velunder::access_sql {
 
@@ -84,8 +85,8 @@ ViewPlan planViews(const std::vector<jet::SavedQuery>& queries,
                 it.uses.push_back(q->second);
             }
         }
-        if (it.view.name.size() > 64) {
-            it.view.problems.push_back("its name is longer than MySQL's 64 characters");
+        if (const std::string why = mysql::identifierProblem(it.view.name); !why.empty()) {
+            it.view.problems.push_back("its name " + why);
         }
     }
 

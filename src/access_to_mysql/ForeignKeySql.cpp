@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "adox/JetSession.h"
+#include "mysql/IdentifierRules.h"
 #include "mysql/Quote.h"
 #include "mysql_dialect/DataAccMySql.h"
 
@@ -25,7 +27,11 @@ std::string columnList(const std::vector<std::string>& names) {
 std::string commentLine(const std::string& text) {
     std::string line = "-- ";
     for (char c : text) {
-        line += (c == '\r' || c == '\n') ? ' ' : c;
+        if (c == '\0') {
+            line += "\\0";  // a NUL would end the script's text for some readers
+        } else {
+            line += (c == '\r' || c == '\n') ? ' ' : c;
+        }
     }
     return line + "\r\n";
 }
@@ -45,6 +51,37 @@ std::string joined(const std::vector<std::string>& names) {
     return out;
 }
 
+std::string folded(const std::string& s) {
+    std::string f = s;
+    for (char& c : f) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return f;
+}
+
+// Constraint names are one namespace per database, whatever their letter case: a name MySQL
+// refuses becomes a legal one that no other relationship of the file has.
+class ConstraintNames {
+  public:
+    void take(const std::string& name) { taken_.insert(folded(name)); }
+
+    // The name itself when MySQL takes it; else a legal one no name taken so far has.
+    std::string legal(const std::string& name) {
+        if (mysql::identifierProblem(name).empty()) {
+            return name;
+        }
+        std::string candidate = mysql::legalIdentifier(name);
+        for (int n = 2; taken_.count(folded(candidate)); ++n) {
+            candidate = mysql::legalIdentifier(name, "_" + std::to_string(n));
+        }
+        taken_.insert(folded(candidate));
+        return candidate;
+    }
+
+  private:
+    std::set<std::string> taken_;
+};
+
 }  // namespace
 
 void TDataModAcMySql::appendForeignKeySql(const std::vector<std::string>& tables,
@@ -53,12 +90,21 @@ void TDataModAcMySql::appendForeignKeySql(const std::vector<std::string>& tables
     std::vector<std::string> statements;  // in comments when the table type ignores them
     std::vector<std::string> notEnforced;
     std::vector<std::string> leftOut;
+    std::vector<std::string> renamed;
+    ConstraintNames names;
+    for (const std::string& name : tables) {
+        adox::TablePtr table = Catalog->GetTables().Item(name);
+        const adox::Keys& keys = table->GetKeys();
+        for (int k = 0; k < keys.Count(); ++k) {
+            names.take(keys.Item(k)->Name());
+        }
+    }
     for (const std::string& name : tables) {
         adox::TablePtr table = Catalog->GetTables().Item(name);
         const adox::Keys& keys = table->GetKeys();
         for (int k = 0; k < keys.Count(); ++k) {
             const adox::Key& key = *keys.Item(k);
-            const std::string quotedKey = mysql::quoteIdentifier(key.Name());
+            const std::string quotedKey = mysql::quoteIdentifier(names.legal(key.Name()));
             auto exported = std::find_if(tables.begin(), tables.end(), [&](const std::string& t) {
                 return sameText(t, key.RelatedTable());
             });
@@ -70,6 +116,10 @@ void TDataModAcMySql::appendForeignKeySql(const std::vector<std::string>& tables
                                        : "not exported") +
                                   ")");
                 continue;
+            }
+            if (const std::string why = mysql::identifierProblem(key.Name()); !why.empty()) {
+                renamed.push_back(mysql::quoteIdentifier(mysql::printableName(key.Name())) +
+                                  " (its name " + why + ") as " + quotedKey);
             }
             std::vector<std::string> columns;
             std::vector<std::string> related;
@@ -94,6 +144,9 @@ void TDataModAcMySql::appendForeignKeySql(const std::vector<std::string>& tables
                 statements.push_back(ignored ? commentLine(statement) : statement + "\r\n");
             }
         }
+    }
+    if (!renamed.empty()) {
+        notice("Relationships whose names MySQL refuses are named anew: " + joined(renamed) + ".");
     }
     if (statements.empty() && leftOut.empty()) {
         return;

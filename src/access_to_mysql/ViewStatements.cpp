@@ -3,6 +3,7 @@
 #include "access_sql/MySqlViews.h"
 #include "adox/ChildTables.h"
 #include "adox/JetSession.h"
+#include "mysql/IdentifierRules.h"
 #include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
@@ -40,7 +41,11 @@ access_sql::ValueKind valueKind(const jet::ColumnDef& c) {
 std::string comment(const std::string& text) {
     std::string line = "-- ";
     for (char c : text) {
-        line += (c == '\r' || c == '\n') ? ' ' : c;
+        if (c == '\0') {
+            line += "\\0";  // a NUL would end the script's text for some readers
+        } else {
+            line += (c == '\r' || c == '\n') ? ' ' : c;
+        }
     }
     return line + "\r\n";
 }
@@ -75,7 +80,7 @@ std::vector<std::string> TDataModAcMySql::appendViewSql(const std::vector<std::s
             why += (why.empty() ? "" : ", ") + p;
         }
         SqlScript += comment("Not created as a view: " + v.name + ": " + why);
-        leftOut.push_back(v.name + ": " + why);
+        leftOut.push_back(mysql::printableName(v.name) + ": " + why);
     }
     return leftOut;
 }

@@ -4,6 +4,7 @@
 
 #include "cli/AccessFile.h"
 #include "cli/Command.h"
+#include "jet/database/AccessDocuments.h"
 #include "jet/write/DatabaseCopy.h"
 
 namespace velunder::cli {
@@ -36,6 +37,10 @@ Command registerCopyMdbCommand(CLI::App& app) {
         // Remarks, not failures: every row and table is in the copy.
         options.notice = [](const std::string& text) { fmt::print(stderr, "{}\n", text); };
         jet::copyDatabase(db, *target, v, options);
+        if (const std::string documents = jet::accessDocumentCounts(db); !documents.empty()) {
+            fmt::print(stderr, "{}: note: Access objects that are not copied: {}\n", *source,
+                       documents);
+        }
         return kExitOk;
     };
     return c;

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "CliRun.h"
+#include "DamageSites.h"
 #include "TestEnv.h"
 #include "jet/database/Database.h"
 #include "jet/page/UsageMap.h"
@@ -98,6 +99,17 @@ TEST(DamagedFiles, EveryReadingCommandFailsNamingFileTableAndPage) {
     cases.push_back(
         {"catalogue zeroed", dir.path() / "catalogue-zeroed.mdb", "Table1", catPage, true});
 
+    // One byte of a table's catalogue row: a type no Access object has. The table used to
+    // vanish from every command, which then passed.
+    auto unknownType = good;
+    unknownType[catalogueFieldAt(good, "Table1", "Type")] = 65;
+    writeFile(dir.path() / "catalogue-type.mdb", unknownType);
+    cases.push_back({"catalogue row of an unknown type",
+                     dir.path() / "catalogue-type.mdb",
+                     "Table2",
+                     {"catalogue (MSysObjects) row at page", "object 'Table1'", "has type 65"},
+                     true});
+
     for (const Damaged& d : cases) {
         const std::string f = shellQuote(d.file.string());
         std::vector<std::string> commands = {
@@ -151,4 +163,30 @@ TEST(DamagedFiles, CheckCallsAPageGivenBackByAnotherEngineANote) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("consistent, 1 notes"), std::string::npos) << r.out;
+}
+
+// An attachment stating it inflates to 4 GiB: refused from its few bytes, naming where it is,
+// without sizing memory from the claim (the allocator of the sanitizer build refuses more than
+// 64 MiB at once here, so a claim that sizes memory crashes the export).
+TEST(DamagedFiles, AttachmentClaimingMoreThanItsBytesHoldIsRefusedNamingItsRow) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    TempDir dir;
+    auto bytes = readFile(corpus / "ace/attachmentsV2016.accdb");
+    const size_t header = attachmentHeaderAt(bytes, "Table1", "Attachments");
+    ASSERT_EQ(bytes[header], 1);  // compressed
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(header) + 4, 4, 0xFF);
+    const fs::path file = dir.path() / "hostile-attachment.accdb";
+    writeFile(file, bytes);
+
+    const std::string asan = velunder::test::envOr("ASAN_OPTIONS");
+    RunResult r = run("ASAN_OPTIONS=" +
+                      shellQuote(asan + (asan.empty() ? "" : ":") + "max_allocation_size_mb=64") +
+                      " " + cli() + " export " + shellQuote(file.string()) + " Table1 2>&1");
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (const std::string& part : std::vector<std::string>{
+             file.string() + ": table 'Table1', column 'Attachments': its flat table '", "page ",
+             " row ", "states it inflates to 4294967295 bytes"}) {
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+    }
+    EXPECT_EQ(r.out.find("{\"ID\""), std::string::npos) << "no row is printed before the error";
 }

@@ -300,3 +300,59 @@ TEST(ToMySqlCli, AccdbFilesArriveWholeInBothTableTypes) {
         }
     }
 }
+
+namespace {
+
+// Every occurrence of `from` in `bytes` made `to` (of the same length): a name changed wherever
+// the file keeps it, as a file written by another program could hold it.
+void renameEverywhere(std::string& bytes, const std::string& from, const std::string& to) {
+    ASSERT_EQ(from.size(), to.size());
+    size_t n = 0;
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1)) {
+        bytes.replace(at, from.size(), to);
+        ++n;
+    }
+    ASSERT_GT(n, 0u) << from;
+}
+
+}  // namespace
+
+// Names MySQL refuses in nwind's saved queries and relationships: a query left out of the views
+// with its reason, a relationship named anew and said, and every row copied. They used to stop
+// the export after the tables were made, with no rows.
+TEST(ToMySqlCli, NamesMySqlRefusesLeaveEveryRowCopied) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    std::string bytes = slurp(corpus / "jet3/nwind.mdb");
+    renameEverywhere(bytes, "Ten Most Expensive Products", "Ten Most Expensive Product ");
+    renameEverywhere(bytes, "CategorySales", std::string("CategorySale\0", 13));
+    renameEverywhere(bytes, "SuppliersProducts", "SuppliersProduct ");
+    const fs::path file = fs::temp_directory_path() / (std::to_string(getpid()) + "names.mdb");
+    std::ofstream(file, std::ios::binary) << bytes;
+
+    ScratchDatabase db(server);
+    CliRun r = runCli(plus(
+        {"to-mysql", "--file", file.string(), "--database", db.name(), "--table-type", "InnoDB"},
+        conn(server)));
+    fs::remove(file);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(rows(db, "Orders"), 830);
+    EXPECT_EQ(rows(db, "Order Details"), 2155);
+    for (const std::string& part : {
+             std::string("Ten Most Expensive Product : its name ends in a blank"),
+             std::string("Category Sales for 1995: the column name CategorySale\\0 holds a NUL"),
+             std::string("`SuppliersProduct ` (its name ends in a blank, which MySQL names cannot) "
+                         "as `SuppliersProduct`"),
+         }) {
+        EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+    }
+    EXPECT_EQ(scalar(db,
+                     "SELECT COUNT(*) FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE "
+                     "CONSTRAINT_SCHEMA = '" +
+                         db.name() + "' AND CONSTRAINT_NAME = 'SuppliersProduct'"),
+              "1");
+    // The other views are made.
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM information_schema.VIEWS WHERE TABLE_SCHEMA = '" +
+                             db.name() + "' AND TABLE_NAME = 'Invoices'"),
+              "1");
+}

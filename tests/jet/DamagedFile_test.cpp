@@ -11,8 +11,10 @@
 #include <functional>
 #include <iterator>
 
+#include "DamageSites.h"
 #include "TestEnv.h"
 #include "jet/check/Check.h"
+#include "jet/database/ComplexColumns.h"
 #include "jet/database/Database.h"
 #include "jet/format/JetError.h"
 #include "jet/page/DataPage.h"
@@ -253,5 +255,61 @@ TEST(DamagedFile, PagesGivenBackByAnotherEngineAreNotesAndPagesInUseAreProblems)
     setMapBit(shared, f, indexMap, 18);
     r = checkDatabase(Database::openBytes(shared));
     EXPECT_TRUE(anyContains(r.problems, "index 0: its map claims page 18, which is a data page"))
+        << (r.problems.empty() ? "" : r.problems.front());
+}
+
+// A table whose catalogue row says it is an Access document (a form): readers list no such
+// table, so the check finds its definition, still in use, that no catalogue row leads to.
+TEST(DamagedFile, TableDefinitionNoCatalogueRowNamesIsAProblem) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    Bytes8 bytes = readFile(corpus / "jet4/testV2000.mdb");
+    const uint32_t tdef = Database::openBytes(bytes).tableDef("Table1").tdefPage;
+    const size_t type = velunder::test::catalogueFieldAt(bytes, "Table1", "Type");
+    ASSERT_TRUE(checkDatabase(Database::openBytes(bytes)).consistent());
+    bytes[type] = 0x00;
+    bytes[type + 1] = 0x80;  // a form
+
+    const Database db = Database::openBytes(bytes);
+    EXPECT_EQ(db.findTable("Table1"), nullptr);
+    const CheckReport r = checkDatabase(db);
+    EXPECT_TRUE(anyContains(
+        r.problems, "page " + std::to_string(tdef) + " holds the definition of a table of "))
+        << (r.problems.empty() ? "" : r.problems.front());
+    EXPECT_TRUE(anyContains(r.problems, "no catalogue row names"));
+    // Access's own objects are named as not read, a row turned into one among them.
+    EXPECT_TRUE(anyContains(r.notes,
+                            "Access objects this program neither reads nor copies: "
+                            "1 form"));
+}
+
+// One byte of a complex column's definition gives it another column's id: its values would be
+// that column's (version history shown as multi-value data). Reading and the check refuse it.
+TEST(DamagedFile, ComplexColumnWithAnotherColumnsIdIsRefused) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    Bytes8 bytes = readFile(corpus / "ace/complexDataTestV2007.accdb");
+    const std::string multi = "multi-value-data";
+    const size_t at = velunder::test::complexIdAt(bytes, "Table1", multi);
+    {
+        const Database db = Database::openBytes(bytes);
+        const TableDef t = db.tableDef("Table1");
+        ASSERT_EQ(t.column(multi)->complexTypeId, 3u);
+        EXPECT_NO_THROW(readComplexValues(db, t, *t.column(multi)));
+        ASSERT_TRUE(checkDatabase(db).consistent());
+    }
+    put32(&bytes[at], 2);  // the version history's id
+
+    const Database db = Database::openBytes(bytes);
+    const TableDef t = db.tableDef("Table1");
+    std::string error;
+    try {
+        readComplexValues(db, t, *t.column(multi));
+    } catch (const JetError& e) {
+        error = e.what();
+    }
+    const std::string claim = "complex id 2 belongs to column 'VersionHistory_";
+    EXPECT_TRUE(contains(error, "table 'Table1', column 'multi-value-data': its " + claim))
+        << error;
+    const CheckReport r = checkDatabase(db);
+    EXPECT_TRUE(anyContains(r.problems, "column 'multi-value-data': its " + claim))
         << (r.problems.empty() ? "" : r.problems.front());
 }

@@ -7,6 +7,8 @@
 
 #include "jet/check/IndexCheck.h"
 #include "jet/check/RelationshipCheck.h"
+#include "jet/database/AccessDocuments.h"
+#include "jet/database/ComplexColumns.h"
 #include "jet/format/JetError.h"
 #include "jet/page/DataPage.h"
 #include "jet/page/UsageMap.h"
@@ -59,6 +61,10 @@ class Checker {
                 problem(std::string(err.what()));
             }
         }
+        checkUnnamedDefinitions();
+        if (const std::string documents = accessDocumentCounts(db_); !documents.empty()) {
+            note("Access objects this program neither reads nor copies: " + documents);
+        }
         RelationshipCheckResult relationships = checkRelationships(db_, &keyBudget_);
         for (auto& text : relationships.problems) {
             problem(std::move(text));
@@ -107,6 +113,9 @@ class Checker {
             file_.readPage(p, page);
             // Access leaves types 8 and 9 on pages it no longer uses (a retired definition or
             // LVAL page); anything else is unknown.
+            if (page[0] == kPageTypeTableDef) {
+                definitionPages_.push_back(p);
+            }
             if (page[0] > kPageTypeUsageBitmap && page[0] != 0x08 && page[0] != 0x09) {
                 problem("page " + std::to_string(p) + " has unknown page type " +
                         std::to_string(page[0]));
@@ -131,9 +140,52 @@ class Checker {
         return m;
     }
 
+    // A table whose catalogue row is lost or damaged keeps its definition and rows: a
+    // definition in use that no catalogue row leads to is a table no reader lists. Access
+    // leaves pages of this type that hold no readable definition (testV2000 has two, in use in
+    // the global map); only a page that reads as a whole definition is a table.
+    void checkUnnamedDefinitions() {
+        std::vector<std::pair<uint32_t, TableDef>> unnamed;
+        std::set<uint32_t> chained;  // continuation pages of the unnamed definitions
+        for (uint32_t p : definitionPages_) {
+            if (namedDefinitions_.count(p) || (freePages_ && freePages_->isFree(p))) {
+                continue;
+            }
+            try {
+                TableDef t = readTableDef(file_, f_, db_.text(), p);
+                chained.insert(t.pages.begin() + 1, t.pages.end());
+                unnamed.emplace_back(p, std::move(t));
+            } catch (const JetError&) {
+            }
+        }
+        for (const auto& [p, t] : unnamed) {
+            if (!chained.count(p)) {
+                problem("page " + std::to_string(p) + " holds the definition of a table of " +
+                        std::to_string(t.columns.size()) + " columns and " +
+                        std::to_string(t.rowCount) +
+                        " rows that no catalogue row names: the table is missing from the "
+                        "catalogue");
+            }
+        }
+    }
+
     void checkTable(const CatalogEntry& e) {
+        if (e.id > 0) {
+            namedDefinitions_.insert(static_cast<uint32_t>(e.id));
+        }
         TableDef t = db_.tableDef(e);
+        namedDefinitions_.insert(t.pages.begin(), t.pages.end());
         const std::string name = "table '" + t.name + "'";
+        for (const auto& c : t.columns) {
+            if (!c.isComplex() || !c.knownType()) {
+                continue;
+            }
+            try {
+                linkComplexColumn(db_, t, c);
+            } catch (const JetError& err) {
+                problem(name + ", column '" + c.name + "': " + err.what());
+            }
+        }
         UsageMap owned = checkedMap(name + ", owned-pages map", t.ownedMap);
         std::set<uint32_t> ownedPages(owned.pages.begin(), owned.pages.end());
         std::vector<uint8_t> page;
@@ -292,6 +344,8 @@ class Checker {
     const Format& f_;
     KeyMemoryBudget keyBudget_;  // for every table's index keys in turn
     std::optional<FreePages> freePages_;
+    std::vector<uint32_t> definitionPages_;  // every page of the table-definition type
+    std::set<uint32_t> namedDefinitions_;    // those a catalogue row leads to
     CheckReport report_;
 };
 

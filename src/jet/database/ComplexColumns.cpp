@@ -1,9 +1,9 @@
 #include "jet/database/ComplexColumns.h"
 
-#include <zlib.h>
-
 #include <algorithm>
+#include <cctype>
 #include <optional>
+#include <string_view>
 
 #include "jet/format/ByteReader.h"
 #include "jet/format/JetError.h"
@@ -34,6 +34,13 @@ int columnIndex(const TableDef& t, const char* name) {
     return -1;
 }
 
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 const CatalogEntry* entryWithId(const Database& db, int64_t id) {
     for (const auto& e : db.catalog()) {
         if (e.id == id) {
@@ -41,38 +48,6 @@ const CatalogEntry* entryWithId(const Database& db, int64_t id) {
         }
     }
     return nullptr;
-}
-
-Bytes inflateAll(std::span<const uint8_t> in, size_t expected) {
-    Bytes out(std::max<size_t>(expected, 64));
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) {
-        throw JetError("zlib cannot start");
-    }
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(in.size());
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        if (z.total_out == out.size()) {
-            out.resize(out.size() * 2);
-        }
-        z.next_out = out.data() + z.total_out;
-        z.avail_out = static_cast<uInt>(out.size() - z.total_out);
-        rc = inflate(&z, Z_NO_FLUSH);
-        if (rc == Z_BUF_ERROR && z.avail_out != 0) {
-            break;  // the input ends before the stream does
-        }
-        if (rc == Z_BUF_ERROR) {
-            rc = Z_OK;
-        }
-    }
-    const size_t n = z.total_out;
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END) {
-        throw JetError("its compressed data is damaged (zlib error " + std::to_string(rc) + ")");
-    }
-    out.resize(n);
-    return out;
 }
 
 }  // namespace
@@ -88,74 +63,58 @@ int ComplexValues::column(const std::string& name) const {
     return it == names.end() ? -1 : static_cast<int>(it - names.begin());
 }
 
-Bytes decodeAttachmentData(std::span<const uint8_t> stored) {
-    if (stored.size() < 8) {
-        throw JetError("attachment data of " + std::to_string(stored.size()) +
-                       " bytes is shorter than its 8-byte header");
-    }
-    const uint32_t kind = le32(stored.data());
-    const uint32_t length = le32(stored.data() + 4);
-    Bytes content;
-    if (kind == 1) {
-        content = inflateAll(stored.subspan(8), length);
-    } else if (kind == 0) {
-        content.assign(stored.begin() + 8, stored.end());
-    } else {
-        throw JetError("attachment data of unknown kind " + std::to_string(kind));
-    }
-    if (content.size() < 4) {
-        throw JetError("attachment content of " + std::to_string(content.size()) +
-                       " bytes has no header");
-    }
-    const uint32_t header = le32(content.data());
-    const size_t end = std::min<size_t>(length, content.size());
-    if (header < 4 || header > end) {
-        throw JetError("attachment header of " + std::to_string(header) + " bytes in " +
-                       std::to_string(end));
-    }
-    return Bytes(content.begin() + header, content.begin() + static_cast<ptrdiff_t>(end));
-}
-
-namespace {
-
-// The lookup without the table and column named in its errors.
-ComplexColumnTables lookUpComplexColumn(const Database& db, const TableDef& table,
-                                        const ColumnDef& column) {
+ComplexColumnLink linkComplexColumn(const Database& db, const TableDef& table,
+                                    const ColumnDef& column) {
     // MSysComplexColumns names each complex column's flat table and value type.
     const TableDef sys = db.tableDef("MSysComplexColumns");
     const int idAt = columnIndex(sys, "ComplexID");
     const int flatAt = columnIndex(sys, "FlatTableID");
     const int typeAt = columnIndex(sys, "ComplexTypeObjectID");
     const int tableAt = columnIndex(sys, "ConceptualTableID");
+    const int nameAt = columnIndex(sys, "ColumnName");
     if (idAt < 0 || flatAt < 0 || typeAt < 0 || tableAt < 0) {
         throw JetError("MSysComplexColumns lacks one of its columns");
     }
     int64_t flatId = -1;
-    int64_t typeId = -1;
+    ComplexColumnLink link;
+    std::optional<std::string> rowName;
     RowCursor c = db.rows(sys);
     std::vector<Value> row;
     while (c.next(row)) {
         if (whole(row[static_cast<size_t>(idAt)]) == int64_t{column.complexTypeId} &&
             whole(row[static_cast<size_t>(tableAt)]) == int64_t{table.tdefPage}) {
             flatId = whole(row[static_cast<size_t>(flatAt)]).value_or(-1);
-            typeId = whole(row[static_cast<size_t>(typeAt)]).value_or(-1);
+            link.typeId = whole(row[static_cast<size_t>(typeAt)]).value_or(-1);
+            if (nameAt >= 0) {
+                const auto* n = std::get_if<std::string>(&row[static_cast<size_t>(nameAt)]);
+                rowName = n ? *n : std::string();
+            }
         }
     }
-    const CatalogEntry* flat = entryWithId(db, flatId);
-    if (!flat) {
+    // The id is all that leads a column to its values: one changed byte of it leads to another
+    // column's, which the row's own column name tells.
+    if (rowName && !sameIgnoringCase(*rowName, column.name)) {
+        throw JetError("its complex id " + std::to_string(column.complexTypeId) +
+                       " belongs to column '" + *rowName +
+                       "' in MSysComplexColumns: the column's definition or that row is "
+                       "damaged, and its values cannot be told from another column's");
+    }
+    link.flat = entryWithId(db, flatId);
+    if (!link.flat ||
+        (link.flat->kind != ObjectKind::Table && link.flat->kind != ObjectKind::SystemTable)) {
         throw JetError("MSysComplexColumns names no flat table for complex id " +
                        std::to_string(column.complexTypeId));
     }
-    const CatalogEntry* type = entryWithId(db, typeId);
-    return {*flat, typeId, type ? type->name : std::string()};
+    const CatalogEntry* type = entryWithId(db, link.typeId);
+    link.typeName = type ? type->name : std::string();
+    return link;
 }
-
-}  // namespace
 
 ComplexColumnTables findComplexColumnTables(const Database& db, const TableDef& table,
                                             const ColumnDef& column) {
     try {
-        return lookUpComplexColumn(db, table, column);
+        const ComplexColumnLink link = linkComplexColumn(db, table, column);
+        return {*link.flat, link.typeId, link.typeName};
     } catch (const JetError& e) {
         throw JetError("table '" + table.name + "', column '" + column.name + "': " + e.what());
     }
@@ -165,12 +124,12 @@ ComplexValues readComplexValues(const Database& db, const TableDef& table,
                                 const ColumnDef& column) {
     const std::string where = "table '" + table.name + "', column '" + column.name + "'";
     try {
-        const ComplexColumnTables tables = lookUpComplexColumn(db, table, column);
-        const CatalogEntry* flat = &tables.flat;
-        std::vector<Value> row;
+        const ComplexColumnLink link = linkComplexColumn(db, table, column);
+        const CatalogEntry* flat = link.flat;
+        const int64_t typeId = link.typeId;
+        const std::string& typeName = link.typeName;
         ComplexValues out;
         out.flatTable = flat->name;
-        const std::string& typeName = tables.kindTable;
         if (typeName == "MSysComplexType_Attachment") {
             out.kind = ComplexKind::Attachment;
         } else if (typeName.rfind("MSysComplexTypeVH_", 0) == 0) {
@@ -208,6 +167,7 @@ ComplexValues readComplexValues(const Database& db, const TableDef& table,
         }
         const int dataAt = out.kind == ComplexKind::Attachment ? out.column("FileData") : -1;
         std::vector<std::pair<int64_t, std::pair<int32_t, std::vector<Value>>>> all;
+        std::vector<Value> row;
         RowCursor fr = db.rows(ft);
         while (fr.next(row)) {
             const auto owner = whole(row[static_cast<size_t>(ownerAt)]);
@@ -221,7 +181,14 @@ ComplexValues readComplexValues(const Database& db, const TableDef& table,
             if (dataAt >= 0) {
                 auto& v = values[static_cast<size_t>(dataAt)];
                 if (const auto* b = std::get_if<Bytes>(&v)) {
-                    v = decodeAttachmentData(*b);
+                    try {
+                        v = decodeAttachmentData(*b);
+                    } catch (const JetError& e) {
+                        const RowPointer at = fr.location();
+                        throw JetError("its flat table '" + ft.name + "', page " +
+                                       std::to_string(at.page) + " row " + std::to_string(at.row) +
+                                       " (complex id " + std::to_string(*owner) + "): " + e.what());
+                    }
                 }
             }
             const int64_t key = keyAt >= 0 ? whole(row[static_cast<size_t>(keyAt)]).value_or(0)
@@ -236,7 +203,13 @@ ComplexValues readComplexValues(const Database& db, const TableDef& table,
         }
         return out;
     } catch (const JetError& e) {
-        throw JetError(where + ": " + e.what());
+        // Errors of the rows read here already name the file; it goes first, once.
+        const std::string file = db.file().name() + ": ";
+        std::string_view inner = e.what();
+        if (inner.starts_with(file)) {
+            inner.remove_prefix(file.size());
+        }
+        throw JetError(file + where + ": " + std::string(inner));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "jet/database/AttachmentData.h"
 #include "jet/database/Database.h"
 
 namespace velunder::jet {
@@ -32,6 +33,19 @@ struct ComplexValues {
     int column(const std::string& name) const;  // index into `names`, -1 when absent
 };
 
+// Where a complex column's values live: the MSysComplexColumns row of its table and complex id,
+// which must name the column itself, and the flat table and value type that row names.
+struct ComplexColumnLink {
+    const CatalogEntry* flat = nullptr;
+    int64_t typeId = -1;
+    std::string typeName;  // the value type's catalogue name, empty when it has none
+};
+
+// Throws JetError when MSysComplexColumns has no such row, gives the column's id to another
+// column, or names no flat table.
+ComplexColumnLink linkComplexColumn(const Database& db, const TableDef& table,
+                                    const ColumnDef& column);
+
 // Where a complex column's values live: its flat table, and the template table whose name
 // says their kind (MSysComplexType_Attachment, MSysComplexType_Text, MSysComplexTypeVH_...).
 struct ComplexColumnTables {
@@ -40,8 +54,8 @@ struct ComplexColumnTables {
     std::string kindTable;  // empty when MSysComplexColumns names no table of the file
 };
 
-// Looks column `column` of `table` up in MSysComplexColumns. Throws JetError naming table and
-// column when its flat table cannot be found.
+// Looks column `column` of `table` up in MSysComplexColumns (linkComplexColumn). Throws JetError
+// naming table and column when the link does not hold.
 ComplexColumnTables findComplexColumnTables(const Database& db, const TableDef& table,
                                             const ColumnDef& column);
 
@@ -49,10 +63,5 @@ ComplexColumnTables findComplexColumnTables(const Database& db, const TableDef& 
 // column when its flat table cannot be found or read, or holds a kind of value this engine does
 // not know.
 ComplexValues readComplexValues(const Database& db, const TableDef& table, const ColumnDef& column);
-
-// An attachment's file bytes from its stored FileData: a 4-byte kind (0 as is, 1 compressed
-// with zlib) and a 4-byte length, then a header (its own length first, then the file's
-// extension) and the file. Throws JetError for data that does not have this form.
-Bytes decodeAttachmentData(std::span<const uint8_t> stored);
 
 }  // namespace velunder::jet

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "jet/database/ObjectTypes.h"
 #include "jet/format/JetError.h"
 #include "jet/page/DataPage.h"
 #include "jet/page/UsageMap.h"
@@ -337,6 +338,14 @@ Database Database::openFile(PageFile file, const OpenOptions& options) {
             e.lvProp = valueOr<Bytes>(row[at[5]], {});
             e.kind = classifyObject(e.type, e.flags);
             RowPointer at = cur.location();
+            if (!objectTypeName(e.type)) {
+                throw JetError("the catalogue (MSysObjects) row at page " +
+                               std::to_string(at.page) + " row " + std::to_string(at.row) +
+                               ", object '" + e.name + "' (id " + std::to_string(e.id) +
+                               "), has type " + std::to_string(e.type) +
+                               ", which no Access object has: the catalogue is damaged, and "
+                               "what the row describes cannot be told");
+            }
             placed.emplace_back((at.page << 8) | at.row, std::move(e));
         }
         std::stable_sort(placed.begin(), placed.end(),
