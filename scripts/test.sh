@@ -21,8 +21,14 @@ scripts/install-deps.sh --tests
 (cd tests/oracle && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 
 build=${VELUNDER_TEST_BUILD_DIR:-$root/build-test}
+# A compiler cache, where the machine has one, spares the rebuild of what did not change.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELUNDER_SANITIZE=ON \
-  -DVELUNDER_BUILD_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  -DVELUNDER_BUILD_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 sandbox=$(mktemp -d /tmp/velunder-mariadb.XXXXXX)
