@@ -137,7 +137,7 @@ ComplexValues readComplexValues(const Database& db, const TableDef& table,
         } else if (typeName.rfind("MSysComplexType_", 0) == 0) {
             out.kind = ComplexKind::MultiValue;
         } else {
-            throw JetError("its value type (object " + std::to_string(tables.kindId) +
+            throw JetError("its value type (object " + std::to_string(typeId) +
                            (typeName.empty() ? "" : ", '" + typeName + "'") +
                            ") is not one this engine knows");
         }
