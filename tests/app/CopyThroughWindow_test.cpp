@@ -144,8 +144,10 @@ TEST_F(CopyThroughWindow, AFailedCopyKeepsTheFileItWouldHaveReplaced) {
     std::ofstream(file.toStdString(), std::ios::binary) << yesterday;
 
     connectTo(server, QString::fromStdString(server.password));
+    dialogs.replies = {true};  // replace it
     copyToAccess(db, file);
 
+    EXPECT_EQ(dialogs.questions.size(), 1u);
     EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_TRUE(dialogs.messages[0].contains("4294967295")) << dialogs.messages[0].toStdString();

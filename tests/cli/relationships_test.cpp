@@ -314,7 +314,9 @@ TEST(RelationshipsToAccess, SakilaKeepsAllItsForeignKeys) {
             // The first type Access lacks, in table order, ends it: the file is not finished, so
             // nothing is said about relationships.
             EXPECT_EQ(refused.err,
-                      "Exception--Unknown data type: geometry while creating field location\n");
+                      "Exception--Unknown data type: geometry while creating field location\n"
+                      "The copy into \"" +
+                          file.string() + "\" did not finish, so no file was made.\n");
             fs::remove(file);
         }
         Outcome r = cli(convert + (variant ? "" : " --all-types") + " --verify", &server);
