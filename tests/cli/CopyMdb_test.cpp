@@ -196,10 +196,8 @@ TEST_P(CopyMdb, ReadersSeeTheCopyAsTheOriginal) {
         const std::string extendedDate2007 =
             "is a Date/Time Extended column, which this copy cannot put into Access 2007 files";
         const char* knownAccdb[] = {"is an attachment, multi-value or version-history column",
-                                    extendedDate2007.c_str(),
-                                    "is a calculated decimal",
-                                    "which cannot be copied",
-                                    largeNumber2007.c_str()};
+                                    extendedDate2007.c_str(), "is a calculated decimal",
+                                    "which cannot be copied", largeNumber2007.c_str()};
         bool known = false;
         for (const char* k : c.version == "97" ? std::span<const char*>(known97)
                                                : std::span<const char*>(knownAccdb)) {
