@@ -14,7 +14,7 @@
 
 #include "jet/index/IndexPage.h"
 #include "jet/index/SortKey.h"
-#include "jet/index/SortKeyBuffer.h"
+#include "jet/sort/SortKeyBuffer.h"
 
 using namespace velunder::jet;
 using Clock = std::chrono::steady_clock;

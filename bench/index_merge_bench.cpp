@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "jet/index/KeyRunFile.h"
-#include "jet/index/SortedKeys.h"
+#include "jet/sort/KeyRunFile.h"
+#include "jet/sort/SortedKeys.h"
 
 using namespace velunder::jet;
 

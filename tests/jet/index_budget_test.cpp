@@ -23,9 +23,9 @@
 #include "jet/check/Check.h"
 #include "jet/database/Database.h"
 #include "jet/format/JetError.h"
-#include "jet/index/IndexKeys.h"
-#include "jet/index/KeyRunFile.h"
-#include "jet/index/SortedKeys.h"
+#include "jet/sort/IndexKeys.h"
+#include "jet/sort/KeyRunFile.h"
+#include "jet/sort/SortedKeys.h"
 #include "jet/write/DatabaseWriter.h"
 
 using namespace velunder::jet;

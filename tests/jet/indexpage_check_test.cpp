@@ -8,7 +8,7 @@
 
 #include "jet/check/IndexCheck.h"
 #include "jet/format/JetError.h"
-#include "jet/index/SortKeyBuffer.h"
+#include "jet/sort/SortKeyBuffer.h"
 
 namespace velunder::jet {
 namespace {

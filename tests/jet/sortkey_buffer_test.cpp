@@ -8,7 +8,7 @@
 #include <set>
 
 #include "jet/format/JetError.h"
-#include "jet/index/SortKeyBuffer.h"
+#include "jet/sort/SortKeyBuffer.h"
 
 namespace velunder::jet {
 namespace {

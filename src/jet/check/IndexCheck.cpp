@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "jet/format/JetError.h"
-#include "jet/index/SortedKeys.h"
+#include "jet/sort/SortedKeys.h"
 
 namespace velunder::jet {
 namespace {

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "jet/format/Value.h"
-#include "jet/index/IndexKeys.h"
 #include "jet/index/IndexPage.h"
 #include "jet/index/SortKey.h"
 #include "jet/page/Header.h"
 #include "jet/page/PageFile.h"
+#include "jet/sort/IndexKeys.h"
 #include "jet/table/TableDef.h"
 
 namespace velunder::jet {

@@ -8,7 +8,7 @@
 #include "jet/database/Relationships.h"
 #include "jet/format/JetError.h"
 #include "jet/index/SortKey.h"
-#include "jet/index/SortedKeys.h"
+#include "jet/sort/SortedKeys.h"
 
 namespace velunder::jet {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "jet/database/Database.h"
-#include "jet/index/IndexKeys.h"
+#include "jet/sort/IndexKeys.h"
 
 namespace velunder::jet {
 

@@ -15,11 +15,11 @@
 
 #include "common/OleDate.h"
 #include "jet/format/JetError.h"
-#include "jet/index/IndexKeys.h"
 #include "jet/page/DataPageBuilder.h"
 #include "jet/page/HeaderWriter.h"
 #include "jet/page/PageSink.h"
 #include "jet/page/UsageMapWriter.h"
+#include "jet/sort/IndexKeys.h"
 #include "jet/text/TextEncoder.h"
 #include "jet/write/PropertyWriter.h"
 #include "jet/write/RelationshipSet.h"

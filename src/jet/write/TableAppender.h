@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "jet/index/IndexKeys.h"
 #include "jet/index/SortKey.h"
 #include "jet/page/DataPageBuilder.h"
 #include "jet/page/PageSink.h"
+#include "jet/sort/IndexKeys.h"
 #include "jet/write/LongValueWriter.h"
 #include "jet/write/RowEncoder.h"
 #include "jet/write/TableDefWriter.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "jet/index/LargeArray.h"
+#include "jet/sort/LargeArray.h"
 
 namespace velunder::jet {
 

@@ -1,4 +1,4 @@
-#include "jet/index/LargeArray.h"
+#include "jet/sort/LargeArray.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "jet/index/KeyRunFile.h"
+#include "jet/sort/KeyRunFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "jet/format/JetError.h"
-#include "jet/index/SortedKeys.h"
+#include "jet/sort/SortedKeys.h"
 
 namespace velunder::jet {
 namespace {

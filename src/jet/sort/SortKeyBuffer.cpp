@@ -1,4 +1,4 @@
-#include "jet/index/SortKeyBuffer.h"
+#include "jet/sort/SortKeyBuffer.h"
 
 #include <fmt/format.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "jet/format/JetError.h"
-#include "jet/index/KeyHash.h"
+#include "jet/sort/KeyHash.h"
 
 namespace velunder::jet {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "jet/format/Value.h"
 #include "jet/index/IndexPage.h"
-#include "jet/index/KeyHash.h"
-#include "jet/index/LargeArray.h"
+#include "jet/sort/KeyHash.h"
+#include "jet/sort/LargeArray.h"
 
 namespace velunder::jet {
 

@@ -1,4 +1,4 @@
-#include "jet/index/SortedKeys.h"
+#include "jet/sort/SortedKeys.h"
 
 #include <algorithm>
 #include <cstring>

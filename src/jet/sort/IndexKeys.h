@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "jet/index/IndexPage.h"
-#include "jet/index/KeyFilter.h"
-#include "jet/index/KeyHash.h"
-#include "jet/index/KeyRunFile.h"
-#include "jet/index/SortKeyBuffer.h"
-#include "jet/index/SortedKeys.h"
+#include "jet/sort/KeyFilter.h"
+#include "jet/sort/KeyHash.h"
+#include "jet/sort/KeyRunFile.h"
+#include "jet/sort/SortKeyBuffer.h"
+#include "jet/sort/SortedKeys.h"
 
 namespace velunder::jet {
 

@@ -1,4 +1,4 @@
-#include "jet/index/IndexKeys.h"
+#include "jet/sort/IndexKeys.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "jet/format/JetError.h"
-#include "jet/index/KeyHash.h"
+#include "jet/sort/KeyHash.h"
 
 namespace velunder::jet {
 namespace {

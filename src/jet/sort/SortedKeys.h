@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "jet/index/IndexPage.h"
-#include "jet/index/KeyRunFile.h"
-#include "jet/index/SortKeyBuffer.h"
+#include "jet/sort/KeyRunFile.h"
+#include "jet/sort/SortKeyBuffer.h"
 
 namespace velunder::jet {
 

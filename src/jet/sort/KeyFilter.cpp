@@ -1,4 +1,4 @@
-#include "jet/index/KeyFilter.h"
+#include "jet/sort/KeyFilter.h"
 
 #include <algorithm>
 #include <atomic>
