@@ -50,20 +50,29 @@ SQL
   sql --quick -e "select * from narrow.t" >/dev/null
   t0=$(date +%s.%N)
   c0=$(server_cpu)
-  sql --quick -e "select * from narrow.t" >/dev/null
+  /usr/bin/time -f "%U %S" -o "$work/time" \
+    mariadb --no-defaults -h 127.0.0.1 -P "$VELUNDER_TEST_MYSQL_PORT" -u velunder --quick \
+    -e "select * from narrow.t" >/dev/null
   c1=$(server_cpu)
   t1=$(date +%s.%N)
   client=$(echo "$t1 - $t0" | bc -l)
   client_server_cpu=$(echo "$c1 - $c0" | bc -l)
+  read -r cuser csys <"$work/time"
+  client_cpu=$(echo "$cuser + $csys + $client_server_cpu" | bc -l)
   # The exact count the copy takes before the rows, in a snapshot as the copy takes it: part of
   # every conversion's time that no work of ours can shorten.
   t0=$(date +%s.%N)
+  c0=$(server_cpu)
   sql -e "start transaction with consistent snapshot; select count(*) from narrow.t; commit" >/dev/null
+  c1=$(server_cpu)
   t1=$(date +%s.%N)
   count=$(echo "$t1 - $t0" | bc -l)
+  count_cpu=$(echo "$c1 - $c0" | bc -l)
   printf 'rows: %d   load: %s\n' "$rows" "$(cut -d' ' -f1-3 /proc/loadavg)"
-  printf '  mariadb --quick read: %.2f s (server CPU %.2f s)   its count(*): %.2f s (%.2fx the read)\n' \
-    "$client" "$client_server_cpu" "$count" "$(echo "$count / $client" | bc -l)"
+  printf '  mariadb --quick read: %.2f s, CPU %.2f s client + %.2f s server\n' \
+    "$client" "$(echo "$cuser + $csys" | bc -l)" "$client_server_cpu"
+  printf '  its count(*): %.2f s (%.2fx the read), server CPU %.2f s\n' \
+    "$count" "$(echo "$count / $client" | bc -l)" "$count_cpu"
   for cli in "${clis[@]}"; do
     rm -f "$work/narrow.mdb"
     t1=$(date +%s.%N)
@@ -77,8 +86,9 @@ SQL
     printf '  %s to-access: %.2f s wall (%.2fx the client read), %.2f s user + %.2f s sys, peak RSS %d MB, file %d MB\n' \
       "$cli" "$ours" "$(echo "$ours / $client" | bc -l)" "$user" "$sys" $((rss / 1024)) \
       $(($(stat -c %s "$work/narrow.mdb") / 1048576))
-    printf '    server CPU meanwhile: %.2f s (%.2fx its CPU for the client read)\n' \
-      "$(echo "$c2 - $c1" | bc -l)" "$(echo "($c2 - $c1) / $client_server_cpu" | bc -l)"
+    # CPU of both sides against the client read's: what the copy costs whatever else runs.
+    printf '    server CPU meanwhile: %.2f s; CPU of both sides %.2fx the client read'"'"'s\n' \
+      "$(echo "$c2 - $c1" | bc -l)" "$(echo "($user + $sys + $c2 - $c1) / $client_cpu" | bc -l)"
     # The figures count only for a file that is whole: every index agrees with its rows.
     /usr/bin/time -f "%e %M" -o "$work/time" "$cli" check "$work/narrow.mdb" | tail -1
     read -r secs rss <"$work/time"
