@@ -178,9 +178,10 @@ ComplexValues readComplexValues(const Database& db, const TableDef& table,
                         v = decodeAttachmentData(*b);
                     } catch (const JetError& e) {
                         const RowPointer at = fr.location();
-                        throw JetError("its flat table '" + ft.name + "', page " +
-                                       std::to_string(at.page) + " row " + std::to_string(at.row) +
-                                       " (complex id " + std::to_string(*owner) + "): " + e.what());
+                        throw JetError(e, "its flat table '" + ft.name + "', page " +
+                                              std::to_string(at.page) + " row " +
+                                              std::to_string(at.row) + " (complex id " +
+                                              std::to_string(*owner) + "): " + e.what());
                     }
                 }
             }
@@ -202,7 +203,7 @@ ComplexValues readComplexValues(const Database& db, const TableDef& table,
         if (inner.starts_with(file)) {
             inner.remove_prefix(file.size());
         }
-        throw JetError(file + where + ": " + std::string(inner));
+        throw JetError(e, file + where + ": " + std::string(inner));
     }
 }
 

@@ -359,8 +359,8 @@ class DatabaseWriter::Impl {
                                                   KeyColumn{ColumnType::Text, true, "Name", {}}},
                          keyValues, format_->textSortOrder);
         } catch (const JetError& e) {
-            throw JetError("table name '" + design.name +
-                           "' cannot be entered in the catalogue: " + e.message());
+            throw JetError(e, "table name '" + design.name +
+                                  "' cannot be entered in the catalogue: " + e.message());
         }
         if (!format_->has.unicodeText) {
             std::vector<uint8_t> scratch;

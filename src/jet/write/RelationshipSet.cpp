@@ -95,7 +95,7 @@ void RelationshipSet::add(const RelationshipDesign& request, TableAppender& tabl
         makeIndexKey(std::array<KeyColumn, 1>{KeyColumn{ColumnType::Text, true, "Name", {}}},
                      std::array<Value, 1>{Value(request.name)}, format_.textSortOrder);
     } catch (const JetError& e) {
-        throw JetError(where + ": its name cannot be entered in the catalogue: " + e.message());
+        throw JetError(e, where + ": its name cannot be entered in the catalogue: " + e.message());
     }
     for (const auto& p : planned_) {
         if (asciiLowerCase(p.request.name) == asciiLowerCase(request.name)) {
