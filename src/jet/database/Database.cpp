@@ -474,15 +474,18 @@ RowCursor Database::rows(const TableDef& table) const {
     try {
         owned = readUsageMap(impl_->file, format(), table.ownedMap);
     } catch (const JetError& err) {
-        throw JetError(what + ": owned-pages map: " + err.what());
+        throw JetError(err, what + ": owned-pages map: " + err.what());
     }
     if (owned.pagesBeyondEnd > 0) {
-        throw JetError(
-            what + ": its owned-pages map lists page " + std::to_string(owned.firstPageBeyondEnd) +
-            (owned.pagesBeyondEnd > 1 ? " and " + std::to_string(owned.pagesBeyondEnd - 1) + " more"
-                                      : std::string()) +
-            " past the end of the file (" + std::to_string(impl_->file.pageCount()) +
-            " pages): the file is cut short");
+        throw JetError(JetErrorKind::Damaged,
+                       what + ": its owned-pages map lists page " +
+                           std::to_string(owned.firstPageBeyondEnd) +
+                           (owned.pagesBeyondEnd > 1
+                                ? " and " + std::to_string(owned.pagesBeyondEnd - 1) + " more"
+                                : std::string()) +
+                           " past the end of the file (" + std::to_string(impl_->file.pageCount()) +
+                           " pages): the file is cut short",
+                       owned.firstPageBeyondEnd);
     }
     impl->pages = std::move(owned.pages);
     return RowCursor(std::move(impl));
