@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
             // Every 50th memo is long enough to leave the row.
             row[4] = i % 50 == 0 ? std::string(300, 'm') : "a short memo " + std::to_string(i);
             if (jet4) {
-                Decimal d;
+                StoredDecimal d;
                 d.magnitude[0] = uint32_t(i * 7);
                 d.scale = 2;
                 row[5] = d;

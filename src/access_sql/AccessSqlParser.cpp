@@ -6,6 +6,7 @@
 
 #include "access_sql/AccessSqlSyntax.h"
 #include "access_sql/QueryError.h"
+#include "common/AsciiCase.h"
 
 namespace velunder::access_sql {
 
@@ -17,13 +18,6 @@ struct Token {
     std::string text;  // a word as written, a name without brackets, a string unquoted
     size_t pos = 0;
 };
-
-std::string upper(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
 
 bool wordChar(char c) {
     auto u = static_cast<unsigned char>(c);
@@ -182,7 +176,7 @@ class Parser {
         return toks_[i];
     }
     bool isWord(const char* w, size_t ahead = 0) const {
-        return at(ahead).kind == Token::Kind::Word && upper(at(ahead).text) == w;
+        return at(ahead).kind == Token::Kind::Word && asciiUpperCase(at(ahead).text) == w;
     }
     bool isSymbol(const char* s, size_t ahead = 0) const {
         return at(ahead).kind == Token::Kind::Symbol && at(ahead).text == s;
@@ -219,7 +213,7 @@ class Parser {
     // A name: a word that is no keyword of a clause, or a bracketed name.
     bool atName() const {
         return at().kind == Token::Kind::Bracket ||
-               (at().kind == Token::Kind::Word && !clauseWord(upper(at().text)));
+               (at().kind == Token::Kind::Word && !clauseWord(asciiUpperCase(at().text)));
     }
     std::string name() {
         if (!atName()) {
@@ -425,7 +419,7 @@ class Parser {
                 l = binary(op, std::move(l), concat());
             } else if (isWord("LIKE") || isWord("ALIKE")) {
                 auto e = std::make_unique<Expr>(Expr::Kind::Like);
-                e->text = upper(toks_[p_++].text);
+                e->text = asciiUpperCase(toks_[p_++].text);
                 e->negated = negated;
                 e->args.push_back(std::move(l));
                 e->args.push_back(concat());
@@ -562,7 +556,7 @@ class Parser {
                 }
                 throw error("expected a value");
             case Token::Kind::Word: {
-                const std::string u = upper(t.text);
+                const std::string u = asciiUpperCase(t.text);
                 if (u == "EXISTS") {
                     ++p_;
                     expectSymbol("(");

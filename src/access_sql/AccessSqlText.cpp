@@ -6,23 +6,13 @@
 #include <set>
 
 #include "access_sql/QueryError.h"
+#include "common/AsciiCase.h"
 
 namespace velunder::access_sql {
 
 namespace {
 
 constexpr const char* kNewline = "\r\n";
-
-std::string upper(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
-
-bool sameName(const std::string& a, const std::string& b) {
-    return upper(a) == upper(b);
-}
 
 // Words that Access brackets when they name a column or an alias.
 bool reservedWord(const std::string& name) {
@@ -34,7 +24,7 @@ bool reservedWord(const std::string& name) {
         "TIME",   "TOP",      "UNION",      "UPDATE", "VALUE",     "VALUES", "WHERE",  "YEAR",
         "DELETE", "INSERT",   "PARAMETERS", "PIVOT",  "TRANSFORM", "LEVEL",  "SECOND", "MINUTE",
         "HOUR",   "PERCENT",  "CURRENCY",   "DOUBLE", "SINGLE",    "LONG",   "SHORT",  "BYTE"};
-    return words.count(upper(name)) > 0;
+    return words.count(asciiUpperCase(name)) > 0;
 }
 
 bool plainWord(const std::string& name) {
@@ -101,7 +91,7 @@ struct Source {
 
     bool holds(const std::string& name) const {
         return std::any_of(names.begin(), names.end(),
-                           [&](const std::string& n) { return sameName(n, name); });
+                           [&](const std::string& n) { return sameIgnoringAsciiCase(n, name); });
     }
     std::string sql(bool top) const {
         if (!left) {

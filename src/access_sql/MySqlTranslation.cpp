@@ -3,9 +3,9 @@
 // Whatever has no exact MySQL form is recorded as a problem instead.
 
 #include "access_sql/MySqlTranslation.h"
+#include "common/AsciiCase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -16,17 +16,6 @@
 namespace velunder::access_sql {
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
-
-bool sameName(const std::string& a, const std::string& b) {
-    return upper(a) == upper(b);
-}
 
 std::string ident(const std::string& name) {
     std::string out = "`";
@@ -113,7 +102,7 @@ std::optional<std::string> dateLiteral(const std::string& text) {
         }
         rest = rest.substr(used);
         trim(rest);
-        std::string ampm = upper(rest);
+        std::string ampm = asciiUpperCase(rest);
         if (ampm == "PM" && h < 12) {
             h += 12;
         } else if (ampm == "AM" && h == 12) {
@@ -375,16 +364,16 @@ class Translator {
         // Two columns of the same name are told apart by their tables, as Access does.
         std::map<std::string, int> counts;
         for (const OutItem& o : items) {
-            ++counts[upper(o.name)];
+            ++counts[asciiUpperCase(o.name)];
         }
         for (OutItem& o : items) {
-            if (counts[upper(o.name)] > 1 && o.columnRef && !o.qualifier.empty()) {
+            if (counts[asciiUpperCase(o.name)] > 1 && o.columnRef && !o.qualifier.empty()) {
                 o.name = o.qualifier + "." + o.name;
             }
         }
         std::set<std::string> seen;
         for (const OutItem& o : items) {
-            if (!seen.insert(upper(o.name)).second) {
+            if (!seen.insert(asciiUpperCase(o.name)).second) {
                 problem("two columns named " + o.name);
             }
             if (const std::string why = mysql::identifierProblem(o.name); !why.empty()) {
@@ -505,7 +494,7 @@ class Translator {
         auto& sources = scopes_.back().sources;
         bool known = true;
         for (ScopeSource& src : sources) {
-            if (!e.parts.empty() && !sameName(src.access, e.parts.back())) {
+            if (!e.parts.empty() && !sameIgnoringAsciiCase(src.access, e.parts.back())) {
                 continue;
             }
             src.referenced = true;
@@ -531,7 +520,7 @@ class Translator {
             }
         }
         if (!e.parts.empty() && std::none_of(sources.begin(), sources.end(), [&](const auto& s) {
-                return sameName(s.access, e.parts.back());
+                return sameIgnoringAsciiCase(s.access, e.parts.back());
             })) {
             problem("unknown table " + e.parts.back() + " in " + e.parts.back() + ".*");
         }
@@ -565,13 +554,14 @@ class Translator {
         if (e.parts.size() == 2) {
             for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
                 for (ScopeSource& src : scope->sources) {
-                    if (!sameName(src.access, e.parts[0])) {
+                    if (!sameIgnoringAsciiCase(src.access, e.parts[0])) {
                         continue;
                     }
                     std::string column = e.parts[1];
                     if (src.columns) {
-                        auto it = std::find_if(src.columns->begin(), src.columns->end(),
-                                               [&](const auto& c) { return sameName(c, column); });
+                        auto it = std::find_if(
+                            src.columns->begin(), src.columns->end(),
+                            [&](const auto& c) { return sameIgnoringAsciiCase(c, column); });
                         if (it == src.columns->end()) {
                             problem("the parameter " + accessNameText(e) + " (" + src.access +
                                     " has no such column)");
@@ -598,8 +588,9 @@ class Translator {
                     unknownColumns = true;
                     continue;
                 }
-                auto it = std::find_if(src.columns->begin(), src.columns->end(),
-                                       [&](const auto& c) { return sameName(c, column); });
+                auto it =
+                    std::find_if(src.columns->begin(), src.columns->end(),
+                                 [&](const auto& c) { return sameIgnoringAsciiCase(c, column); });
                 if (it != src.columns->end()) {
                     if (scope == scopes_.rbegin() && selectList_) {
                         src.referenced = true;
@@ -610,7 +601,7 @@ class Translator {
                 }
             }
             for (const std::string& alias : scope->aliases) {
-                if (sameName(alias, column)) {
+                if (sameIgnoringAsciiCase(alias, column)) {
                     if (!inOrderBy_) {
                         problem("the column alias " + column + " used inside another expression");
                     }
@@ -634,11 +625,12 @@ class Translator {
         const std::string& column = e.parts.back();
         for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
             for (const ScopeSource& src : scope->sources) {
-                if (!src.columns || (e.parts.size() == 2 && !sameName(src.access, e.parts[0]))) {
+                if (!src.columns ||
+                    (e.parts.size() == 2 && !sameIgnoringAsciiCase(src.access, e.parts[0]))) {
                     continue;
                 }
                 for (size_t i = 0; i < src.columns->size(); ++i) {
-                    if (sameName((*src.columns)[i], column)) {
+                    if (sameIgnoringAsciiCase((*src.columns)[i], column)) {
                         return i < src.kinds.size() ? src.kinds[i] : ValueKind::Unknown;
                     }
                 }
@@ -680,7 +672,7 @@ class Translator {
                 }
                 return ValueKind::Unknown;
             case Expr::Kind::Call: {
-                std::string u = upper(e.text);
+                std::string u = asciiUpperCase(e.text);
                 if (u.size() > 1 && u.back() == '$') {
                     u.pop_back();
                 }
@@ -942,7 +934,7 @@ class Translator {
     }
 
     std::string call(const Expr& e) {
-        std::string u = upper(e.text);
+        std::string u = asciiUpperCase(e.text);
         if (u.size() > 1 && u.back() == '$') {
             u.pop_back();
         }
@@ -1085,8 +1077,9 @@ void collectExpr(const Expr& e, std::vector<std::string>& out) {
 void collectFrom(const FromItem& f, std::vector<std::string>& out) {
     switch (f.kind) {
         case FromItem::Kind::Table:
-            if (std::none_of(out.begin(), out.end(),
-                             [&](const std::string& n) { return sameName(n, f.name); })) {
+            if (std::none_of(out.begin(), out.end(), [&](const std::string& n) {
+                    return sameIgnoringAsciiCase(n, f.name);
+                })) {
                 out.push_back(f.name);
             }
             break;

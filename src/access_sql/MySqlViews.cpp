@@ -1,7 +1,6 @@
 #include "access_sql/MySqlViews.h"
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <map>
 #include <optional>
@@ -9,18 +8,12 @@
 #include "access_sql/AccessSqlText.h"
 #include "access_sql/QueryError.h"
 #include "access_sql/QueryModel.h"
+#include "common/AsciiCase.h"
 #include "mysql/IdentifierRules.h"
 
 namespace velunder::access_sql {
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
 
 std::string ident(const std::string& name) {
     std::string out = "`";
@@ -62,7 +55,7 @@ ViewPlan planViews(const std::vector<jet::SavedQuery>& queries,
     std::vector<Item> items(queries.size());
     std::map<std::string, size_t> byName;
     for (size_t i = 0; i < queries.size(); ++i) {
-        byName[upper(queries[i].name)] = i;
+        byName[asciiUpperCase(queries[i].name)] = i;
     }
     for (size_t i = 0; i < queries.size(); ++i) {
         Item& it = items[i];
@@ -80,7 +73,7 @@ ViewPlan planViews(const std::vector<jet::SavedQuery>& queries,
             continue;
         }
         for (const std::string& source : sourcesOf(*it.statement)) {
-            auto q = byName.find(upper(source));
+            auto q = byName.find(asciiUpperCase(source));
             if (q != byName.end() && q->second != i) {
                 it.uses.push_back(q->second);
             }
@@ -113,7 +106,7 @@ ViewPlan planViews(const std::vector<jet::SavedQuery>& queries,
 
     std::map<std::string, SourceColumns> sources;
     for (const SourceColumns& t : tables) {
-        sources[upper(t.name)] = t;
+        sources[asciiUpperCase(t.name)] = t;
     }
     std::vector<bool> created(items.size(), false);
     ViewPlan plan;
@@ -129,7 +122,7 @@ ViewPlan planViews(const std::vector<jet::SavedQuery>& queries,
             continue;
         }
         SourceLookup lookup = [&](const std::string& name) -> std::optional<SourceColumns> {
-            auto s = sources.find(upper(name));
+            auto s = sources.find(asciiUpperCase(name));
             if (s == sources.end()) {
                 return std::nullopt;
             }
@@ -143,7 +136,7 @@ ViewPlan planViews(const std::vector<jet::SavedQuery>& queries,
         it.view.createView = "CREATE VIEW " + ident(it.view.name) + " AS " + t.select + ";";
         created[i] = true;
         if (!t.columns.empty()) {
-            sources[upper(it.view.name)] = SourceColumns{it.view.name, t.columns, t.kinds};
+            sources[asciiUpperCase(it.view.name)] = SourceColumns{it.view.name, t.columns, t.kinds};
         }
         plan.views.push_back(it.view);
     }

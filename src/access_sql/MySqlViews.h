@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "access_sql/MySqlTranslation.h"
-#include "jet/database/SavedQuery.h"
+#include "jet/api/Reading.h"
 
 namespace velunder::access_sql {
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "adox/DataType.h"
+#include "common/AsciiCase.h"
 #include "common/OleDate.h"
 
 namespace velunder {
@@ -12,14 +13,6 @@ namespace velunder {
 namespace {
 
 using Kind = MySqlDefault::Kind;
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) {
@@ -164,7 +157,7 @@ std::optional<std::string> dateLiteral(std::string_view s) {
             }
             sec = *se;
         }
-        std::string ampm = lower(trim(rest));
+        std::string ampm = asciiLowerCase(trim(rest));
         int hour = *h;
         if (ampm == "am" || ampm == "pm") {
             if (hour < 1 || hour > 12) {
@@ -216,7 +209,7 @@ MySqlDefault fromText(const std::string& original, int columnType) {
     if (auto lit = stringLiteral(s)) {
         return {Kind::Value, *lit};
     }
-    std::string l = lower(s);
+    std::string l = asciiLowerCase(s);
     if (l == "yes" || l == "true" || l == "on") {
         return {Kind::Value, "1"};
     }

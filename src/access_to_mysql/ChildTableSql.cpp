@@ -2,7 +2,6 @@
 // CREATE TABLE after their owner's, and their rows after every table's own.
 
 #include <algorithm>
-#include <cctype>
 
 #include "access_to_mysql/ColumnStorage.h"
 #include "access_to_mysql/ValueLiteral.h"
@@ -10,20 +9,14 @@
 #include "adox/Connection.h"
 #include "adox/JetSchema.h"
 #include "adox/JetSession.h"
-#include "jet/format/JetError.h"
+#include "common/AsciiCase.h"
+#include "jet/api/Errors.h"
 #include "mysql/Quote.h"
 #include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
 
 namespace {
-
-bool sameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string columnList(const jet::TableDef& def, std::size_t count) {
     std::string out;
@@ -98,7 +91,7 @@ int TDataModAcMySql::countChildTables(const std::vector<std::string>& tables) co
 
 bool TDataModAcMySql::appendChildTableSql(const std::string& tableName,
                                           const std::string& tableType) {
-    const bool ignoresForeignKeys = sameText(tableType, "MyISAM");
+    const bool ignoresForeignKeys = sameIgnoringAsciiCase(tableType, "MyISAM");
     std::string script;
     std::vector<std::string> notes;
     std::vector<adox::ChildTable> made;
@@ -212,8 +205,9 @@ void TDataModAcMySql::copyChildRows(int& number) {
         std::vector<std::string> where;
         for (std::size_t i = 0; i < QryTable.fieldCount(); ++i) {
             const std::string& name = QryTable.fieldName(i);
-            auto at = std::find_if(child.def.columns.begin(), child.def.columns.end(),
-                                   [&](const jet::ColumnDef& c) { return sameText(c.name, name); });
+            auto at = std::find_if(
+                child.def.columns.begin(), child.def.columns.end(),
+                [&](const jet::ColumnDef& c) { return sameIgnoringAsciiCase(c.name, name); });
             if (at == child.def.columns.end()) {
                 throw adox::AdoError(
                     "Item cannot be found in the collection corresponding to the requested name "

@@ -1,6 +1,5 @@
 // The CREATE TABLE statement of one Access table, added to the export's script.
 
-#include <cctype>
 #include <map>
 #include <optional>
 #include <set>
@@ -9,6 +8,7 @@
 #include "access_to_mysql/ColumnStorage.h"
 #include "adox/Connection.h"
 #include "adox/JetSession.h"
+#include "common/AsciiCase.h"
 #include "mysql/Quote.h"
 #include "mysql_dialect/DataAccMySql.h"
 
@@ -23,14 +23,6 @@ std::string commentLine(const std::string& text) {
         line += (c == '\r' || c == '\n') ? ' ' : c;
     }
     return line + "\r\n";
-}
-
-std::string lowered(const std::string& s) {
-    std::string out = s;
-    for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
 }
 
 int widthOf(TextCharset c) {
@@ -56,8 +48,9 @@ TableFit fitOf(const adox::Table& table, const std::string& tableName, const std
             translateAccessDefault(c->GetProperties().Item("Default").Value(), c->Type());
         f.hasDefault = d.kind != MySqlDefault::Kind::None && d.kind != MySqlDefault::Kind::LeftOut;
         if (f.isText()) {
-            needed[lowered(f.name)] = d.kind == MySqlDefault::Kind::Value ? narrowestCharset(d.text)
-                                                                          : TextCharset::Latin1;
+            needed[asciiLowerCase(f.name)] = d.kind == MySqlDefault::Kind::Value
+                                                 ? narrowestCharset(d.text)
+                                                 : TextCharset::Latin1;
         }
         columns.push_back(std::move(f));
     }
@@ -79,7 +72,7 @@ TableFit fitOf(const adox::Table& table, const std::string& tableName, const std
             adox::ForwardCursor rows = connection.session().rows(tableName);
             std::vector<std::optional<std::string>> at;  // lowered name of each stored column
             for (const auto& def : rows.Table().columns) {
-                const std::string name = lowered(def.name);
+                const std::string name = asciiLowerCase(def.name);
                 at.push_back(needed.count(name) ? std::optional(name) : std::nullopt);
             }
             for (; !rows.Eof(); rows.MoveNext()) {
@@ -97,7 +90,7 @@ TableFit fitOf(const adox::Table& table, const std::string& tableName, const std
                 }
             }
         }
-        auto it = needed.find(lowered(column));
+        auto it = needed.find(asciiLowerCase(column));
         return it != needed.end() && widthOf(it->second) <= widthOf(charset);
     };
     return fitTable(columns, keys, tableType, holds);
@@ -113,7 +106,7 @@ std::vector<std::string> unindexedCounters(const adox::Table& table) {
     for (int j = 0; j < is.Count(); ++j) {
         const adox::IndexPtr x = is.Item(j);
         if (x->Columns().Count() > 0) {
-            leading.insert(lowered(x->Columns().Item(0)->Name()));
+            leading.insert(asciiLowerCase(x->Columns().Item(0)->Name()));
         }
     }
     std::vector<std::string> counters;
@@ -122,7 +115,7 @@ std::vector<std::string> unindexedCounters(const adox::Table& table) {
         const adox::ColumnPtr c = cs.Item(i);
         const adox::Variant& a = c->GetProperties().Item("AutoIncrement").Value();
         if (!a.isEmpty() && a.equals(adox::Variant(true)) &&
-            !leading.contains(lowered(c->Name()))) {
+            !leading.contains(asciiLowerCase(c->Name()))) {
             counters.push_back(c->Name());
         }
     }
@@ -136,15 +129,15 @@ std::vector<std::string> TDataModAcMySql::keysForUnindexedCounters(
     std::set<std::string> names;  // key names are compared without letter case
     const adox::Indexes& is = table.GetIndexes();
     for (int j = 0; j < is.Count(); ++j) {
-        names.insert(lowered(is.Item(j)->Name()));
+        names.insert(asciiLowerCase(is.Item(j)->Name()));
     }
     std::vector<std::string> clauses;
     for (const std::string& column : unindexedCounters(table)) {
         std::string name = column;
-        for (int n = 2; names.contains(lowered(name)); ++n) {
+        for (int n = 2; names.contains(asciiLowerCase(name)); ++n) {
             name = column + "_" + std::to_string(n);
         }
-        names.insert(lowered(name));
+        names.insert(asciiLowerCase(name));
         clauses.push_back("KEY " + mysql::quoteIdentifier(name) + " (" +
                           mysql::quoteIdentifier(column) + ")");
         notes.push_back("counter column " + mysql::quoteIdentifier(column) +

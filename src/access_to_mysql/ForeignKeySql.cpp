@@ -3,10 +3,10 @@
 // the rows are in, the count of the rows each foreign key of the database finds no partner for.
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "adox/JetSession.h"
+#include "common/AsciiCase.h"
 #include "mysql/IdentifierRules.h"
 #include "mysql/Quote.h"
 #include "mysql_dialect/DataAccMySql.h"
@@ -36,13 +36,6 @@ std::string commentLine(const std::string& text) {
     return line + "\r\n";
 }
 
-bool sameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
     for (const std::string& n : names) {
@@ -51,19 +44,11 @@ std::string joined(const std::vector<std::string>& names) {
     return out;
 }
 
-std::string folded(const std::string& s) {
-    std::string f = s;
-    for (char& c : f) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return f;
-}
-
 // Constraint names are one namespace per database, whatever their letter case: a name MySQL
 // refuses becomes a legal one that no other relationship of the file has.
 class ConstraintNames {
   public:
-    void take(const std::string& name) { taken_.insert(folded(name)); }
+    void take(const std::string& name) { taken_.insert(asciiLowerCase(name)); }
 
     // The name itself when MySQL takes it; else a legal one no name taken so far has.
     std::string legal(const std::string& name) {
@@ -71,10 +56,10 @@ class ConstraintNames {
             return name;
         }
         std::string candidate = mysql::legalIdentifier(name);
-        for (int n = 2; taken_.count(folded(candidate)); ++n) {
+        for (int n = 2; taken_.count(asciiLowerCase(candidate)); ++n) {
             candidate = mysql::legalIdentifier(name, "_" + std::to_string(n));
         }
-        taken_.insert(folded(candidate));
+        taken_.insert(asciiLowerCase(candidate));
         return candidate;
     }
 
@@ -86,7 +71,7 @@ class ConstraintNames {
 
 void TDataModAcMySql::appendForeignKeySql(const std::vector<std::string>& tables,
                                           const std::string& tableType) {
-    const bool ignored = sameText(tableType, "MyISAM");
+    const bool ignored = sameIgnoringAsciiCase(tableType, "MyISAM");
     std::vector<std::string> statements;  // in comments when the table type ignores them
     std::vector<std::string> notEnforced;
     std::vector<std::string> leftOut;
@@ -106,7 +91,7 @@ void TDataModAcMySql::appendForeignKeySql(const std::vector<std::string>& tables
             const adox::Key& key = *keys.Item(k);
             const std::string quotedKey = mysql::quoteIdentifier(names.legal(key.Name()));
             auto exported = std::find_if(tables.begin(), tables.end(), [&](const std::string& t) {
-                return sameText(t, key.RelatedTable());
+                return sameIgnoringAsciiCase(t, key.RelatedTable());
             });
             if (exported == tables.end()) {
                 leftOut.push_back(quotedKey + " (table " + mysql::quoteIdentifier(name) + " to " +

@@ -1,13 +1,13 @@
 #include "access_to_mysql/TableFit.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <iterator>
 #include <optional>
 
+#include "common/AsciiCase.h"
 #include "common/Utf8.h"
-#include "jet/text/CodePage.h"
+#include "jet/api/Values.h"
 #include "mysql/Quote.h"
 
 namespace velunder {
@@ -53,14 +53,6 @@ const char* charsetName(TextCharset c) {
     return "utf8mb4";
 }
 
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
 // Whether MySQL's latin1 has a code point: it is code page 1252, and keeps the five bytes 1252
 // leaves unassigned as the control characters of the same number, as the engine's table does.
 bool inLatin1(char32_t cp) {
@@ -72,7 +64,7 @@ class Fitter {
     Fitter(const std::vector<FitColumn>& columns, const std::vector<FitKey>& keys,
            const std::string& tableType, const CharsetCheck& holds)
         : columns_(columns), keys_(keys), holds_(holds) {
-        const std::string type = lowered(tableType);
+        const std::string type = asciiLowerCase(tableType);
         if (type == "myisam") {
             keyLimit_ = kMyIsamKey;
             typeName_ = "MyISAM";
@@ -82,7 +74,7 @@ class Fitter {
             innoDb_ = true;
         }
         for (const FitColumn& c : columns_) {
-            byName_.emplace(lowered(c.name), &c);
+            byName_.emplace(asciiLowerCase(c.name), &c);
         }
     }
 
@@ -119,7 +111,7 @@ class Fitter {
 
   private:
     const FitColumn* column(const std::string& name) const {
-        auto it = byName_.find(lowered(name));
+        auto it = byName_.find(asciiLowerCase(name));
         return it == byName_.end() ? nullptr : it->second;
     }
 

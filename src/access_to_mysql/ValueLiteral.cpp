@@ -8,7 +8,7 @@
 #include "common/Exception.h"
 #include "common/NumberText.h"
 #include "common/OleDate.h"
-#include "jet/format/ValueText.h"
+#include "jet/api/Values.h"
 #include "mysql/Quote.h"
 
 namespace velunder {
@@ -36,7 +36,7 @@ void appendValueLiteral(std::string& out, const jet::Value& value, bool noBacksl
                 appendNumber(out, static_cast<double>(v));
             } else if constexpr (std::is_same_v<T, jet::Currency>) {
                 jet::appendCurrencyText(out, v);
-            } else if constexpr (std::is_same_v<T, jet::Decimal>) {
+            } else if constexpr (std::is_same_v<T, jet::StoredDecimal>) {
                 out += jet::decimalText(v);
             } else if constexpr (std::is_same_v<T, jet::DateTime>) {
                 auto civil = fromOleDate(v.days);

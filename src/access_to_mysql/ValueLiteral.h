@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/Exception.h"
-#include "jet/format/Value.h"
+#include "jet/api/Values.h"
 
 namespace velunder {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Exception.h"
-#include "jet/format/JetError.h"
+#include "jet/api/Errors.h"
 
 namespace velunder::adox {
 

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "common/AsciiCase.h"
 #include "common/Utf8.h"
-#include "jet/format/Flags.h"
-#include "jet/format/JetError.h"
+#include "jet/api/Errors.h"
+#include "jet/api/Values.h"
 
 namespace velunder::adox {
 
@@ -12,13 +13,6 @@ namespace {
 
 // The most characters a table or column name holds on the server.
 constexpr std::size_t kNameChars = 64;
-
-std::string folded(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return s;
-}
 
 // `s` cut to at most `chars` characters (whole UTF-8 sequences), without trailing blanks.
 std::string cut(const std::string& s, std::size_t chars) {
@@ -40,14 +34,14 @@ std::string cut(const std::string& s, std::size_t chars) {
 // name found is added to `taken`.
 std::string unique(const std::string& base, std::vector<std::string>& taken) {
     auto free = [&](const std::string& name) {
-        return std::find(taken.begin(), taken.end(), folded(name)) == taken.end();
+        return std::find(taken.begin(), taken.end(), asciiLowerCase(name)) == taken.end();
     };
     std::string name = cut(base, kNameChars);
     for (int n = 2; !free(name); ++n) {
         const std::string suffix = "_" + std::to_string(n);
         name = cut(base, kNameChars - suffix.size()) + suffix;
     }
-    taken.push_back(folded(name));
+    taken.push_back(asciiLowerCase(name));
     return name;
 }
 
@@ -88,7 +82,7 @@ bool keepsComplexIds(const jet::TableDef& owner) {
 
 ChildTableNames::ChildTableNames(const std::vector<std::string>& taken) {
     for (const std::string& t : taken) {
-        taken_.push_back(folded(t));
+        taken_.push_back(asciiLowerCase(t));
     }
 }
 

@@ -21,8 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/database/ComplexColumns.h"
-#include "jet/database/Database.h"
+#include "jet/api/Reading.h"
 
 namespace velunder::adox {
 

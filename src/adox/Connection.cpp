@@ -3,6 +3,7 @@
 #include "adox/AdoError.h"
 #include "adox/Catalog.h"
 #include "adox/JetSession.h"
+#include "common/AsciiCase.h"
 
 namespace velunder::adox {
 
@@ -13,7 +14,7 @@ ConnectionSettings checkedSettings(const std::string& text) {
     if (s.provider.empty()) {
         throw AdoError("Provider cannot be found. It may not be properly installed.");
     }
-    if (!sameName(s.provider, "Microsoft.Jet.OLEDB.4.0")) {
+    if (!sameIgnoringAsciiCase(s.provider, "Microsoft.Jet.OLEDB.4.0")) {
         throw AdoError("Provider \"" + s.provider +
                        "\" is not supported: only Microsoft.Jet.OLEDB.4.0");
     }

@@ -5,6 +5,7 @@
 
 #include "adox/AdoError.h"
 #include "adox/Properties.h"
+#include "common/AsciiCase.h"
 
 namespace velunder::adox {
 
@@ -34,7 +35,7 @@ std::string trim(const std::string& s) {
 
 bool knownKey(const std::string& key) {
     for (const char* k : kKnownKeys) {
-        if (sameName(key, k))
+        if (sameIgnoringAsciiCase(key, k))
             return true;
     }
     return false;
@@ -128,18 +129,18 @@ ConnectionSettings parseConnectionString(const std::string& text) {
     }
     ConnectionSettings s;
     for (const auto& [key, value] : pairs) {
-        if (sameName(key, "Provider")) {
+        if (sameIgnoringAsciiCase(key, "Provider")) {
             s.provider = value;
-        } else if (sameName(key, "Data Source")) {
+        } else if (sameIgnoringAsciiCase(key, "Data Source")) {
             s.dataSource = value;
-        } else if (sameName(key, "Jet OLEDB:Engine Type")) {
+        } else if (sameIgnoringAsciiCase(key, "Jet OLEDB:Engine Type")) {
             int n = 0;
             auto r = std::from_chars(value.data(), value.data() + value.size(), n);
             if (r.ec != std::errc() || r.ptr != value.data() + value.size()) {
                 throw AdoError("Jet OLEDB:Engine Type \"" + value + "\" is not a number");
             }
             s.engineType = n;
-        } else if (sameName(key, "Jet OLEDB:Database Password")) {
+        } else if (sameIgnoringAsciiCase(key, "Jet OLEDB:Database Password")) {
             s.password = value;
         }
     }

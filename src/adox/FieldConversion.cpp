@@ -8,7 +8,7 @@
 #include "adox/AdoError.h"
 #include "common/OleDate.h"
 #include "common/Utf8.h"
-#include "jet/format/ValueText.h"
+#include "jet/api/Values.h"
 
 namespace velunder::adox {
 
@@ -280,7 +280,7 @@ Variant fromJetValue(const jet::Value& value) {
         Variant operator()(const std::string& s) const { return s; }
         Variant operator()(const jet::Bytes& b) const { return ByteString(b); }
         Variant operator()(const jet::Guid& g) const { return jet::guidText(g); }
-        Variant operator()(const jet::Decimal& d) const { return jet::exactDecimal(d); }
+        Variant operator()(const jet::StoredDecimal& d) const { return jet::exactDecimal(d); }
         Variant operator()(int64_t x) const { return x; }
         Variant operator()(const jet::DateTimeExt& d) const {
             return formatExtendedDateTime(d.days, d.seconds, d.ticks);

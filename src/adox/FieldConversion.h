@@ -8,7 +8,7 @@
 #include <string>
 
 #include "adox/Variant.h"
-#include "jet/format/Value.h"
+#include "jet/api/Values.h"
 
 namespace velunder::adox {
 

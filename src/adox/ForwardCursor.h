@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "jet/database/Database.h"
-#include "jet/format/Value.h"
+#include "jet/api/Reading.h"
+#include "jet/api/Values.h"
 
 namespace velunder::adox {
 

@@ -1,6 +1,7 @@
 #include "adox/Index.h"
 
 #include "adox/AdoError.h"
+#include "common/AsciiCase.h"
 
 namespace velunder::adox {
 
@@ -16,7 +17,7 @@ ColumnPtr IndexColumns::Item(int index) const {
 
 void IndexColumns::Append(const std::string& name, int type, int definedSize) {
     for (const auto& c : items_) {
-        if (sameName(c->Name(), name)) {
+        if (sameIgnoringAsciiCase(c->Name(), name)) {
             throw AdoError("Column \"" + name + "\" is already part of the index");
         }
     }

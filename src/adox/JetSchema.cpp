@@ -4,6 +4,7 @@
 
 #include "adox/AdoError.h"
 #include "adox/ChildTables.h"
+#include "common/AsciiCase.h"
 #include "common/OleDate.h"
 
 namespace velunder::adox {
@@ -259,7 +260,7 @@ TablePtr tableFromDef(const jet::TableDef& def, const jet::Format& format,
         table->GetIndexes().Append(index);
     }
     for (const auto& r : relationships) {
-        if (!sameName(r.table, def.name)) {
+        if (!sameIgnoringAsciiCase(r.table, def.name)) {
             continue;
         }
         auto key = std::make_shared<Key>();

@@ -5,9 +5,8 @@
 
 #include "adox/Catalog.h"
 #include "adox/FieldConversion.h"
-#include "jet/database/Relationships.h"
-#include "jet/table/TableDef.h"
-#include "jet/write/TableDesign.h"
+#include "jet/api/Reading.h"
+#include "jet/api/Writing.h"
 
 namespace velunder::adox {
 

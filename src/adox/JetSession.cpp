@@ -7,18 +7,12 @@
 #include "adox/Catalog.h"
 #include "adox/JetSchema.h"
 #include "adox/Properties.h"
-#include "jet/write/DatabaseCopy.h"
+#include "common/AsciiCase.h"
+#include "jet/api/Writing.h"
 
 namespace velunder::adox {
 
 namespace {
-
-std::string key(const std::string& name) {
-    std::string k;
-    for (char c : name)
-        k.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    return k;
-}
 
 FieldTarget targetOf(const jet::ColumnDesign& c) {
     FieldTarget t;
@@ -136,7 +130,8 @@ bool JetSession::isLinkedTable(const std::string& name) const {
         return false;
     }
     for (const auto& e : reader_->catalog()) {
-        if (e.kind == jet::ObjectKind::LinkedTable && key(e.name) == key(name)) {
+        if (e.kind == jet::ObjectKind::LinkedTable &&
+            asciiLowerCase(e.name) == asciiLowerCase(name)) {
             return true;
         }
     }
@@ -144,7 +139,7 @@ bool JetSession::isLinkedTable(const std::string& name) const {
 }
 
 const jet::TableDesign* JetSession::design(const std::string& name) const {
-    auto it = handles_.find(key(name));
+    auto it = handles_.find(asciiLowerCase(name));
     return it == handles_.end() ? nullptr : &designs_[it->second];
 }
 
@@ -173,7 +168,7 @@ void JetSession::createTable(const jet::TableDesign& design) {
         throw AdoError("internal error: table handles out of step");
     }
     designs_.push_back(design);
-    handles_[key(design.name)] = handle;
+    handles_[asciiLowerCase(design.name)] = handle;
 }
 
 const std::vector<jet::Relationship>& JetSession::relationships() const {
@@ -207,7 +202,7 @@ std::vector<FieldTarget> JetSession::fieldTargets(const std::string& table) cons
 
 uint64_t JetSession::rowCount(const std::string& table) const {
     if (design(table)) {
-        auto it = appended_.find(key(table));
+        auto it = appended_.find(asciiLowerCase(table));
         return it == appended_.end() ? 0 : it->second;
     }
     return tableDef(table).rowCount;
@@ -230,7 +225,7 @@ ForwardCursor JetSession::rows(const std::string& table) const {
 void JetSession::appendRow(const std::string& table, std::span<const jet::Value> values) {
     if (!writer_)
         startRewrite();
-    auto it = handles_.find(key(table));
+    auto it = handles_.find(asciiLowerCase(table));
     if (it == handles_.end()) {
         throw AdoError(
             "Item cannot be found in the collection corresponding to the requested "
@@ -294,20 +289,21 @@ void JetSession::startRewrite() {
         auto table = tableFromDef(def, format(), nullptr);
         jet::TableDesign design = designFromTable(*table, engineType());
         keepForeignKeyIndexes(def, design);
-        handles[key(name)] = asProvider([&] { return writer->createTable(design); });
+        handles[asciiLowerCase(name)] = asProvider([&] { return writer->createTable(design); });
         tableDesigns.push_back(std::move(design));
         defs.push_back(std::move(def));
     }
     // The relationships before the rows, whose keys their indexes collect; those with tables
     // that are not copied (system and linked tables) stay behind with them.
     for (const auto& r : relationships()) {
-        if (handles.count(key(r.table)) == 0 || handles.count(key(r.referencedTable)) == 0) {
+        if (handles.count(asciiLowerCase(r.table)) == 0 ||
+            handles.count(asciiLowerCase(r.referencedTable)) == 0) {
             continue;
         }
         asProvider([&] { writer->addRelationship(jet::relationshipDesignOf(r)); });
     }
     for (const auto& def : defs) {
-        const size_t h = handles[key(def.name)];
+        const size_t h = handles[asciiLowerCase(def.name)];
         jet::RowCursor cursor = asProvider([&] { return reader_->rows(def); });
         std::vector<jet::Value> row;
         uint64_t n = 0;
@@ -315,7 +311,7 @@ void JetSession::startRewrite() {
             asProvider([&] { writer->appendRow(h, row); });
             ++n;
         }
-        counts[key(def.name)] = n;
+        counts[asciiLowerCase(def.name)] = n;
     }
     writer_ = std::move(writer);
     designs_ = std::move(tableDesigns);
@@ -331,7 +327,7 @@ void JetSession::close() {
             for (const auto& outcome : writer->relationships()) {
                 if (auto remark = jet::relationshipRemark(outcome)) {
                     std::string text = *remark;
-                    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+                    text[0] = asciiUpper(text[0]);
                     infoMessage_(text + ".");
                 }
             }

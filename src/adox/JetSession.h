@@ -13,10 +13,8 @@
 
 #include "adox/FieldConversion.h"
 #include "adox/ForwardCursor.h"
-#include "jet/database/Database.h"
-#include "jet/database/Relationships.h"
-#include "jet/database/SavedQuery.h"
-#include "jet/write/DatabaseWriter.h"
+#include "jet/api/Reading.h"
+#include "jet/api/Writing.h"
 
 namespace velunder::adox {
 

@@ -1,6 +1,7 @@
 #include "adox/Key.h"
 
 #include "adox/AdoError.h"
+#include "common/AsciiCase.h"
 
 namespace velunder::adox {
 
@@ -28,7 +29,7 @@ ColumnPtr KeyColumns::Item(int index) const {
 
 void KeyColumns::Append(const std::string& name, int type, int definedSize) {
     for (const auto& c : items_) {
-        if (sameName(c->Name(), name)) {
+        if (sameIgnoringAsciiCase(c->Name(), name)) {
             throw AdoError("Column \"" + name + "\" is already part of the key");
         }
     }

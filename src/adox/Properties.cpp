@@ -1,23 +1,13 @@
 #include "adox/Properties.h"
 
 #include "adox/AdoError.h"
+#include "common/AsciiCase.h"
 
 namespace velunder::adox {
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x < 0x80 && y < 0x80 ? std::tolower(x) != std::tolower(y) : x != y)
-            return false;
-    }
-    return true;
-}
-
 Property* Properties::find(std::string_view name) {
     for (auto& p : items_) {
-        if (sameName(p.Name(), name))
+        if (sameIgnoringAsciiCase(p.Name(), name))
             return &p;
     }
     return nullptr;

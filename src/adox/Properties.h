@@ -42,6 +42,4 @@ class Properties {
     std::vector<Property> items_;
 };
 
-bool sameName(std::string_view a, std::string_view b);  // ASCII case-insensitive comparison
-
 }  // namespace velunder::adox

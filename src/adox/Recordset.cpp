@@ -3,6 +3,7 @@
 #include "adox/AdoError.h"
 #include "adox/JetSchema.h"
 #include "adox/JetSession.h"
+#include "common/AsciiCase.h"
 
 namespace velunder::adox {
 
@@ -20,6 +21,14 @@ void Field::SetValue(Variant&& v) {
     }
     stored_ = toJetValue(v, target_);
     value_ = std::move(v);
+}
+
+void Field::SetEngineValue(jet::Value v) {
+    if (!owner_ || !owner_->editing_) {
+        throw AdoError("Field \"" + target_.name + "\" can only be set on a new row (Append)");
+    }
+    stored_ = std::move(v);
+    value_ = Variant();
 }
 
 void Recordset::requireActive() const {
@@ -123,7 +132,7 @@ Field& Recordset::Fields(int index) {
 Field& Recordset::FieldByName(std::string_view name) {
     requireActive();
     for (auto& f : fields_) {
-        if (sameName(f.Name(), name))
+        if (sameIgnoringAsciiCase(f.Name(), name))
             return f;
     }
     throw AdoError(

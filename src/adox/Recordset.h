@@ -27,6 +27,12 @@ class Field {
     // value when the column cannot hold it. Only while a new row is being edited.
     void SetValue(const Variant& v);
     void SetValue(Variant&& v);
+    // The column the field writes into.
+    const FieldTarget& Target() const { return target_; }
+    // A value already in the engine's form, made for Target() by a caller that converts as
+    // SetValue does (the server copy converts on its reading thread): taken as it is, with
+    // Value() left empty. Only while a new row is being edited.
+    void SetEngineValue(jet::Value v);
 
   private:
     friend class Recordset;

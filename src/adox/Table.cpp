@@ -2,6 +2,7 @@
 
 #include "adox/AdoError.h"
 #include "adox/Catalog.h"
+#include "common/AsciiCase.h"
 
 namespace velunder::adox {
 
@@ -100,7 +101,7 @@ ColumnPtr Columns::Item(int index) const {
 
 ColumnPtr Columns::find(std::string_view name) const {
     for (const auto& c : items_) {
-        if (sameName(c->Name(), name))
+        if (sameIgnoringAsciiCase(c->Name(), name))
             return c;
     }
     return nullptr;
@@ -144,7 +145,7 @@ IndexPtr Indexes::Item(int index) const {
 
 IndexPtr Indexes::Item(std::string_view name) const {
     for (const auto& i : items_) {
-        if (sameName(i->Name(), name))
+        if (sameIgnoringAsciiCase(i->Name(), name))
             return i;
     }
     notFound("index " + quoted(name) + " of table " + quoted(owner_.Name()));
@@ -159,7 +160,7 @@ void Indexes::Append(const IndexPtr& index) {
         throw AdoError("An index needs a name" + where);
     for (const auto& i : items_) {
         // Jet compares object names without regard to case.
-        if (sameName(i->Name(), index->Name())) {
+        if (sameIgnoringAsciiCase(i->Name(), index->Name())) {
             throw AdoError("Object is already in collection. Cannot append: an index named " +
                            quoted(i->Name()) + " exists" + where);
         }
@@ -198,7 +199,7 @@ KeyPtr Keys::Item(int index) const {
 
 KeyPtr Keys::Item(std::string_view name) const {
     for (const auto& k : items_) {
-        if (sameName(k->Name(), name))
+        if (sameIgnoringAsciiCase(k->Name(), name))
             return k;
     }
     notFound("key " + quoted(name) + " of table " + quoted(owner_.Name()));
@@ -222,7 +223,7 @@ void Keys::Append(const KeyPtr& key) {
     if (key->Columns().Count() == 0)
         throw AdoError("A key needs at least one column" + where);
     for (const auto& k : items_) {
-        if (sameName(k->Name(), key->Name())) {
+        if (sameIgnoringAsciiCase(k->Name(), key->Name())) {
             throw AdoError("Object is already in collection. Cannot append: a key named " +
                            quoted(k->Name()) + " exists" + where);
         }

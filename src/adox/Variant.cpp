@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "adox/AdoError.h"
+#include "common/AsciiCase.h"
 #include "common/NumberText.h"
 #include "common/OleDate.h"
 
@@ -67,9 +68,7 @@ bool Variant::toBool() const {
         bool operator()(const Decimal& d) const { return !d.isZero(); }
         bool operator()(const DateValue& d) const { return d.days != 0; }
         bool operator()(const std::string& s) const {
-            std::string l;
-            for (char ch : s)
-                l.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+            const std::string l = asciiLowerCase(s);
             if (l == "true" || l == "yes" || l == "on")
                 return true;
             if (l == "false" || l == "no" || l == "off")

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "jet/database/Database.h"
-#include "jet/format/JetError.h"
+#include "jet/api/Errors.h"
+#include "jet/api/Reading.h"
 
 namespace velunder::cli {
 

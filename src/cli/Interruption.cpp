@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "jet/page/TempFile.h"
+#include "jet/api/Writing.h"
 
 namespace velunder::cli {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "common/NumberText.h"
 #include "common/OleDate.h"
-#include "jet/format/JetError.h"
-#include "jet/format/ValueText.h"
+#include "jet/api/Errors.h"
+#include "jet/api/Values.h"
 
 namespace velunder::cli {
 
@@ -143,7 +143,7 @@ void appendJsonValue(std::string& out, const jet::Value& v) {
                 out.push_back('"');
                 out += guidText(x);
                 out.push_back('"');
-            } else if constexpr (std::is_same_v<T, jet::Decimal>) {
+            } else if constexpr (std::is_same_v<T, jet::StoredDecimal>) {
                 out += decimalText(x);
             } else if constexpr (std::is_same_v<T, int64_t>) {
                 appendNumber(out, x);

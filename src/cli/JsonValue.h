@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "jet/format/Value.h"
+#include "jet/api/Values.h"
 
 namespace velunder::cli {
 

@@ -2,7 +2,7 @@
 
 #include "cli/AccessFile.h"
 #include "cli/Command.h"
-#include "jet/check/Check.h"
+#include "jet/api/Checking.h"
 
 namespace velunder::cli {
 

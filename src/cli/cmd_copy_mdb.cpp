@@ -4,8 +4,8 @@
 
 #include "cli/AccessFile.h"
 #include "cli/Command.h"
-#include "jet/database/AccessDocuments.h"
-#include "jet/write/DatabaseCopy.h"
+#include "jet/api/Reading.h"
+#include "jet/api/Writing.h"
 
 namespace velunder::cli {
 

@@ -4,8 +4,8 @@
 #include "cli/AccessFile.h"
 #include "cli/Command.h"
 #include "cli/JsonValue.h"
-#include "jet/database/ComplexColumns.h"
-#include "jet/format/JetError.h"
+#include "jet/api/Errors.h"
+#include "jet/api/Reading.h"
 
 namespace velunder::cli {
 
@@ -110,8 +110,8 @@ Command registerExportCommand(CLI::App& app) {
                     }
                     appendJsonValue(buf, row[i]);
                 } catch (const jet::JetError& e) {
-                    throw jet::JetError("table '" + def.name + "', column '" + def.columns[i].name +
-                                        "': " + e.what());
+                    throw jet::JetError(e, "table '" + def.name + "', column '" +
+                                               def.columns[i].name + "': " + e.what());
                 }
             }
             buf += "}\n";

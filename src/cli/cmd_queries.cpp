@@ -6,7 +6,7 @@
 #include "cli/AccessFile.h"
 #include "cli/Command.h"
 #include "cli/JsonValue.h"
-#include "jet/database/SavedQuery.h"
+#include "jet/api/Reading.h"
 
 namespace velunder::cli {
 

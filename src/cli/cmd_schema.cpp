@@ -5,7 +5,7 @@
 #include "cli/AccessFile.h"
 #include "cli/Command.h"
 #include "cli/JsonValue.h"
-#include "jet/database/Relationships.h"
+#include "jet/api/Reading.h"
 
 namespace velunder::cli {
 

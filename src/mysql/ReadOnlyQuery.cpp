@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "common/AsciiCase.h"
 #include "common/Exception.h"
 #include "mysql/Connection.h"
 #include "mysql/MySqlError.h"
@@ -14,19 +15,6 @@ namespace {
 
 // The character set number the server gives to binary data and to numbers.
 constexpr unsigned kBinaryCharset = 63;
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 FieldDef describe(const MYSQL_FIELD& f) {
     FieldDef d;
@@ -160,7 +148,7 @@ const FieldDef& ReadOnlyQuery::fieldDef(std::size_t index) const {
 
 std::size_t ReadOnlyQuery::fieldIndex(std::string_view name) const {
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        if (sameNameIgnoringCase(fields_[i].name, name)) {
+        if (sameIgnoringAsciiCase(fields_[i].name, name)) {
             return i;
         }
     }

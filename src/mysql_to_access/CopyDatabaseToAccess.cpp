@@ -142,15 +142,25 @@ void TDataModAcMySql::copyDatabaseToAccess(const std::string& databaseName, bool
                 SqlTable.first();
                 int64_t row = 0;
                 const int fieldCount = AdoTable.FieldCount();
+                std::vector<adox::FieldTarget> targets;
+                for (int j = 0; j < fieldCount; ++j) {
+                    targets.push_back(AdoTable.Fields(j).Target());
+                }
                 {
                     // The server's rows are read and converted on another core meanwhile.
-                    RowsAhead rows(SqlTable, static_cast<size_t>(fieldCount));
+                    RowsAhead rows(SqlTable, std::move(targets));
                     while (rows.next()) {
                         AdoTable.Append();
                         stage = 1;
-                        std::span<adox::Variant> values = rows.row();
+                        std::span<ServerCell> values = rows.row();
                         for (int j = 0; j < fieldCount; ++j) {
-                            AdoTable.Fields(j).SetValue(std::move(values[static_cast<size_t>(j)]));
+                            ServerCell& cell = values[static_cast<size_t>(j)];
+                            if (auto* v = std::get_if<jet::Value>(&cell)) {
+                                AdoTable.Fields(j).SetEngineValue(std::move(*v));
+                            } else {
+                                AdoTable.Fields(j).SetValue(
+                                    std::move(std::get<adox::Variant>(cell)));
+                            }
                         }
                         stage = 2;
                         AdoTable.Post();

@@ -20,6 +20,15 @@ RowsAhead::RowsAhead(mysql::ReadOnlyQuery& query, size_t fieldCount)
           return batch.last;
       }) {}
 
+RowsAhead::RowsAhead(mysql::ReadOnlyQuery& query, std::vector<adox::FieldTarget> targets)
+    : query_(query),
+      fieldCount_(targets.size()),
+      targets_(std::move(targets)),
+      ahead_([this](Batch& batch) {
+          fill(batch);
+          return batch.last;
+      }) {}
+
 void RowsAhead::fill(Batch& batch) {
     batch.values.clear();
     batch.rows = 0;
@@ -31,7 +40,15 @@ void RowsAhead::fill(Batch& batch) {
             for (size_t j = 0; j < fieldCount_; ++j) {
                 const mysql::Field field = query_.field(j);
                 bytes += field.bytes().size();
-                batch.values.push_back(serverValue(field));
+                std::optional<jet::Value> direct;
+                if (!targets_.empty()) {
+                    direct = serverJetValue(field, targets_[j]);
+                }
+                if (direct) {
+                    batch.values.emplace_back(std::in_place_index<0>, std::move(*direct));
+                } else {
+                    batch.values.emplace_back(std::in_place_index<1>, serverValue(field));
+                }
             }
             ++batch.rows;
             query_.next();

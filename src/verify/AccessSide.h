@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "adox/ChildTables.h"
-#include "jet/database/Database.h"
+#include "jet/api/Reading.h"
 #include "verify/Canonical.h"
 #include "verify/SideDigest.h"
 

@@ -5,7 +5,7 @@
 #include "common/Decimal.h"
 #include "common/NumberText.h"
 #include "common/OleDate.h"
-#include "jet/format/ValueText.h"
+#include "jet/api/Values.h"
 #include "mysql/Quote.h"
 
 namespace velunder::verify {
@@ -165,7 +165,7 @@ bool appendCanonical(std::string& out, const jet::Value& value, ValueClass as) {
                 appendNumber(out, static_cast<int>(v));
             } else if constexpr (std::is_same_v<T, jet::Currency>) {
                 appendDecimal(out, Decimal::fromInt64(v.scaled, 4));
-            } else if constexpr (std::is_same_v<T, jet::Decimal>) {
+            } else if constexpr (std::is_same_v<T, jet::StoredDecimal>) {
                 appendDecimal(out, jet::exactDecimal(v));
             } else if constexpr (std::is_same_v<T, jet::DateTime>) {
                 if (auto civil = fromOleDate(v.days)) {

@@ -17,7 +17,7 @@
 
 #include <string>
 
-#include "jet/format/Value.h"
+#include "jet/api/Values.h"
 
 namespace velunder::verify {
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 
+#include "common/AsciiCase.h"
 #include "common/Exception.h"
 #include "mysql/Quote.h"
 #include "mysql/ReadOnlyQuery.h"
@@ -83,10 +84,7 @@ std::vector<ServerTable> readServerTables(mysql::Connection& connection,
             if (t.name == table) {
                 ServerColumn c;
                 c.name = q.field(1).asText();
-                c.dataType = q.field(2).asText();
-                for (char& ch : c.dataType) {
-                    ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-                }
+                c.dataType = asciiLowerCase(q.field(2).asText());
                 c.scale = numberOr0(q.field(3));
                 c.fractionDigits = numberOr0(q.field(4));
                 c.charset = q.field(5).asText();

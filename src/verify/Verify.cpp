@@ -5,7 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "jet/database/Database.h"
+#include "common/AsciiCase.h"
+#include "jet/api/Reading.h"
 #include "verify/AccessSide.h"
 #include "verify/ServerSide.h"
 
@@ -15,14 +16,6 @@ namespace {
 
 // Access names and MySQL column names both ignore letter case; table names on the server may
 // not, so an exact match is looked for first.
-std::string folded(std::string_view s) {
-    std::string f(s);
-    for (char& ch : f) {
-        ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-    }
-    return f;
-}
-
 template <class T, class NameOf>
 std::optional<std::size_t> findByName(const std::vector<T>& items, std::vector<bool>& used,
                                       const std::string& name, NameOf nameOf) {
@@ -32,7 +25,7 @@ std::optional<std::size_t> findByName(const std::vector<T>& items, std::vector<b
                 continue;
             }
             const std::string& other = nameOf(items[i]);
-            if (pass == 0 ? other == name : folded(other) == folded(name)) {
+            if (pass == 0 ? other == name : asciiLowerCase(other) == asciiLowerCase(name)) {
                 used[i] = true;
                 return i;
             }

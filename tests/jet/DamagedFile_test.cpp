@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "DamageSites.h"
 #include "TestEnv.h"
@@ -32,7 +33,14 @@ Bytes8 readFile(const std::filesystem::path& p) {
 }
 
 // Reads every row of `table`; the error text, or "" when all rows were read.
-std::string readAllError(const Bytes8& bytes, const std::string& table, size_t* rows = nullptr) {
+// What an error says to code: its kind, and the page it blames.
+struct Blame {
+    JetErrorKind kind = JetErrorKind::Other;
+    std::optional<uint32_t> page;
+};
+
+std::string readAllError(const Bytes8& bytes, const std::string& table, size_t* rows = nullptr,
+                         Blame* blame = nullptr) {
     try {
         Database db = Database::openBytes(bytes);
         RowCursor c = db.rows(table);
@@ -45,6 +53,9 @@ std::string readAllError(const Bytes8& bytes, const std::string& table, size_t* 
             *rows = n;
         }
     } catch (const JetError& e) {
+        if (blame) {
+            *blame = {e.kind(), e.page()};
+        }
         return e.what();
     }
     return "";
@@ -116,28 +127,37 @@ TEST(DamagedFile, TablePagesThatCannotBeReadAreErrorsNamingFileTableAndPage) {
         const char* what;
         std::function<void(Bytes8&)> damage;
         std::vector<std::string> message;  // parts the error holds, after the file and table
+        std::optional<uint32_t> page;      // the page the error blames
     } cases[] = {
         {"a data page zeroed",
          [&](Bytes8& b) { std::fill_n(b.begin() + 18 * f.pageSize, f.pageSize, 0); },
-         {"page 18", "a page of zeros"}},
+         {"page 18", "a page of zeros"},
+         18},
         {"a data page handed to another table",
          [&](Bytes8& b) { put32(&b[18 * f.pageSize + 4], t.tdefPage + 1); },
-         {"page 18", "a data page of the table defined at page " + std::to_string(t.tdefPage + 1)}},
+         {"page 18", "a data page of the table defined at page " + std::to_string(t.tdefPage + 1)},
+         18},
         {"a data page turned into an index page",
          [&](Bytes8& b) { b[18 * f.pageSize] = kPageTypeIndexLeaf; },
-         {"page 18", "an index page"}},
+         {"page 18", "an index page"},
+         18},
         {"the owned map names a page past the end",
          [&](Bytes8& b) { setMapBit(b, f, t.ownedMap, pages + 2); },
-         {"page " + std::to_string(pages + 2), "past the end of the file"}},
+         {"page " + std::to_string(pages + 2), "past the end of the file"},
+         pages + 2},
         {"the definition counts one row more than the pages hold",
          [&](Bytes8& b) { put32(&b[t.tdefPage * f.pageSize + f.tdef.rowCountAt], 513); },
-         {"the definition counts 513 rows, its pages hold 512 rows"}},
+         {"the definition counts 513 rows, its pages hold 512 rows"},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         Bytes8 bad = good;
         c.damage(bad);
-        const std::string error = readAllError(bad, "Table1");
+        Blame blame;
+        const std::string error = readAllError(bad, "Table1", nullptr, &blame);
         EXPECT_EQ(error.rfind("<memory>: table 'Table1'", 0), 0u) << c.what << ": " << error;
+        EXPECT_EQ(blame.kind, JetErrorKind::Damaged) << c.what;
+        EXPECT_EQ(blame.page, c.page) << c.what;
         for (const auto& part : c.message) {
             EXPECT_TRUE(contains(error, part)) << c.what << ": " << error;
         }

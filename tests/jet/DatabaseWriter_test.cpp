@@ -151,7 +151,7 @@ TEST_P(WriterVersions, EveryTypeReadsBackInBothReaders) {
     for (int i = 0; i < 16; ++i) {
         g.bytes[size_t(i)] = uint8_t(0x10 * (i % 16) + i);
     }
-    Decimal big;  // 28 nines with 6 decimals: the largest Decimal(28, 6)
+    StoredDecimal big;  // 28 nines with 6 decimals: the largest Decimal(28, 6)
     big.magnitude = {0x0FFFFFFF, 0x3E250261, 0x204FCE5E, 0};
     big.scale = 6;
     big.negative = true;
@@ -198,7 +198,7 @@ TEST_P(WriterVersions, EveryTypeReadsBackInBothReaders) {
          {"Memo", nullptr},
          {"Guid", nullptr},
          {"Dec", nullptr}});
-    Decimal small;
+    StoredDecimal small;
     small.magnitude = {1, 0, 0, 0};
     small.scale = 6;
     add({int32_t(7), true, uint8_t(0), int16_t(32767), Currency{INT64_MAX}, -1.25f, 0.1,
@@ -906,7 +906,7 @@ TEST(DatabaseWriterAce, CalculatedColumnsKeepTheirResults) {
                  calculated("When", ColumnType::DateTime, "Date()"),
                  calculated("Exact", ColumnType::Numeric, "CDec([Id])/3")};
     auto decimal = [](bool negative, std::array<uint32_t, 4> m, uint8_t scale) {
-        Decimal d;
+        StoredDecimal d;
         d.negative = negative;
         d.magnitude = m;
         d.scale = scale;

@@ -96,6 +96,36 @@ TEST(Header, RefusedFormatsAreNamed) {
     EXPECT_NE(errorOf(std::vector<uint8_t>(10, 0)).find("10 bytes"), std::string::npos);
 }
 
+// Callers act on the kind, never on the text: a file that is no database, and one of a kind of
+// database this engine does not read.
+TEST(Header, RefusalsCarryTheirKind) {
+    std::vector<uint8_t> jet(4096, 0);
+    jet[1] = 1;
+    std::memcpy(&jet[4], "Standard Jet DB", 15);
+    auto future = jet;
+    future[0x14] = 9;
+    auto money = jet;
+    std::memcpy(&money[4], "MSISAM Database", 15);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        JetErrorKind kind;
+    } cases[] = {
+        {"ten bytes", std::vector<uint8_t>(10, 0), JetErrorKind::NotAccessFile},
+        {"text", std::vector<uint8_t>(4096, 'x'), JetErrorKind::NotAccessFile},
+        {"a later version", future, JetErrorKind::Unsupported},
+        {"a Money file", money, JetErrorKind::Unsupported},
+    };
+    for (const auto& c : cases) {
+        try {
+            parseHeader(c.bytes);
+            ADD_FAILURE() << c.what << " is taken";
+        } catch (const JetError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.what << ": " << e.what();
+        }
+    }
+}
+
 // Access 2007 and later: one format description per version byte.
 TEST(Header, AceVersionsByTheirByte) {
     const std::pair<uint8_t, JetVersion> cases[] = {{2, JetVersion::Ace12},

@@ -156,7 +156,7 @@ TEST(RowCodec, FixedValueByteOrders) {
 
     // Sign byte, then words most significant first: -(2^32 + 5) at scale 3.
     std::vector<uint8_t> dec = {0x80, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0};
-    Decimal d = std::get<Decimal>(decodeFixedValue(ColumnType::Numeric, dec, 3));
+    StoredDecimal d = std::get<StoredDecimal>(decodeFixedValue(ColumnType::Numeric, dec, 3));
     EXPECT_TRUE(d.negative);
     EXPECT_EQ(d.magnitude[0], 5u);
     EXPECT_EQ(d.magnitude[1], 1u);

@@ -72,7 +72,7 @@ TEST(IndexPageCorpus, EveryIndexPageDecodesAndTreesAreConsistent) {
             std::map<uint32_t, IndexPage> pages;
             for (uint32_t n = 1; n < f.pageCount(); ++n) {
                 const uint8_t type = f.page(n)[0];
-                if (type == kIndexLeafPage || type == kIndexNodePage) {
+                if (type == kPageTypeIndexLeaf || type == kPageTypeIndexNode) {
                     ASSERT_NO_THROW(pages.emplace(n, parseIndexPage(f.page(n), *f.layout, n)))
                         << "page " << n;
                 }
@@ -123,7 +123,7 @@ TEST(IndexPageCorpus, DatabaseCheckFindsAChangedKey) {
     ASSERT_TRUE(checkDatabase(Database::openBytes(f.bytes)).consistent());
     // The first leaf page with at least two entries: change the last byte of its first key.
     for (uint32_t n = 1; n < f.pageCount(); ++n) {
-        if (f.page(n)[0] != kIndexLeafPage) {
+        if (f.page(n)[0] != kPageTypeIndexLeaf) {
             continue;
         }
         const IndexPage p = parseIndexPage(f.page(n), *f.layout, n);

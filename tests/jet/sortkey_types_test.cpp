@@ -94,7 +94,7 @@ TEST(SortKeyTypes, Layouts) {
 
 TEST(SortKeyTypes, DecimalKeepsAccess2000Order) {
     auto dec = [](bool neg, uint32_t low, uint32_t high = 0) {
-        Decimal d;
+        StoredDecimal d;
         d.negative = neg;
         d.magnitude = {low, high, 0, 0};
         return Value{d};

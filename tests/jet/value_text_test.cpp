@@ -29,7 +29,7 @@ TEST(ValueText, GuidReadsBackAsTheSameBytes) {
 }
 
 TEST(ValueText, DecimalsAndCurrencyExactly) {
-    Decimal d;
+    StoredDecimal d;
     d.magnitude = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0};
     d.scale = 28;
     d.negative = true;

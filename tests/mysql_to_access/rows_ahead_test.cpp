@@ -66,7 +66,8 @@ TEST_F(RowsAheadTest, EveryRowInOrderAsADirectReadGivesIt) {
         {
             RowsAhead rows(q, q.fieldCount());
             while (rows.next()) {
-                for (adox::Variant& v : rows.row()) {
+                for (ServerCell& cell : rows.row()) {
+                    const adox::Variant& v = std::get<adox::Variant>(cell);
                     got.push_back(std::to_string(v.storage().index()) + ":" + v.toText());
                 }
             }
@@ -88,7 +89,7 @@ TEST_F(RowsAheadTest, ALeftReaderStopsAndTheQueryCanBeClosed) {
         RowsAhead rows(q, q.fieldCount());
         for (int i = 1; i <= 10; ++i) {
             ASSERT_TRUE(rows.next());
-            EXPECT_EQ(rows.row()[0].toText(), std::to_string(i));
+            EXPECT_EQ(std::get<adox::Variant>(rows.row()[0]).toText(), std::to_string(i));
         }
     }
     q.close();

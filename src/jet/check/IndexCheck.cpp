@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "jet/format/ByteOrder.h"
 #include "jet/format/JetError.h"
 #include "jet/sort/SortedKeys.h"
 
@@ -36,11 +37,7 @@ bool isText(ColumnType t) {
 // IndexKeys, which keeps them within the budget. An entry's row pointer, big-endian, in front
 // of its key sorts entries by row.
 void putRowPrefix(Bytes& out, IndexRowRef r) {
-    const uint32_t p = r.pointer();
-    out.push_back(static_cast<uint8_t>(p >> 24));
-    out.push_back(static_cast<uint8_t>(p >> 16));
-    out.push_back(static_cast<uint8_t>(p >> 8));
-    out.push_back(static_cast<uint8_t>(p));
+    appendBe(out, r.pointer(), 4);
 }
 
 constexpr size_t kRowPrefix = 4;

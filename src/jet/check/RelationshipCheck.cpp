@@ -1,10 +1,10 @@
 #include "jet/check/RelationshipCheck.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <optional>
 
+#include "common/AsciiCase.h"
 #include "jet/database/Relationships.h"
 #include "jet/format/JetError.h"
 #include "jet/index/SortKey.h"
@@ -13,14 +13,6 @@
 namespace velunder::jet {
 
 namespace {
-
-std::string lowered(const std::string& s) {
-    std::string r;
-    for (char c : s) {
-        r += char(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return r;
-}
 
 class RelationshipChecker {
   public:
@@ -110,7 +102,7 @@ class RelationshipChecker {
         for (const auto& e : db_.catalog()) {
             if ((e.kind == ObjectKind::Table || e.kind == ObjectKind::SystemTable ||
                  e.kind == ObjectKind::LinkedTable) &&
-                lowered(e.name) == lowered(name)) {
+                asciiLowerCase(e.name) == asciiLowerCase(name)) {
                 return &e;
             }
         }
@@ -122,7 +114,7 @@ class RelationshipChecker {
         std::vector<const ColumnDef*> out;
         for (const auto& n : names) {
             auto c = std::find_if(t.columns.begin(), t.columns.end(), [&](const ColumnDef& c) {
-                return lowered(c.name) == lowered(n);
+                return asciiLowerCase(c.name) == asciiLowerCase(n);
             });
             if (c == t.columns.end()) {
                 throw JetError("table '" + t.name + "' has no column '" + n + "'");

@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "common/AsciiCase.h"
 #include "jet/crypt/Aes.h"
 #include "jet/crypt/CryptContext.h"
 #include "jet/crypt/Digest.h"
@@ -49,12 +49,6 @@ struct BinaryInfo {
     size_t verifierHashSize = 0;
     Bytes verifierHash;  // encrypted
 };
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 // The provider's name, for the default RC4 key length: ASCII is enough to find " base ".
 std::string providerName(std::span<const uint8_t> utf16) {
@@ -122,7 +116,8 @@ BinaryInfo parse(const CryptContext& ctx, std::span<const uint8_t> info) {
     if (keyBits == 0) {
         // The provider's default: the "Base" provider has 40-bit RC4 keys, the others 128.
         keyBits = aesBits ? aesBits
-                          : (provider.empty() || lower(provider).find(" base ") != std::string::npos
+                          : (provider.empty() ||
+                                     asciiLowerCase(provider).find(" base ") != std::string::npos
                                  ? 40
                                  : 128);
     }

@@ -53,24 +53,30 @@ std::array<uint8_t, 4> CryptContext::pageBlock(uint32_t pageNumber) const {
 
 const Bytes& CryptContext::requirePassword() const {
     if (!password) {
-        throw JetError(fmt::format(
-            "'{}' is encrypted with a database password; give the password to open it", fileName));
+        throw JetError(
+            JetErrorKind::PasswordNeeded,
+            fmt::format("'{}' is encrypted with a database password; give the password to open it",
+                        fileName));
     }
     return *password;
 }
 
 void CryptContext::wrongPassword() const {
-    throw JetError(fmt::format(
-        "'{}' is encrypted with a database password, and the password given is wrong", fileName));
+    throw JetError(
+        JetErrorKind::PasswordWrong,
+        fmt::format("'{}' is encrypted with a database password, and the password given is wrong",
+                    fileName));
 }
 
 void CryptContext::damaged(const std::string& what) const {
     throw JetError(
-        fmt::format("'{}': the encryption header in page 0 is damaged: {}", fileName, what));
+        JetErrorKind::Damaged,
+        fmt::format("'{}': the encryption header in page 0 is damaged: {}", fileName, what), 0);
 }
 
 void CryptContext::unsupported(const std::string& scheme) const {
-    throw JetError(fmt::format("'{}' is encrypted with {}, which this program cannot decrypt",
+    throw JetError(JetErrorKind::Unsupported,
+                   fmt::format("'{}' is encrypted with {}, which this program cannot decrypt",
                                fileName, scheme));
 }
 

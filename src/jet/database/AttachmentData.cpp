@@ -91,8 +91,8 @@ Bytes decodeAttachmentData(std::span<const uint8_t> stored) {
         try {
             content = inflateStated(body, length);
         } catch (const JetError& e) {
-            throw JetError("attachment data of " + std::to_string(stored.size()) +
-                           " bytes: " + e.what());
+            throw JetError(
+                e, "attachment data of " + std::to_string(stored.size()) + " bytes: " + e.what());
         }
     } else if (kind == 0) {
         if (length != body.size()) {

@@ -1,10 +1,10 @@
 #include "jet/database/ComplexColumns.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string_view>
 
+#include "common/AsciiCase.h"
 #include "jet/format/ByteReader.h"
 #include "jet/format/JetError.h"
 
@@ -32,13 +32,6 @@ int columnIndex(const TableDef& t, const char* name) {
         }
     }
     return -1;
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 const CatalogEntry* entryWithId(const Database& db, int64_t id) {
@@ -93,7 +86,7 @@ ComplexColumnLink linkComplexColumn(const Database& db, const TableDef& table,
     }
     // The id is all that leads a column to its values: one changed byte of it leads to another
     // column's, which the row's own column name tells.
-    if (rowName && !sameIgnoringCase(*rowName, column.name)) {
+    if (rowName && !sameIgnoringAsciiCase(*rowName, column.name)) {
         throw JetError("its complex id " + std::to_string(column.complexTypeId) +
                        " belongs to column '" + *rowName +
                        "' in MSysComplexColumns: the column's definition or that row is "
@@ -116,7 +109,7 @@ ComplexColumnTables findComplexColumnTables(const Database& db, const TableDef& 
         const ComplexColumnLink link = linkComplexColumn(db, table, column);
         return {*link.flat, link.typeId, link.typeName};
     } catch (const JetError& e) {
-        throw JetError("table '" + table.name + "', column '" + column.name + "': " + e.what());
+        throw JetError(e, "table '" + table.name + "', column '" + column.name + "': " + e.what());
     }
 }
 
@@ -185,9 +178,10 @@ ComplexValues readComplexValues(const Database& db, const TableDef& table,
                         v = decodeAttachmentData(*b);
                     } catch (const JetError& e) {
                         const RowPointer at = fr.location();
-                        throw JetError("its flat table '" + ft.name + "', page " +
-                                       std::to_string(at.page) + " row " + std::to_string(at.row) +
-                                       " (complex id " + std::to_string(*owner) + "): " + e.what());
+                        throw JetError(e, "its flat table '" + ft.name + "', page " +
+                                              std::to_string(at.page) + " row " +
+                                              std::to_string(at.row) + " (complex id " +
+                                              std::to_string(*owner) + "): " + e.what());
                     }
                 }
             }
@@ -209,7 +203,7 @@ ComplexValues readComplexValues(const Database& db, const TableDef& table,
         if (inner.starts_with(file)) {
             inner.remove_prefix(file.size());
         }
-        throw JetError(file + where + ": " + std::string(inner));
+        throw JetError(e, file + where + ": " + std::string(inner));
     }
 }
 

@@ -1,10 +1,10 @@
 #include "jet/database/Database.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string_view>
 
+#include "common/AsciiCase.h"
 #include "jet/database/ObjectTypes.h"
 #include "jet/format/JetError.h"
 #include "jet/page/DataPage.h"
@@ -17,8 +17,6 @@ namespace velunder::jet {
 namespace {
 
 constexpr unsigned kMaxOverflowHops = 8;
-// The largest header page (Jet 4 and ACE); Jet 3's is half of it.
-constexpr size_t kHeaderPageBytes = 4096;
 
 // A calculated column stores its result in the type its ResultType property names (a column
 // type code), which may differ from the type in its descriptor: calcFieldTestV2010 keeps a
@@ -43,13 +41,6 @@ void takeCalculatedResultType(ColumnDef& c) {
         code != static_cast<int64_t>(ColumnType::Complex)) {
         c.type = static_cast<ColumnType>(code);
     }
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 template <typename T>
@@ -98,6 +89,10 @@ struct RowCursor::Impl {
     std::string where(uint32_t p, unsigned r) const {
         return where(p) + " row " + std::to_string(r);
     }
+    // A fault of the table's pages, blamed on page `p`.
+    [[noreturn]] void damaged(uint32_t p, const std::string& text) const {
+        throw JetError(JetErrorKind::Damaged, text, p);
+    }
 
     bool freed(uint32_t p, std::span<const uint8_t> bytes) {
         if (bytes.empty() || bytes[0] != 0) {
@@ -107,8 +102,7 @@ struct RowCursor::Impl {
             try {
                 freePages.emplace(file, format);
             } catch (const JetError& e) {
-                throw JetError(where(p) + ": the table's owned-pages map lists " +
-                               describePage(bytes) +
+                damaged(p, where(p) + ": the table's owned-pages map lists " + describePage(bytes) +
                                ", and the global map that would tell whether it was given back "
                                "is unreadable: " +
                                e.what());
@@ -128,16 +122,16 @@ struct RowCursor::Impl {
                 if (freed(pageNo, page)) {
                     continue;
                 }
-                throw JetError(where(pageNo) +
-                               ": the table's owned-pages map lists it as one of "
-                               "its data pages, but it is " +
-                               describePage(page));
+                damaged(pageNo, where(pageNo) +
+                                    ": the table's owned-pages map lists it as one of "
+                                    "its data pages, but it is " +
+                                    describePage(page));
             }
             rowCount = dataPageRowCount(format, page);
             if (rowCount > Format::kMaxRowsPerPage ||
                 format.dataPage.firstRowAt + 2 * rowCount > page.size()) {
-                throw JetError(where(pageNo) + ": " + std::to_string(rowCount) +
-                               " rows cannot fit a page");
+                damaged(pageNo, where(pageNo) + ": " + std::to_string(rowCount) +
+                                    " rows cannot fit a page");
             }
             row = 0;
             return true;
@@ -145,9 +139,10 @@ struct RowCursor::Impl {
         // Fewer rows than counted means rows were lost. More is what Access itself leaves at
         // times (calcFieldTestV2010 counts 3 and holds 4 rows every reader shows): all are read.
         if (exactCount && live < table->rowCount) {
-            throw JetError(file.name() + ": table '" + table->name + "': the definition counts " +
-                           std::to_string(table->rowCount) + " rows, its pages hold " +
-                           std::to_string(live) + " rows");
+            throw JetError(JetErrorKind::Damaged,
+                           file.name() + ": table '" + table->name + "': the definition counts " +
+                               std::to_string(table->rowCount) + " rows, its pages hold " +
+                               std::to_string(live) + " rows");
         }
         return false;
     }
@@ -160,21 +155,21 @@ struct RowCursor::Impl {
         RowSlot s = first;
         for (unsigned hop = 0; s.overflow; ++hop) {
             if (hop == kMaxOverflowHops) {
-                throw JetError(where(pageNo, r) + ": overflow pointers go on for more than " +
-                               std::to_string(kMaxOverflowHops) + " hops");
+                damaged(pageNo, where(pageNo, r) + ": overflow pointers go on for more than " +
+                                    std::to_string(kMaxOverflowHops) + " hops");
             }
             if (bytes.size() < 4) {
-                throw JetError(where(p, rr) + ": overflow row is shorter than its 4-byte pointer");
+                damaged(p, where(p, rr) + ": overflow row is shorter than its 4-byte pointer");
             }
             RowPointer to = RowPointer::fromRaw(le32(bytes.data()));
             file.readPage(to.page, other);
             if (other[0] != kPageTypeData || dataPageOwner(other) != table->tdefPage) {
-                throw JetError(where(p, rr) + ": overflow pointer leads to page " +
+                damaged(p, where(p, rr) + ": overflow pointer leads to page " +
                                std::to_string(to.page) + ", which is " + describePage(other));
             }
             s = dataPageRow(format, other, to.page, to.row);
             if (s.start == s.end && s.deleted) {
-                throw JetError(where(p, rr) + ": overflow pointer leads to an empty slot");
+                damaged(p, where(p, rr) + ": overflow pointer leads to an empty slot");
             }
             p = to.page;
             rr = to.row;
@@ -204,7 +199,7 @@ struct RowCursor::Impl {
                 if (msg.rfind(file.name() + ": table '", 0) == 0) {
                     throw;
                 }
-                throw JetError(where(pageNo, r) + ": " + msg);
+                throw JetError(e, where(pageNo, r) + ": " + msg);
             }
             ++live;
             return true;
@@ -260,28 +255,27 @@ Database Database::openFile(PageFile file, const OpenOptions& options) {
     const std::string name = file.name();
     const std::string named = name + ": ";
     try {
-        // The whole header page where the file has one: Access 2007 and later describe their
-        // encryption past the first 0x100 bytes.
-        std::vector<uint8_t> first(std::min<uint64_t>(file.sizeBytes(), kHeaderPageBytes));
-        file.readAt(0, first.data(), first.size());
-        Header h = parseHeader(first);
+        HeaderPage first = readHeaderPage(file);
+        Header& h = first.header;
         if (h.encryptionKey != 0) {
-            applyHeaderMask(first, h.version);
-            file.setDecryptor(openPageDecryptor(first, options.password, name));
+            file.setDecryptor(openPageDecryptor(first.bytes, options.password, name));
         }
         if (h.hasPassword) {
             if (!options.password) {
                 throw JetError(
+                    JetErrorKind::PasswordNeeded,
                     "the database is protected by a password; set VELUNDER_ACCESS_PASSWORD");
             }
             if (*options.password != h.password) {
-                throw JetError("the database password given in VELUNDER_ACCESS_PASSWORD is wrong");
+                throw JetError(JetErrorKind::PasswordWrong,
+                               "the database password given in VELUNDER_ACCESS_PASSWORD is wrong");
             }
         }
         file.setPageSize(h.format().pageSize);
         if (file.pageCount() <= kCatalogTdefPage) {
-            throw JetError("the file has " + std::to_string(file.pageCount()) +
-                           " pages, too few for a catalogue");
+            throw JetError(JetErrorKind::Damaged, "the file has " +
+                                                      std::to_string(file.pageCount()) +
+                                                      " pages, too few for a catalogue");
         }
         if (const std::string_view sig = h.format().tdef.pageSignature; !sig.empty()) {
             // Jet 1.x/2.x files share the version byte of the oldest version we read but not
@@ -292,14 +286,17 @@ Database Database::openFile(PageFile file, const OpenOptions& options) {
                 mark[0] == kPageTypeTableDef &&
                 sig == std::string_view(reinterpret_cast<char*>(mark.data() + 2), 2);
             if (!isTableDef && file.decryptor()) {
-                throw JetError("page 2 does not decrypt to a table definition (" +
-                               file.decryptor()->scheme() +
-                               "): the header's encryption key or the pages are damaged");
+                throw JetError(JetErrorKind::Damaged,
+                               "page 2 does not decrypt to a table definition (" +
+                                   file.decryptor()->scheme() +
+                                   "): the header's encryption key or the pages are damaged",
+                               kCatalogTdefPage);
             }
             if (!isTableDef) {
-                throw JetError(std::string("page 2 is not a ") + h.format().name +
-                               " table definition; Jet 1.x/2.x files (Access 1.x/2.0) are not "
-                               "supported");
+                throw JetError(JetErrorKind::Unsupported,
+                               std::string("page 2 is not a ") + h.format().name +
+                                   " table definition; Jet 1.x/2.x files (Access 1.x/2.0) are not "
+                                   "supported");
             }
         }
         const bool office = file.decryptor() && h.format().has.officeEncryption;
@@ -358,7 +355,7 @@ Database Database::openFile(PageFile file, const OpenOptions& options) {
         if (std::string_view(e.what()).starts_with(named)) {
             throw;
         }
-        throw JetError(named + e.what());
+        throw JetError(e, named + e.what());
     }
 }
 
@@ -415,7 +412,7 @@ const CatalogEntry* Database::findTable(const std::string& name) const {
         if (e.name == name) {
             return &e;
         }
-        if (!loose && sameIgnoringCase(e.name, name)) {
+        if (!loose && sameIgnoringAsciiCase(e.name, name)) {
             loose = &e;
         }
     }
@@ -477,15 +474,18 @@ RowCursor Database::rows(const TableDef& table) const {
     try {
         owned = readUsageMap(impl_->file, format(), table.ownedMap);
     } catch (const JetError& err) {
-        throw JetError(what + ": owned-pages map: " + err.what());
+        throw JetError(err, what + ": owned-pages map: " + err.what());
     }
     if (owned.pagesBeyondEnd > 0) {
-        throw JetError(
-            what + ": its owned-pages map lists page " + std::to_string(owned.firstPageBeyondEnd) +
-            (owned.pagesBeyondEnd > 1 ? " and " + std::to_string(owned.pagesBeyondEnd - 1) + " more"
-                                      : std::string()) +
-            " past the end of the file (" + std::to_string(impl_->file.pageCount()) +
-            " pages): the file is cut short");
+        throw JetError(JetErrorKind::Damaged,
+                       what + ": its owned-pages map lists page " +
+                           std::to_string(owned.firstPageBeyondEnd) +
+                           (owned.pagesBeyondEnd > 1
+                                ? " and " + std::to_string(owned.pagesBeyondEnd - 1) + " more"
+                                : std::string()) +
+                           " past the end of the file (" + std::to_string(impl_->file.pageCount()) +
+                           " pages): the file is cut short",
+                       owned.firstPageBeyondEnd);
     }
     impl->pages = std::move(owned.pages);
     return RowCursor(std::move(impl));

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "jet/format/ByteOrder.h"
+
 namespace velunder::jet {
 
 inline void put8(uint8_t* p, uint8_t v) {

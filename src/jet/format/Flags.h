@@ -4,6 +4,7 @@
 // writing side. Offsets of the bytes that hold them are in Format.
 // Layout: docs/format.md#column-descriptor, #real-indexes, #logical-indexes
 
+#include <array>
 #include <cstdint>
 
 namespace velunder::jet {
@@ -43,6 +44,33 @@ inline constexpr uint8_t kIndexRequired = 0x08;
 inline constexpr uint8_t kLogicalIndexNormal = 0;
 inline constexpr uint8_t kLogicalIndexPrimaryKey = 1;
 inline constexpr uint8_t kLogicalIndexForeignKey = 2;
+
+// Page header, type byte (every page but the header page).
+inline constexpr uint8_t kPageTypeData = 0x01;
+inline constexpr uint8_t kPageTypeTableDef = 0x02;
+inline constexpr uint8_t kPageTypeIndexNode = 0x03;
+inline constexpr uint8_t kPageTypeIndexLeaf = 0x04;
+inline constexpr uint8_t kPageTypeUsageBitmap = 0x05;
+// Owner field of the data pages that hold long values: the letters "LVAL".
+inline constexpr uint32_t kLvalOwner = 0x4C41564C;
+
+// Long-value field, first word: the kind bits above the length.
+inline constexpr uint32_t kLongValueInline = 0x80000000u;  // the bytes follow the field
+inline constexpr uint32_t kLongValueSingle = 0x40000000u;  // one row on an LVAL page
+inline constexpr uint32_t kLongValueLengthMask = 0x3FFFFFFFu;
+
+// The two bytes in front of a text stored in the compressed Unicode form.
+inline constexpr std::array<uint8_t, 2> kCompressedTextMarker = {0xFF, 0xFE};
+
+// Property blob, block kinds.
+inline constexpr uint16_t kPropertyBlockObject = 0x00;
+inline constexpr uint16_t kPropertyBlockColumn = 0x01;
+inline constexpr uint16_t kPropertyBlockNames = 0x80;
+
+// A GUID is stored as Windows keeps it in memory: its first three groups little-endian. Stored
+// byte k is byte kGuidStoredOrder[k] of the GUID as written; the order is its own inverse.
+inline constexpr std::array<uint8_t, 16> kGuidStoredOrder = {3, 2, 1,  0,  5,  4,  7,  6,
+                                                             8, 9, 10, 11, 12, 13, 14, 15};
 
 // Table definition, table type byte.
 inline constexpr uint8_t kTableTypeUser = 0x4E;

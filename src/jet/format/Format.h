@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <span>
 
+#include "jet/format/ByteOrder.h"
+
 namespace velunder::jet {
 
 // Jet 3 and Jet 4 write .mdb files; the ACE versions (Access 2007 and later) write .accdb files.
@@ -118,7 +120,7 @@ struct Format {
     } tdef;
 
     // Column descriptors.
-    struct ColumnLayout {
+    struct ColumnDescriptorLayout {
         size_t size;
         size_t typeAt;
         size_t magicAt;  // 0 = none
@@ -514,22 +516,6 @@ inline size_t Format::indexEntryCapacity() const {
     const size_t room = pageSize - indexPage.firstEntryAt;
     const size_t marks = indexPage.bitmapSize * 8 - 1;
     return room < marks ? room : marks;
-}
-
-// Little-endian readers over a byte buffer; callers check bounds first.
-inline uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t le24(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16);
-}
-inline uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t le64(const uint8_t* p) {
-    return static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
 }
 
 // A row pointer as stored outside index keys: page in the upper 24 bits, row in the low byte.

@@ -119,13 +119,15 @@ struct DateTime {
     bool operator==(const DateTime&) const = default;
 };
 
-// Decimal/numeric: sign and 96..128-bit magnitude of the unscaled integer; the scale comes from the
-// column. `magnitude` holds the little-endian 32-bit words, least significant first.
-struct Decimal {
+// A Decimal (Numeric) value in the form the file stores it: sign and 96..128-bit magnitude of the
+// unscaled integer; the scale comes from the column. `magnitude` holds the little-endian 32-bit
+// words, least significant first. The exact number it stands for is a velunder::Decimal
+// (exactDecimal and storedDecimal in ValueText.h convert).
+struct StoredDecimal {
     bool negative = false;
     std::array<uint32_t, 4> magnitude{};
     uint8_t scale = 0;
-    bool operator==(const Decimal&) const = default;
+    bool operator==(const StoredDecimal&) const = default;
 };
 
 // Replication ID in its canonical textual byte order (as in
@@ -156,8 +158,9 @@ using Bytes = std::vector<uint8_t>;
 
 // One cell. Text is UTF-8. Integer kinds keep their width so a writer can check ranges; int64_t
 // is a Large Number.
-using Value = std::variant<Null, bool, uint8_t, int16_t, int32_t, Currency, float, double, DateTime,
-                           std::string, Bytes, Guid, Decimal, int64_t, DateTimeExt, ComplexId>;
+using Value =
+    std::variant<Null, bool, uint8_t, int16_t, int32_t, Currency, float, double, DateTime,
+                 std::string, Bytes, Guid, StoredDecimal, int64_t, DateTimeExt, ComplexId>;
 
 inline bool isNull(const Value& v) {
     return std::holds_alternative<Null>(v);

@@ -57,7 +57,7 @@ std::optional<Guid> parseGuid(std::string_view s) {
     return g;
 }
 
-velunder::Decimal exactDecimal(const Decimal& d) {
+velunder::Decimal exactDecimal(const StoredDecimal& d) {
     velunder::Decimal r;
     for (size_t i = 4; i-- > 0;) {
         r.magnitude = (r.magnitude << 32) | d.magnitude[i];
@@ -67,8 +67,8 @@ velunder::Decimal exactDecimal(const Decimal& d) {
     return r;
 }
 
-Decimal storedDecimal(const velunder::Decimal& d) {
-    Decimal r;
+StoredDecimal storedDecimal(const velunder::Decimal& d) {
+    StoredDecimal r;
     r.negative = d.negative && d.magnitude != 0;
     uint128 m = d.magnitude;
     for (size_t i = 0; i < 4; ++i) {

@@ -21,11 +21,11 @@ std::string guidText(const Guid& g);
 std::optional<Guid> parseGuid(std::string_view text);
 
 // The exact decimal of a stored numeric value (a zero is never negative), and back.
-velunder::Decimal exactDecimal(const Decimal& d);
-Decimal storedDecimal(const velunder::Decimal& d);
+velunder::Decimal exactDecimal(const StoredDecimal& d);
+StoredDecimal storedDecimal(const velunder::Decimal& d);
 
 // Plain text with exactly the value's scale in decimals ("-12.50"); a zero keeps no sign.
-inline std::string decimalText(const Decimal& d) {
+inline std::string decimalText(const StoredDecimal& d) {
     return exactDecimal(d).toString();
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "jet/format/ByteOrder.h"
 #include "jet/format/JetError.h"
 
 namespace velunder::jet {
@@ -11,31 +12,6 @@ namespace {
 
 constexpr size_t kRowRefSize = 4;
 constexpr size_t kChildSize = 4;
-
-uint32_t readLe32(std::span<const uint8_t> p, size_t at) {
-    return uint32_t{p[at]} | uint32_t{p[at + 1]} << 8 | uint32_t{p[at + 2]} << 16 |
-           uint32_t{p[at + 3]} << 24;
-}
-
-void writeLe(Bytes& p, size_t at, uint32_t v, size_t width) {
-    for (size_t i = 0; i < width; ++i) {
-        p[at + i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
-    }
-}
-
-uint32_t readBe(std::span<const uint8_t> p, size_t at, size_t width) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < width; ++i) {
-        v = (v << 8) | p[at + i];
-    }
-    return v;
-}
-
-void appendBe(Bytes& out, uint32_t v, size_t width) {
-    for (size_t i = width; i-- > 0;) {
-        out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
-    }
-}
 
 void appendRowRef(Bytes& out, IndexRowRef row) {
     appendBe(out, row.page, 3);
@@ -59,14 +35,14 @@ Bytes writePage(const Format& format, bool leaf, uint32_t tdefPage, uint32_t pre
         prefix = std::min(commonPrefix(entries.front(), entries.back()), format.indexMaxPrefix());
     }
     Bytes page(format.pageSize, 0);
-    page[0] = leaf ? kIndexLeafPage : kIndexNodePage;
+    page[0] = leaf ? kPageTypeIndexLeaf : kPageTypeIndexNode;
     page[1] = 0x01;
-    writeLe(page, 4, tdefPage, 4);
-    writeLe(page, format.indexPage.prevAt, prev, 4);
-    writeLe(page, format.indexPage.nextAt, next, 4);
-    writeLe(page, format.indexPage.tailAt, tail, 4);
-    writeLe(page, format.indexPage.prefixAt, static_cast<uint32_t>(prefix),
-            format.indexPage.prefixWidth);
+    putLe(page.data() + 4, tdefPage, 4);
+    putLe(page.data() + format.indexPage.prevAt, prev, 4);
+    putLe(page.data() + format.indexPage.nextAt, next, 4);
+    putLe(page.data() + format.indexPage.tailAt, tail, 4);
+    putLe(page.data() + format.indexPage.prefixAt, static_cast<uint32_t>(prefix),
+          format.indexPage.prefixWidth);
     page[format.indexPage.nodeMarkAt] = leaf ? 0 : 1;
     size_t used = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -80,8 +56,8 @@ Bytes writePage(const Format& format, bool leaf, uint32_t tdefPage, uint32_t pre
         used += stored.size();
         page[format.indexPage.bitmapAt + used / 8] |= static_cast<uint8_t>(1u << (used % 8));
     }
-    writeLe(page, 2, static_cast<uint32_t>(format.pageSize - format.indexPage.firstEntryAt - used),
-            2);
+    putLe(page.data() + 2,
+          static_cast<uint32_t>(format.pageSize - format.indexPage.firstEntryAt - used), 2);
     return page;
 }
 
@@ -104,20 +80,19 @@ IndexPage parseIndexPage(std::span<const uint8_t> page, const Format& format, ui
     if (page.size() != format.pageSize) {
         throw fail(fmt::format("page of {} bytes, expected {}", page.size(), format.pageSize));
     }
-    if (page[0] != kIndexLeafPage && page[0] != kIndexNodePage) {
+    if (page[0] != kPageTypeIndexLeaf && page[0] != kPageTypeIndexNode) {
         throw fail(fmt::format("page type 0x{:02X} is not an index page", page[0]));
     }
     IndexPage out;
-    out.leaf = page[0] == kIndexLeafPage;
-    out.freeSpace = readLe32(page, 0) >> 16;
-    out.tdefPage = readLe32(page, 4);
-    out.prevPage = readLe32(page, format.indexPage.prevAt);
-    out.nextPage = readLe32(page, format.indexPage.nextAt);
-    out.tailPage = readLe32(page, format.indexPage.tailAt);
-    out.prefixLength =
-        format.indexPage.prefixWidth == 1
-            ? page[format.indexPage.prefixAt]
-            : (page[format.indexPage.prefixAt] | size_t{page[format.indexPage.prefixAt + 1]} << 8);
+    out.leaf = page[0] == kPageTypeIndexLeaf;
+    out.freeSpace = le16(page.data() + 2);
+    out.tdefPage = le32(page.data() + 4);
+    out.prevPage = le32(page.data() + format.indexPage.prevAt);
+    out.nextPage = le32(page.data() + format.indexPage.nextAt);
+    out.tailPage = le32(page.data() + format.indexPage.tailAt);
+    out.prefixLength = format.indexPage.prefixWidth == 1
+                           ? page[format.indexPage.prefixAt]
+                           : le16(page.data() + format.indexPage.prefixAt);
     const size_t capacity = format.indexEntryCapacity();
     const size_t minEntry = kRowRefSize + (out.leaf ? 0 : kChildSize);
     const auto data = page.subspan(format.indexPage.firstEntryAt);
@@ -161,10 +136,10 @@ IndexPage parseIndexPage(std::span<const uint8_t> page, const Format& format, ui
         IndexEntry e;
         size_t keyLen = full.size() - minEntry;
         e.key.assign(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(keyLen));
-        e.row.page = readBe(full, keyLen, 3);
+        e.row.page = readBe(full.data() + keyLen, 3);
         e.row.row = full[keyLen + 3];
         if (!out.leaf) {
-            e.child = readBe(full, keyLen + 4, 4);
+            e.child = readBe(full.data() + keyLen + 4, 4);
         }
         out.entries.push_back(std::move(e));
         start = bit;
@@ -289,7 +264,7 @@ void IndexTreeBuilder::emit(size_t level, uint32_t pageNumber, uint32_t next) {
     uint32_t tail = 0;
     size_t count = lv.ends.size();
     if (!lv.leaf && count > 1) {
-        tail = readBe(lv.entry(count - 1), lv.entry(count - 1).size() - 4, 4);
+        tail = readBe(lv.entry(count - 1).data() + lv.entry(count - 1).size() - 4, 4);
         --count;
     }
     for (size_t i = 0; i < count; ++i) {

@@ -16,13 +16,11 @@
 #include <span>
 #include <vector>
 
+#include "jet/format/Flags.h"
 #include "jet/format/Format.h"
 #include "jet/format/Value.h"
 
 namespace velunder::jet {
-
-inline constexpr uint8_t kIndexNodePage = 0x03;
-inline constexpr uint8_t kIndexLeafPage = 0x04;
 
 // The row an index entry points at.
 struct IndexRowRef {

@@ -94,7 +94,7 @@ void putBinary(Bytes& key, std::span<const uint8_t> data, bool ascending) {
 // inverted when negative in ascending order (or positive in descending), then the first byte
 // forced to 00 for negative and FF for positive values. This keeps the known quirk of Jet 4
 // that descending decimal keys do not sort in value order.
-void putDecimal(Bytes& key, const Decimal& d, bool ascending) {
+void putDecimal(Bytes& key, const StoredDecimal& d, bool ascending) {
     const size_t from = key.size();
     key.push_back(d.negative ? 0x80 : 0x00);
     for (int w = 3; w >= 0; --w) {
@@ -125,7 +125,7 @@ void putText(Bytes& key, const KeyColumn& col, const std::string& text, bool asc
             appendGeneral97TextKey(key, std::span<const uint8_t>(bytes.data(), n), ascending);
         }
     } catch (const JetError& e) {
-        throw JetError(fmt::format("text index column \"{}\": {}", col.name, e.message()));
+        throw JetError(e, fmt::format("text index column \"{}\": {}", col.name, e.message()));
     }
 }
 
@@ -182,7 +182,7 @@ void appendKeyColumn(Bytes& key, const KeyColumn& col, const Value& v, TextSortO
             putBinary(key, expect<Bytes>(col, v, "a binary"), asc);
             break;
         case ColumnType::Numeric:
-            putDecimal(key, expect<Decimal>(col, v, "a decimal"), asc);
+            putDecimal(key, expect<StoredDecimal>(col, v, "a decimal"), asc);
             break;
         case ColumnType::BigInt:
             putInteger(key, static_cast<uint64_t>(expect<int64_t>(col, v, "a large number")), asc);

@@ -9,17 +9,11 @@
 #include <span>
 #include <string>
 
+#include "jet/format/Flags.h"
 #include "jet/format/Format.h"
 #include "jet/format/JetError.h"
 
 namespace velunder::jet {
-
-constexpr uint8_t kPageTypeData = 0x01;
-constexpr uint8_t kPageTypeTableDef = 0x02;
-constexpr uint8_t kPageTypeIndexNode = 0x03;
-constexpr uint8_t kPageTypeIndexLeaf = 0x04;
-constexpr uint8_t kPageTypeUsageBitmap = 0x05;
-constexpr uint32_t kLvalOwner = 0x4C41564C;  // "LVAL" as stored in the owner field
 
 constexpr uint16_t kRowDeleted = 0x8000;
 constexpr uint16_t kRowOverflow = 0x4000;
@@ -80,8 +74,10 @@ inline RowSlot dataPageRow(const Format& f, std::span<const uint8_t> page, uint3
     unsigned count = dataPageRowCount(f, page);
     size_t tableEnd = f.dataPage.firstRowAt + 2 * static_cast<size_t>(count);
     if (row >= count || tableEnd > page.size()) {
-        throw JetError("page " + std::to_string(pageNo) + " has no row " + std::to_string(row) +
-                       " (it holds " + std::to_string(count) + ")");
+        throw JetError(JetErrorKind::Damaged,
+                       "page " + std::to_string(pageNo) + " has no row " + std::to_string(row) +
+                           " (it holds " + std::to_string(count) + ")",
+                       pageNo);
     }
     uint16_t raw = le16(page.data() + f.dataPage.firstRowAt + 2 * row);
     RowSlot s;
@@ -98,9 +94,11 @@ inline RowSlot dataPageRow(const Format& f, std::span<const uint8_t> page, uint3
             s.start = s.end = 0;  // a deleted slot's offsets may be stale; its bytes are never read
             return s;
         }
-        throw JetError("page " + std::to_string(pageNo) + ", row " + std::to_string(row) +
-                       ": offsets " + std::to_string(s.start) + ".." + std::to_string(s.end) +
-                       " lie outside the row area");
+        throw JetError(JetErrorKind::Damaged,
+                       "page " + std::to_string(pageNo) + ", row " + std::to_string(row) +
+                           ": offsets " + std::to_string(s.start) + ".." + std::to_string(s.end) +
+                           " lie outside the row area",
+                       pageNo);
     }
     return s;
 }

@@ -7,13 +7,12 @@
 namespace velunder::jet {
 
 namespace {
-constexpr uint8_t kDataPageType = 0x01;
 constexpr unsigned kMaxRowsPerPage = 255;  // row numbers are one byte in row pointers
 }  // namespace
 
 DataPageBuilder::DataPageBuilder(const Format& format, uint32_t owner)
     : format_(format), bytes_(format.pageSize, 0) {
-    bytes_[0] = kDataPageType;
+    bytes_[0] = kPageTypeData;
     bytes_[1] = 0x01;
     put32(bytes_.data() + 4, owner);
     reset(0);

@@ -8,12 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "jet/format/Flags.h"
 #include "jet/format/Format.h"
 
 namespace velunder::jet {
-
-// Owner field of long-value pages: the ASCII letters "LVAL".
-inline constexpr uint32_t kLvalPageOwner = 0x4C41564C;
 
 class DataPageBuilder {
   public:

@@ -1,5 +1,6 @@
 #include "jet/page/Header.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "jet/crypt/Rc4.h"
 #include "jet/format/JetError.h"
+#include "jet/page/PageFile.h"
 #include "jet/text/CodePage.h"
 
 namespace velunder::jet {
@@ -33,7 +35,7 @@ std::string supportedVersions() {
 void applyHeaderMask(std::span<uint8_t> page0, JetVersion version) {
     size_t len = Format::of(version).header.maskedLength;
     if (page0.size() < kHeaderMaskOffset + len) {
-        throw JetError("header page too short to unmask");
+        throw JetError(JetErrorKind::NotAccessFile, "header page too short to unmask");
     }
     Rc4 rc4(kMaskKey);
     rc4.apply(page0.subspan(kHeaderMaskOffset, len));
@@ -41,24 +43,28 @@ void applyHeaderMask(std::span<uint8_t> page0, JetVersion version) {
 
 Header parseHeader(std::span<const uint8_t> firstBytes) {
     if (firstBytes.size() < kMinimumHeader) {
-        throw JetError("not an Access database: the file is only " +
-                       std::to_string(firstBytes.size()) + " bytes long");
+        throw JetError(JetErrorKind::NotAccessFile, "not an Access database: the file is only " +
+                                                        std::to_string(firstBytes.size()) +
+                                                        " bytes long");
     }
     const uint8_t* p = firstBytes.data();
     const std::string_view sig(reinterpret_cast<const char*>(p + 4), kSignatureLength);
     if (sig == "MSISAM Database") {
-        throw JetError("format not supported: MSISAM (Microsoft Money/Works) database");
+        throw JetError(JetErrorKind::Unsupported,
+                       "format not supported: MSISAM (Microsoft Money/Works) database");
     }
     if (p[0] != 0x00 || p[1] != 0x01 || (sig != kJetSignature && sig != kAceSignature)) {
         throw JetError(
+            JetErrorKind::NotAccessFile,
             "not an Access database: neither the 'Standard Jet DB' nor the 'Standard ACE DB' "
             "signature is there");
     }
     const uint8_t v = p[kVersionOffset];
     const Format* format = Format::byVersionCode(v);
     if (!format || sig != format->header.signature) {
-        throw JetError("format not supported: '" + std::string(sig) + "' version " +
-                       std::to_string(v) + "; " + supportedVersions());
+        throw JetError(JetErrorKind::Unsupported, "format not supported: '" + std::string(sig) +
+                                                      "' version " + std::to_string(v) + "; " +
+                                                      supportedVersions());
     }
     const Format& f = *format;
     const auto& at = f.header;
@@ -121,6 +127,18 @@ Header parseHeader(std::span<const uint8_t> firstBytes) {
         }
     }
     return h;
+}
+
+HeaderPage readHeaderPage(const PageFile& file) {
+    constexpr uint64_t kLargestHeaderPage = 4096;  // Jet 4 and ACE; Jet 3's is half of it
+    HeaderPage first;
+    first.bytes.resize(std::min(file.sizeBytes(), kLargestHeaderPage));
+    file.readAt(0, first.bytes.data(), first.bytes.size());
+    first.header = parseHeader(first.bytes);
+    if (first.header.encryptionKey != 0) {
+        applyHeaderMask(first.bytes, first.header.version);
+    }
+    return first;
 }
 
 }  // namespace velunder::jet

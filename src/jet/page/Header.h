@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "jet/format/Format.h"
 
@@ -36,5 +37,17 @@ void applyHeaderMask(std::span<uint8_t> page0, JetVersion version);
 // anything that is not a Jet 3, Jet 4 or ACE (Access 2007 and later) database. Does not check
 // the password.
 Header parseHeader(std::span<const uint8_t> firstBytes);
+
+class PageFile;
+
+// Page 0 of an open file, read once for all who need it: its facts, and its bytes with the masked
+// region uncovered when the file is encrypted (the form page decryption is set up from). The
+// whole page where the file has one: Access 2007 and later describe their encryption past the
+// first 0x100 bytes.
+struct HeaderPage {
+    Header header;
+    std::vector<uint8_t> bytes;
+};
+HeaderPage readHeaderPage(const PageFile& file);
 
 }  // namespace velunder::jet

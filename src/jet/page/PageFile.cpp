@@ -26,10 +26,11 @@ PageFile PageFile::openFile(const std::string& path) {
         throw JetError("cannot read " + path + ": " + std::strerror(errno));
     }
     if (S_ISDIR(st.st_mode)) {
-        throw JetError(path + " is a folder, not an Access file");
+        throw JetError(JetErrorKind::NotAccessFile, path + " is a folder, not an Access file");
     }
     if (!S_ISREG(st.st_mode)) {
-        throw JetError(path + " is not a regular file (a device, fifo or socket)");
+        throw JetError(JetErrorKind::NotAccessFile,
+                       path + " is not a regular file (a device, fifo or socket)");
     }
     f.size_ = static_cast<uint64_t>(st.st_size);
     f.id_ = FileId{st.st_dev, st.st_ino};
@@ -112,9 +113,11 @@ void PageFile::readAt(uint64_t offset, uint8_t* out, size_t length) const {
 
 void PageFile::readPage(uint32_t page, std::vector<uint8_t>& out) const {
     if (page >= pageCount()) {
-        throw JetError(name_ + ": page " + std::to_string(page) +
-                       " is beyond the end of the file (" + std::to_string(pageCount()) +
-                       " pages)");
+        throw JetError(JetErrorKind::Damaged,
+                       name_ + ": page " + std::to_string(page) +
+                           " is beyond the end of the file (" + std::to_string(pageCount()) +
+                           " pages)",
+                       page);
     }
     out.resize(pageSize_);
     readAt(static_cast<uint64_t>(page) * pageSize_, out.data(), pageSize_);

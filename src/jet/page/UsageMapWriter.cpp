@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "jet/format/ByteWriter.h"
+#include "jet/format/Flags.h"
 
 namespace velunder::jet {
 
 namespace {
 constexpr uint8_t kInlineMap = 0x00;
 constexpr uint8_t kReferenceMap = 0x01;
-constexpr uint8_t kBitmapPageType = 0x05;
 constexpr size_t kBitmapPageHeader = 4;
 }  // namespace
 
@@ -43,7 +43,7 @@ uint32_t UsageMapWriter::bitmapPagesNeeded(const std::vector<uint32_t>& pages) c
 
 void UsageMapWriter::writeBitmapPage(uint32_t page, const std::vector<uint8_t>& bits) {
     std::vector<uint8_t> buf(format_.pageSize, 0);
-    buf[0] = kBitmapPageType;
+    buf[0] = kPageTypeUsageBitmap;
     buf[1] = 0x01;
     std::memcpy(buf.data() + kBitmapPageHeader, bits.data(),
                 std::min(bits.size(), buf.size() - kBitmapPageHeader));

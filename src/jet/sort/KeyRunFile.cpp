@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "jet/format/ByteOrder.h"
 #include "jet/format/JetError.h"
 #include "jet/sort/SortedKeys.h"
 
@@ -20,11 +21,10 @@ constexpr size_t kEntryOverhead = 6;             // length and row pointer
 
 // An entry as it lies in a run: its key's length, then (after the key) its row pointer.
 size_t entryKeyLength(const uint8_t* entry) {
-    return entry[0] | size_t{entry[1]} << 8;
+    return le16(entry);
 }
 uint32_t entryRow(const uint8_t* entry, size_t keyLength) {
-    const uint8_t* p = entry + 2 + keyLength;
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    return le32(entry + 2 + keyLength);
 }
 
 bool lessKey(std::span<const uint8_t> a, std::span<const uint8_t> b) {
@@ -82,16 +82,12 @@ void KeyRunFile::append(std::span<const uint8_t> key, uint32_t rowPointer) {
     const size_t from = pending_.size();
     pending_.resize(from + key.size() + kEntryOverhead);
     uint8_t* p = pending_.data() + from;
-    p[0] = static_cast<uint8_t>(key.size());
-    p[1] = static_cast<uint8_t>(key.size() >> 8);
+    putLe(p, static_cast<uint32_t>(key.size()), 2);
     if (!key.empty()) {
         std::memcpy(p + 2, key.data(), key.size());
     }
     p += 2 + key.size();
-    p[0] = static_cast<uint8_t>(rowPointer);
-    p[1] = static_cast<uint8_t>(rowPointer >> 8);
-    p[2] = static_cast<uint8_t>(rowPointer >> 16);
-    p[3] = static_cast<uint8_t>(rowPointer >> 24);
+    putLe(p, rowPointer, 4);
     if (openEntries_ == 0) {
         open_->firstRow = rowPointer;
     }

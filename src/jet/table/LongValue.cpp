@@ -40,11 +40,13 @@ std::span<const uint8_t> LongValueReader::fetchRow(RowPointer p) {
         loadedPage_ = p.page;
     }
     if (page_[0] != kPageTypeData || dataPageOwner(page_) != kLvalOwner) {
-        throw JetError(where(p) + ": the page is not a long-value page but " + describePage(page_));
+        throw JetError(JetErrorKind::Damaged,
+                       where(p) + ": the page is not a long-value page but " + describePage(page_),
+                       p.page);
     }
     RowSlot s = dataPageRow(format_, page_, p.page, p.row);
     if (s.deleted) {
-        throw JetError(where(p) + ": the row is marked deleted");
+        throw JetError(JetErrorKind::Damaged, where(p) + ": the row is marked deleted", p.page);
     }
     return std::span<const uint8_t>(page_).subspan(s.start, s.length());
 }

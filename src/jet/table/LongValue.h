@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "jet/format/Flags.h"
 #include "jet/format/Format.h"
 #include "jet/format/Value.h"
 #include "jet/page/PageFile.h"
@@ -16,9 +17,6 @@
 namespace velunder::jet {
 
 constexpr size_t kLongValueHeader = 12;
-constexpr uint32_t kLongValueInline = 0x80000000u;
-constexpr uint32_t kLongValueSingle = 0x40000000u;
-constexpr uint32_t kLongValueLengthMask = 0x3FFFFFFFu;
 
 enum class LongValueKind { Inline, Single, Chain };
 

@@ -1,20 +1,17 @@
 #include "jet/table/Properties.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
+#include "common/AsciiCase.h"
 #include "jet/format/ByteReader.h"
+#include "jet/format/Flags.h"
 #include "jet/format/JetError.h"
 #include "jet/table/RowCodec.h"
 
 namespace velunder::jet {
 
 namespace {
-
-constexpr uint16_t kBlockNames = 0x80;
-constexpr uint16_t kBlockObject = 0x00;
-constexpr uint16_t kBlockColumn = 0x01;
 
 Value decodePropertyValue(uint8_t type, std::span<const uint8_t> b, const TextDecoder& text) {
     auto t = static_cast<ColumnType>(type);
@@ -53,11 +50,7 @@ Value decodePropertyValue(uint8_t type, std::span<const uint8_t> b, const TextDe
 
 const Property* findProperty(const PropertyList& list, std::string_view name) {
     for (const auto& p : list) {
-        if (p.name.size() == name.size() &&
-            std::equal(p.name.begin(), p.name.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            })) {
+        if (sameIgnoringAsciiCase(p.name, name)) {
             return &p;
         }
     }
@@ -83,7 +76,7 @@ ObjectProperties parseProperties(std::span<const uint8_t> blob, const TextDecode
         }
         size_t end = pos + blockLen;
         size_t p = pos + 6;
-        if (type == kBlockNames) {
+        if (type == kPropertyBlockNames) {
             while (p + 2 <= end) {
                 size_t len = r.u16(p);
                 if (p + 2 + len > end) {
@@ -93,7 +86,7 @@ ObjectProperties parseProperties(std::span<const uint8_t> blob, const TextDecode
                 names.push_back(text.name(r.bytes(p + 2, len)));
                 p += 2 + len;
             }
-        } else if (type == kBlockObject || type == kBlockColumn) {
+        } else if (type == kPropertyBlockObject || type == kPropertyBlockColumn) {
             uint32_t headerLen = r.u32(p);
             size_t nameLen = r.u16(p + 4);
             if (headerLen < 6 || p + headerLen > end || 6 + nameLen > headerLen) {
@@ -101,7 +94,7 @@ ObjectProperties parseProperties(std::span<const uint8_t> blob, const TextDecode
                                " has a malformed name header");
             }
             std::string owner = text.name(r.bytes(p + 6, nameLen));
-            PropertyList& list = type == kBlockObject ? out.object : out.columns[owner];
+            PropertyList& list = type == kPropertyBlockObject ? out.object : out.columns[owner];
             p += headerLen;
             while (p + 8 <= end) {
                 size_t entryLen = r.u16(p);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "jet/format/Flags.h"
 #include "jet/format/JetError.h"
 
 namespace velunder::jet {
@@ -86,7 +87,7 @@ std::span<const uint8_t> unwrapCalculated(std::span<const uint8_t> b) {
 // A calculated Decimal has its own form: total length (2 bytes), scale, sign, then the
 // magnitude with its leading zero bytes cut: an optional 4-byte little-endian word (the most
 // significant) and 8-byte little-endian words, most significant first.
-Decimal decodeCalculatedDecimal(std::span<const uint8_t> b) {
+StoredDecimal decodeCalculatedDecimal(std::span<const uint8_t> b) {
     if (b.size() < 4) {
         throw JetError("a calculated decimal of " + std::to_string(b.size()) +
                        " bytes is too short");
@@ -98,7 +99,7 @@ Decimal decodeCalculatedDecimal(std::span<const uint8_t> b) {
         throw JetError("a calculated decimal claims " + std::to_string(n) + " digit bytes in " +
                        std::to_string(b.size() - 4));
     }
-    Decimal d;
+    StoredDecimal d;
     d.scale = b[2];
     d.negative = b[3] != 0;
     std::array<uint8_t, 16> be{};  // the magnitude, big-endian, right-aligned
@@ -167,19 +168,16 @@ Value decodeFixedValue(ColumnType type, std::span<const uint8_t> b, uint8_t scal
         }
         case ColumnType::Guid: {
             need(16);
-            // Stored as Windows does in memory: the first three groups little-endian.
-            static constexpr uint8_t order[16] = {3, 2, 1,  0,  5,  4,  7,  6,
-                                                  8, 9, 10, 11, 12, 13, 14, 15};
             Guid g;
             for (size_t i = 0; i < 16; ++i) {
-                g.bytes[i] = p[order[i]];
+                g.bytes[i] = p[kGuidStoredOrder[i]];
             }
             return g;
         }
         case ColumnType::Numeric: {
             need(17);
             // Sign byte, then four little-endian words, most significant first.
-            Decimal d;
+            StoredDecimal d;
             d.negative = (p[0] & 0x80) != 0;
             for (size_t w = 0; w < 4; ++w) {
                 d.magnitude[3 - w] = le32(p + 1 + 4 * w);
@@ -359,7 +357,7 @@ Value RowDecoder::decodeCalculated(std::span<const uint8_t> row, const RowFields
                 return s;
             }
             case ColumnType::Numeric: {
-                Decimal d = decodeCalculatedDecimal(data);
+                StoredDecimal d = decodeCalculatedDecimal(data);
                 return d;
             }
             case ColumnType::Binary:
@@ -371,7 +369,7 @@ Value RowDecoder::decodeCalculated(std::span<const uint8_t> row, const RowFields
                 return decodeFixedValue(c.type, data, c.scale);
         }
     } catch (const JetError& e) {
-        throw JetError(columnError(c, std::string("calculated value: ") + e.what()));
+        throw JetError(e, columnError(c, std::string("calculated value: ") + e.what()));
     }
 }
 
@@ -434,7 +432,7 @@ void RowDecoder::decode(std::span<const uint8_t> row, LongValueReader& lv,
                     break;
             }
         } catch (const JetError& e) {
-            throw JetError(columnError(c, e.what()));
+            throw JetError(e, columnError(c, e.what()));
         }
     }
 }

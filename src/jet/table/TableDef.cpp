@@ -4,13 +4,13 @@
 #include <unordered_set>
 
 #include "jet/format/ByteReader.h"
+#include "jet/format/Flags.h"
 #include "jet/format/JetError.h"
 
 namespace velunder::jet {
 
 namespace {
 
-constexpr uint8_t kPageTypeTdef = 0x02;
 constexpr uint16_t kNoColumn = 0xFFFF;
 constexpr size_t kIndexColumnSlots = 10;
 constexpr size_t kMaxColumns = 256;
@@ -24,14 +24,18 @@ std::vector<uint8_t> readChain(const PageFile& file, uint32_t first, std::vector
     uint32_t next = first;
     while (next != 0) {
         if (!seen.insert(next).second) {
-            throw JetError("table definition at page " + std::to_string(first) +
-                           ": its page chain loops back to page " + std::to_string(next));
+            throw JetError(JetErrorKind::Damaged,
+                           "table definition at page " + std::to_string(first) +
+                               ": its page chain loops back to page " + std::to_string(next),
+                           next);
         }
         file.readPage(next, page);
-        if (page[0] != kPageTypeTdef) {
-            throw JetError("page " + std::to_string(next) +
-                           " should hold a table definition (type 2) but has type " +
-                           std::to_string(page[0]));
+        if (page[0] != kPageTypeTableDef) {
+            throw JetError(JetErrorKind::Damaged,
+                           "page " + std::to_string(next) +
+                               " should hold a table definition (type 2) but has type " +
+                               std::to_string(page[0]),
+                           next);
         }
         pages.push_back(next);
         if (next == first) {

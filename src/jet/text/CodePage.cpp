@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "jet/format/Flags.h"
 #include "jet/format/JetError.h"
 
 namespace velunder::jet {
@@ -122,7 +123,8 @@ void appendUcs2(std::span<const uint8_t> bytes, std::string& out) {
 }
 
 void appendUnicodeText(std::span<const uint8_t> bytes, std::string& out) {
-    if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) {
+    if (bytes.size() < 2 || bytes[0] != kCompressedTextMarker[0] ||
+        bytes[1] != kCompressedTextMarker[1]) {
         appendUcs2(bytes, out);
         return;
     }

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "common/Utf8.h"
+#include "jet/format/Flags.h"
 #include "jet/format/JetError.h"
 #include "jet/text/CodePage.h"
 
@@ -59,8 +60,7 @@ void encodeUnicodeText(const std::vector<uint16_t>& units, bool compress,
     }
     if (compressible) {
         out.reserve(units.size() + 2);
-        out.push_back(0xFF);
-        out.push_back(0xFE);
+        out.insert(out.end(), kCompressedTextMarker.begin(), kCompressedTextMarker.end());
         for (uint16_t u : units) {
             out.push_back(uint8_t(u));
         }

@@ -74,8 +74,8 @@ void copyComplexColumns(const Database& source, const CopiedTable& table, Databa
             writer.addComplexColumn(table.handle, c.name, handle, where.kindTable);
             tables.push_back({std::move(flat), handle, false});
         } catch (const JetError& e) {
-            throw JetError("table '" + table.def.name + "', column '" + c.name + "': " + e.what() +
-                           "; the file is not copied");
+            throw JetError(e, "table '" + table.def.name + "', column '" + c.name +
+                                  "': " + e.what() + "; the file is not copied");
         }
     }
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -13,6 +12,7 @@
 #include <set>
 #include <span>
 
+#include "common/AsciiCase.h"
 #include "common/OleDate.h"
 #include "jet/format/JetError.h"
 #include "jet/page/DataPageBuilder.h"
@@ -48,14 +48,6 @@ constexpr uint32_t kGlobalMapPageOwner = 1;
 constexpr uint32_t kBaseReserve = 64;
 // Index entry bytes a table may collect between two updates of the reserve.
 constexpr uint64_t kReserveStepBytes = 4096;
-
-std::string lowered(const std::string& s) {
-    std::string r;
-    for (char c : s) {
-        r += char(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return r;
-}
 
 // Files of Access 2007 and later keep a database password only as the Office encryption of
 // their pages, with keys of their own; older files keep it in the header.
@@ -157,7 +149,7 @@ class DatabaseWriter::Impl {
         if (isSystemTableName(design.name, *format_)) {
             throw JetError("table name '" + design.name + "' belongs to the system catalogue");
         }
-        if (!names_.emplace(lowered(design.name), tables_.size()).second) {
+        if (!names_.emplace(asciiLowerCase(design.name), tables_.size()).second) {
             throw JetError("the database already has a table named '" + design.name + "'");
         }
         const Format* before = format_;
@@ -165,7 +157,7 @@ class DatabaseWriter::Impl {
             raiseForExtendedDates(design);
             return addTable(design);
         } catch (...) {
-            names_.erase(lowered(design.name));
+            names_.erase(asciiLowerCase(design.name));
             setFormat(*before);
             throw;
         }
@@ -173,8 +165,8 @@ class DatabaseWriter::Impl {
 
     void addRelationship(const RelationshipDesign& r) {
         checkOpen();
-        auto table = names_.find(lowered(r.table));
-        auto referenced = names_.find(lowered(r.referencedTable));
+        auto table = names_.find(asciiLowerCase(r.table));
+        auto referenced = names_.find(asciiLowerCase(r.referencedTable));
         if (table == names_.end() || referenced == names_.end()) {
             throw JetError("relationship '" + r.name + "': the database has no table named '" +
                            (table == names_.end() ? r.table : r.referencedTable) + "'");
@@ -189,7 +181,7 @@ class DatabaseWriter::Impl {
     }
 
     bool hasTable(const std::string& name) const {
-        return names_.count(lowered(name)) != 0 || isSystemTableName(name, *format_);
+        return names_.count(asciiLowerCase(name)) != 0 || isSystemTableName(name, *format_);
     }
 
     void addComplexColumn(size_t table, const std::string& column, size_t values,
@@ -209,11 +201,11 @@ class DatabaseWriter::Impl {
         }
         std::optional<uint32_t> kindPage;
         for (const auto& [t, app] : aceTables_) {
-            if (lowered(t.layout.name) == lowered(kind)) {
+            if (asciiLowerCase(t.layout.name) == asciiLowerCase(kind)) {
                 kindPage = app->tdefPage();
             }
         }
-        if (auto it = names_.find(lowered(kind)); !kindPage && it != names_.end()) {
+        if (auto it = names_.find(asciiLowerCase(kind)); !kindPage && it != names_.end()) {
             kindPage = tables_[it->second].appender->tdefPage();
         }
         if (!kindPage) {
@@ -367,8 +359,8 @@ class DatabaseWriter::Impl {
                                                   KeyColumn{ColumnType::Text, true, "Name", {}}},
                          keyValues, format_->textSortOrder);
         } catch (const JetError& e) {
-            throw JetError("table name '" + design.name +
-                           "' cannot be entered in the catalogue: " + e.message());
+            throw JetError(e, "table name '" + design.name +
+                                  "' cannot be entered in the catalogue: " + e.message());
         }
         if (!format_->has.unicodeText) {
             std::vector<uint8_t> scratch;
@@ -412,7 +404,7 @@ class DatabaseWriter::Impl {
         bool primary = false;
         for (const auto& is : design.indexes) {
             std::string where = "index '" + is.name + "' of table '" + design.name + "'";
-            if (is.name.empty() || !names.insert(lowered(is.name)).second) {
+            if (is.name.empty() || !names.insert(asciiLowerCase(is.name)).second) {
                 throw JetError(where + ": index names must be present and distinct");
             }
             if (is.columns.empty() || is.columns.size() > 10) {

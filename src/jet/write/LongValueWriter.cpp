@@ -4,12 +4,11 @@
 #include <cstring>
 
 #include "jet/format/ByteWriter.h"
+#include "jet/format/Flags.h"
 
 namespace velunder::jet {
 
 namespace {
-constexpr uint32_t kInlineFlag = 0x80000000;
-constexpr uint32_t kSingleRowFlag = 0x40000000;
 constexpr size_t kChainPointerSize = 4;
 // A chain starts on the page being filled only when that leaves a useful piece there.
 constexpr size_t kSmallestChainPiece = 256;
@@ -21,14 +20,14 @@ uint32_t rowPointer(uint32_t page, unsigned row) {
 
 void encodeInlineLongValue(const std::vector<uint8_t>& data, std::vector<uint8_t>& out) {
     out.assign(kLongValueHeaderSize + data.size(), 0);
-    put32(out.data(), uint32_t(data.size()) | kInlineFlag);
+    put32(out.data(), uint32_t(data.size()) | kLongValueInline);
     if (!data.empty()) {
         std::memcpy(out.data() + kLongValueHeaderSize, data.data(), data.size());
     }
 }
 
 LongValueWriter::LongValueWriter(PageSink& sink)
-    : sink_(sink), format_(sink.format()), page_(sink.format(), kLvalPageOwner) {}
+    : sink_(sink), format_(sink.format()), page_(sink.format(), kLvalOwner) {}
 
 uint32_t LongValueWriter::pagesNeeded(size_t bytes) const {
     size_t perPage = format_.row.maxLvalRow - kChainPointerSize;
@@ -62,7 +61,7 @@ void LongValueWriter::store(const std::vector<uint8_t>& data, std::vector<uint8_
             newPage(sink_.allocate());
         }
         std::memcpy(page_.add(n), data.data(), n);
-        put32(out.data(), uint32_t(n) | kSingleRowFlag);
+        put32(out.data(), uint32_t(n) | kLongValueSingle);
         put32(out.data() + 4, rowPointer(page_.page(), page_.rows() - 1));
         return;
     }

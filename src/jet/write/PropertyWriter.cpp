@@ -3,16 +3,13 @@
 #include <algorithm>
 
 #include "jet/format/ByteWriter.h"
+#include "jet/format/Flags.h"
 #include "jet/format/JetError.h"
 #include "jet/text/TextEncoder.h"
 
 namespace velunder::jet {
 
 namespace {
-
-constexpr uint16_t kBlockNames = 0x80;
-constexpr uint16_t kBlockObject = 0x00;
-constexpr uint16_t kBlockColumn = 0x01;
 
 void appendText(Bytes& b, const std::string& s, const Format& format) {
     if (format.has.unicodeText) {
@@ -148,7 +145,7 @@ Bytes encodeProperties(const std::string& objectName, const PropertyList& object
     };
     auto endBlock = [&](size_t at) { put32(out.data() + at, uint32_t(out.size() - at)); };
 
-    size_t b = beginBlock(kBlockNames);
+    size_t b = beginBlock(kPropertyBlockNames);
     for (const auto& n : names) {
         Bytes t;
         appendText(t, n, format);
@@ -176,10 +173,10 @@ Bytes encodeProperties(const std::string& objectName, const PropertyList& object
         endBlock(at);
     };
     if (!object.empty()) {
-        writeObject(kBlockObject, objectName, object);
+        writeObject(kPropertyBlockObject, objectName, object);
     }
     for (const auto& [col, list] : columns) {
-        writeObject(kBlockColumn, col, list);
+        writeObject(kPropertyBlockColumn, col, list);
     }
     return out;
 }

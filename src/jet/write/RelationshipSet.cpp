@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "common/AsciiCase.h"
 #include "jet/format/JetError.h"
 #include "jet/format/RelationshipFormat.h"
 #include "jet/index/SortKey.h"
@@ -19,21 +20,13 @@ namespace {
 constexpr size_t kMaxKeyColumns = 10;
 constexpr size_t kMaxLogicalIndexes = 32;
 
-std::string lowered(const std::string& s) {
-    std::string r;
-    for (char c : s) {
-        r += char(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return r;
-}
-
 // The stored column of that name: exact first, then without regard to case, as Jet matches.
 const ColumnLayout* findColumn(const TableLayout& t, const std::string& name) {
     if (const ColumnLayout* c = t.find(name)) {
         return c;
     }
     for (const auto& c : t.columns) {
-        if (lowered(c.design.name) == lowered(name)) {
+        if (asciiLowerCase(c.design.name) == asciiLowerCase(name)) {
             return &c;
         }
     }
@@ -61,7 +54,7 @@ bool onlyNulls(std::span<const uint8_t> key, size_t columns) {
 
 bool nameTaken(const std::vector<LogicalIndexDef>& indexes, const std::string& name) {
     return std::any_of(indexes.begin(), indexes.end(), [&](const LogicalIndexDef& li) {
-        return lowered(li.name) == lowered(name);
+        return asciiLowerCase(li.name) == asciiLowerCase(name);
     });
 }
 
@@ -102,10 +95,10 @@ void RelationshipSet::add(const RelationshipDesign& request, TableAppender& tabl
         makeIndexKey(std::array<KeyColumn, 1>{KeyColumn{ColumnType::Text, true, "Name", {}}},
                      std::array<Value, 1>{Value(request.name)}, format_.textSortOrder);
     } catch (const JetError& e) {
-        throw JetError(where + ": its name cannot be entered in the catalogue: " + e.message());
+        throw JetError(e, where + ": its name cannot be entered in the catalogue: " + e.message());
     }
     for (const auto& p : planned_) {
-        if (lowered(p.request.name) == lowered(request.name)) {
+        if (asciiLowerCase(p.request.name) == asciiLowerCase(request.name)) {
             throw JetError(where + ": the database already has a relationship of that name");
         }
     }
@@ -287,7 +280,7 @@ void RelationshipSet::addLogicalIndexes(Planned& p, RelationshipOutcome& o) {
     const uint32_t referencedNumber = nextLogicalNumber(theirs);
     std::optional<uint32_t> absorbed;
     auto same = std::find_if(own.begin(), own.end(), [&](const LogicalIndexDef& li) {
-        return lowered(li.name) == lowered(o.name);
+        return asciiLowerCase(li.name) == asciiLowerCase(o.name);
     });
     if (same != own.end()) {
         if (same->type == kLogicalIndexNormal && same->realIndex == p.foreignIndex &&
@@ -300,12 +293,12 @@ void RelationshipSet::addLogicalIndexes(Planned& p, RelationshipOutcome& o) {
                     return true;
                 }
                 for (const auto& other : outcomes_) {
-                    if (lowered(other.name) == lowered(name)) {
+                    if (asciiLowerCase(other.name) == asciiLowerCase(name)) {
                         return true;
                     }
                 }
                 for (const auto& other : planned_) {
-                    if (lowered(other.request.name) == lowered(name)) {
+                    if (asciiLowerCase(other.request.name) == asciiLowerCase(name)) {
                         return true;
                     }
                 }

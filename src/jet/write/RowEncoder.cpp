@@ -11,6 +11,7 @@
 #include "common/OleDate.h"
 #include "jet/format/ByteWriter.h"
 #include "jet/format/ExtendedDate.h"
+#include "jet/format/Flags.h"
 #include "jet/format/JetError.h"
 #include "jet/format/ValueText.h"
 #include "jet/text/TextEncoder.h"
@@ -66,15 +67,15 @@ std::optional<double> doubleOf(const Value& v) {
     return std::nullopt;
 }
 
-U128 magnitudeOf(const Decimal& d) {
+U128 magnitudeOf(const StoredDecimal& d) {
     return (U128(d.magnitude[3]) << 96) | (U128(d.magnitude[2]) << 64) |
            (U128(d.magnitude[1]) << 32) | U128(d.magnitude[0]);
 }
 
 // An exact number as a decimal of its own scale; none for floating-point numbers.
-std::optional<Decimal> exactDecimalOf(const Value& v) {
-    Decimal d;
-    if (auto* x = std::get_if<Decimal>(&v)) {
+std::optional<StoredDecimal> exactDecimalOf(const Value& v) {
+    StoredDecimal d;
+    if (auto* x = std::get_if<StoredDecimal>(&v)) {
         return *x;
     }
     if (auto* cur = std::get_if<Currency>(&v)) {
@@ -145,7 +146,7 @@ std::string describeValue(const Value& v) {
             return std::to_string(b.size()) + " bytes of binary data";
         }
         std::string operator()(const Guid& g) const { return guidText(g); }
-        std::string operator()(const Decimal& d) const { return decimalText(d); }
+        std::string operator()(const StoredDecimal& d) const { return decimalText(d); }
         std::string operator()(int64_t x) const { return std::to_string(x); }
         std::string operator()(const DateTimeExt& d) const {
             return formatExtendedDateTime(d.days, d.seconds, d.ticks);
@@ -173,8 +174,9 @@ const std::string& RowEncoder::where(const ColumnLayout& c) const {
 }
 
 void RowEncoder::refuse(const ColumnLayout& c, const Value& v, const std::string& why) const {
-    throw JetError(where(c) + " (" + columnTypeName(c.design.type) + ") cannot hold the value " +
-                   describeValue(v) + ": " + why);
+    throw JetError(JetErrorKind::ValueDoesNotFit, where(c) + " (" + columnTypeName(c.design.type) +
+                                                      ") cannot hold the value " +
+                                                      describeValue(v) + ": " + why);
 }
 
 void RowEncoder::prepare(std::span<const Value> values, int64_t nextAuto, PreparedRow& row) {
@@ -410,11 +412,8 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
             if (!g) {
                 refuse(c, v, "Replication ID takes a GUID");
             }
-            // Stored in Windows memory order: the first three groups little-endian.
-            const auto& b = g->bytes;
-            const uint8_t order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-            for (int k = 0; k < 16; ++k) {
-                at[k] = b[order[k]];
+            for (size_t k = 0; k < 16; ++k) {
+                at[k] = g->bytes[kGuidStoredOrder[k]];
             }
             return;
         }
@@ -423,7 +422,7 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
             if (!exact) {
                 refuse(c, v, "Decimal takes an exact number");
             }
-            const Decimal& d = *exact;
+            const StoredDecimal& d = *exact;
             U128 m = magnitudeOf(d);
             if (d.scale > 28) {
                 refuse(c, v, "scale above 28");
@@ -486,8 +485,7 @@ bool RowEncoder::encodeAsciiText(std::string_view s, const ColumnLayout& c,
         }
     }
     out.resize(s.size() + 2);
-    out[0] = 0xFF;
-    out[1] = 0xFE;
+    std::copy(kCompressedTextMarker.begin(), kCompressedTextMarker.end(), out.begin());
     std::memcpy(out.data() + 2, s.data(), s.size());
     return true;
 }

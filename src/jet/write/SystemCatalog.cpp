@@ -1,8 +1,8 @@
 #include "jet/write/SystemCatalog.h"
 
 #include <array>
-#include <cctype>
 
+#include "common/AsciiCase.h"
 #include "jet/format/RelationshipFormat.h"
 #include "jet/page/HeaderWriter.h"
 
@@ -373,27 +373,21 @@ std::vector<std::vector<Value>> catalogueTableAceRows(uint32_t tdefPage, const F
 }
 
 bool isSystemTableName(const std::string& name, const Format& format) {
-    auto lower = [](const std::string& text) {
-        std::string out;
-        for (char c : text) {
-            out += char(std::tolower(static_cast<unsigned char>(c)));
-        }
-        return out;
-    };
-    const std::string wanted = lower(name);
+    const std::string wanted = asciiLowerCase(name);
     for (int t = 0; t < kSystemTableCount; ++t) {
-        if (wanted == lower(systemTableName(SystemTable(t)))) {
+        if (wanted == asciiLowerCase(systemTableName(SystemTable(t)))) {
             return true;
         }
     }
     if (!format.has.complexColumns) {
         return false;
     }
-    if (wanted == lower(kComplexColumnsTable) || wanted == lower(kAttachmentTemplate)) {
+    if (wanted == asciiLowerCase(kComplexColumnsTable) ||
+        wanted == asciiLowerCase(kAttachmentTemplate)) {
         return true;
     }
     for (const ComplexTemplate& k : kComplexTemplates) {
-        if (wanted == lower(k.name)) {
+        if (wanted == asciiLowerCase(k.name)) {
             return true;
         }
     }

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "jet/format/ByteWriter.h"
+#include "jet/format/Flags.h"
 #include "jet/format/JetError.h"
 #include "jet/index/IndexPage.h"
 
@@ -175,11 +176,9 @@ std::pair<bool, bool> TableAppender::gatherKeyValues(const IndexBuild& ix, const
         } else if (c.design.autoIncrement && c.design.type == ColumnType::Guid &&
                    isNull(values[col])) {
             // The generated ID, back from its stored (Windows) byte order.
-            static constexpr uint8_t kOrder[16] = {3, 2, 1,  0,  5,  4,  7,  6,
-                                                   8, 9, 10, 11, 12, 13, 14, 15};
             Guid g;
             for (size_t b = 0; b < 16; ++b) {
-                g.bytes[b] = row.fixed[c.fixedOffset + kOrder[b]];
+                g.bytes[b] = row.fixed[c.fixedOffset + kGuidStoredOrder[b]];
             }
             generated = g;
             keyValues_.push_back(&generated);

@@ -1,11 +1,12 @@
 #include "jet/write/TableDefWriter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <numeric>
 
+#include "common/AsciiCase.h"
 #include "jet/format/ByteWriter.h"
 #include "jet/format/ExtendedDate.h"
+#include "jet/format/Flags.h"
 #include "jet/format/JetError.h"
 #include "jet/text/TextEncoder.h"
 
@@ -13,7 +14,6 @@ namespace velunder::jet {
 
 namespace {
 
-constexpr uint8_t kTdefPageType = 0x02;
 constexpr size_t kPageHeader = 8;
 constexpr uint16_t kCodePage1252 = 1252;
 constexpr size_t kIndexColumnSlots = 10;
@@ -62,7 +62,7 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const For
     const auto& td = format.tdef;
     std::vector<uint8_t> b(td.headerSize, 0);
     uint8_t* h = b.data();
-    h[0] = kTdefPageType;
+    h[0] = kPageTypeTableDef;
     h[1] = 0x01;
     putSignature(h, format);
     const auto nReal = uint32_t(def.realIndexes.size());
@@ -180,17 +180,10 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& def, const For
     for (const auto& li : def.logicalIndexes) {
         logical.push_back(&li);
     }
-    auto folded = [](const std::string& n) {
-        std::string f;
-        for (char c : n) {
-            f += char(std::tolower(static_cast<unsigned char>(c)));
-        }
-        return f;
-    };
     std::sort(logical.begin(), logical.end(),
               [&](const LogicalIndexDef* a, const LogicalIndexDef* c) {
-                  const std::string fa = folded(a->name);
-                  const std::string fc = folded(c->name);
+                  const std::string fa = asciiLowerCase(a->name);
+                  const std::string fc = asciiLowerCase(c->name);
                   return fa != fc ? fa < fc : a->name < c->name;
               });
     const auto& ld = format.logicalIndex;
@@ -251,7 +244,7 @@ void writeTableDefinition(const std::vector<uint8_t>& bytes, uint32_t firstPage,
             std::copy(bytes.begin(), bytes.begin() + long(take), page.begin());
         } else {
             take = std::min(bytes.size() - done, ps - kPageHeader);
-            page[0] = kTdefPageType;
+            page[0] = kPageTypeTableDef;
             page[1] = 0x01;
             putSignature(page.data(), format);
             std::copy(bytes.begin() + long(done), bytes.begin() + long(done + take),

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "common/AsciiCase.h"
 #include "jet/format/JetError.h"
 
 namespace velunder::jet {
@@ -155,11 +156,7 @@ TableLayout TableLayout::build(const TableDesign& design, const Format& format, 
         for (const auto& c : design.columns) {
             checkObjectName("column of table '" + design.name + "'", c.name);
             checkColumn(design.name, c, format);
-            std::string folded;
-            for (char ch : c.name) {
-                folded += char(std::tolower(static_cast<unsigned char>(ch)));
-            }
-            if (!seen.insert(folded).second) {
+            if (!seen.insert(asciiLowerCase(c.name)).second) {
                 throw JetError("table '" + design.name + "' has two columns named '" + c.name +
                                "'");
             }
