@@ -1,0 +1,35 @@
+// What the connected server refuses of an export, found before anything is created.
+
+#include "access_to_mysql/InvisibleKey.h"
+#include "mysql/ClusterInfo.h"
+#include "mysql_dialect/DataAccMySql.h"
+
+namespace velunder {
+
+bool TDataModAcMySql::serverAccepts(const std::vector<std::string>& tables,
+                                    const std::string& tableType) {
+    // A script written without a server (to be run elsewhere) is checked by whoever runs it.
+    if (!TheSqlConnection.connected()) {
+        return true;
+    }
+    std::vector<std::string> withoutKey;
+    std::vector<std::string> countersWithoutKey;
+    for (const std::string& name : tables) {
+        const adox::TablePtr table = Catalog->GetTables().Item(name);
+        if (!hasPrimaryKey(*table)) {
+            withoutKey.push_back(name);
+            if (hasCounter(*table)) {
+                countersWithoutKey.push_back(name);
+            }
+        }
+    }
+    const std::string refusal = serverRefusal(TheSqlConnection.cluster(), tableType, withoutKey,
+                                              countersWithoutKey, AddPrimaryKey);
+    if (refusal.empty()) {
+        return true;
+    }
+    Messages.show(refusal);
+    return false;
+}
+
+}  // namespace velunder
