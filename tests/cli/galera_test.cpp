@@ -66,13 +66,14 @@ class GaleraCli : public ::testing::Test {
             return;
         }
         // The Access file of the tests, made by the program from a database of the cluster: one
-        // table with a primary key and enough rows for many batches, one without.
+        // table with a primary key and enough rows for many batches, one without, whose column
+        // has the name an added key column would take first.
         velunder::test::ScratchDatabase source(nodes_[0], "_src");
         Connection& c = source.admin();
         c.execute("CREATE TABLE " + source.quoted() +
                   ".keyed (id INT PRIMARY KEY, v VARCHAR(40)) ENGINE=InnoDB");
         c.execute("CREATE TABLE " + source.quoted() +
-                  ".loose (a INT, b VARCHAR(20)) ENGINE=InnoDB");
+                  ".loose (velunder_row_id INT, b VARCHAR(20)) ENGINE=InnoDB");
         c.execute("INSERT INTO " + source.quoted() +
                   ".keyed SELECT seq, CONCAT('row ', seq) FROM " + source.quoted() + ".seq_1_to_" +
                   std::to_string(kKeyedRows));
@@ -180,7 +181,7 @@ TEST_F(GaleraCli, DemandedPrimaryKeysAreNamedThenAddedInvisible) {
 
     auto added = toMySql("--table-type InnoDB --add-primary-key");
     ASSERT_EQ(added.status, 0) << added.out;
-    EXPECT_NE(added.out.find("invisible key column `velunder_row_id`"), std::string::npos)
+    EXPECT_NE(added.out.find("invisible key column `velunder_row_id_2`"), std::string::npos)
         << added.out;
     EXPECT_EQ(count(admin_,
                     "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA "
