@@ -23,8 +23,14 @@ bool TDataModAcMySql::serverAccepts(const std::vector<std::string>& tables,
             }
         }
     }
-    const std::string refusal = serverRefusal(TheSqlConnection.cluster(), tableType, withoutKey,
-                                              countersWithoutKey, AddPrimaryKey);
+    // Read now, not at connect: the window's connection may be older than the server's setting.
+    const mysql::ClusterInfo server = mysql::readClusterInfo(TheSqlConnection);
+    if (server.requiresPrimaryKey && !AddPrimaryKey && !withoutKey.empty() &&
+        OnMissingPrimaryKeys && OnMissingPrimaryKeys(withoutKey)) {
+        AddPrimaryKey = true;
+    }
+    const std::string refusal =
+        serverRefusal(server, tableType, withoutKey, countersWithoutKey, AddPrimaryKey);
     if (refusal.empty()) {
         return true;
     }

@@ -64,6 +64,9 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     // Access to MySQL: a table without a primary key gets an invisible, server-numbered key
     // column, for servers that demand a primary key in every table.
     bool AddPrimaryKey = false;
+    // Asked when the server demands a primary key and tables of the file have none (named);
+    // true sets AddPrimaryKey for the export. Unassigned, the export is refused.
+    std::function<bool(const std::vector<std::string>& tables)> OnMissingPrimaryKeys;
 
     // The pieces of a CREATE TABLE statement, appended to CreateTableText.
     void AppendColumnDefinition(const adox::ColumnPtr& column);
