@@ -22,7 +22,7 @@ std::string lowered(const std::string& s) {
 std::string nameList(const std::vector<std::string>& names) {
     std::string out;
     for (const std::string& n : names) {
-        out += (out.empty() ? "" : ", ") + mysql::quoteIdentifier(n);
+        out += (out.empty() ? "" : ", ") + n;
     }
     return out;
 }

@@ -28,8 +28,8 @@ bool hasCounter(const adox::Table& table);
 InvisibleKey invisibleKeyFor(const adox::Table& table);
 
 // Why the server cannot take the export as asked, checked before anything is created; empty
-// when it can. `withoutKey` are the tables without a primary key, `countersWithoutKey` those of
-// them with a counter column.
+// when it can. `withoutKey` names the tables without a primary key, `countersWithoutKey` those
+// of them with a counter column, each as the message shows it (quoted).
 std::string serverRefusal(const mysql::ClusterInfo& server, const std::string& tableType,
                           const std::vector<std::string>& withoutKey,
                           const std::vector<std::string>& countersWithoutKey, bool addKeys);

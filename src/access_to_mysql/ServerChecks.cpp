@@ -1,7 +1,10 @@
 // What the connected server refuses of an export, found before anything is created.
 
 #include "access_to_mysql/InvisibleKey.h"
+#include "adox/Connection.h"
+#include "adox/JetSession.h"
 #include "mysql/ClusterInfo.h"
+#include "mysql/Quote.h"
 #include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder {
@@ -17,9 +20,16 @@ bool TDataModAcMySql::serverAccepts(const std::vector<std::string>& tables,
     for (const std::string& name : tables) {
         const adox::TablePtr table = Catalog->GetTables().Item(name);
         if (!hasPrimaryKey(*table)) {
-            withoutKey.push_back(name);
+            withoutKey.push_back(mysql::quoteIdentifier(name));
             if (hasCounter(*table)) {
-                countersWithoutKey.push_back(name);
+                countersWithoutKey.push_back(mysql::quoteIdentifier(name));
+            }
+        }
+        // The table an attachment or multi-value column becomes has no primary key either.
+        for (const jet::ColumnDef& c : ADOConnection1->session().tableDef(name).columns) {
+            if (c.isComplex()) {
+                withoutKey.push_back("the table of column " + mysql::quoteIdentifier(c.name) +
+                                     " of " + mysql::quoteIdentifier(name));
             }
         }
     }

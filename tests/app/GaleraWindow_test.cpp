@@ -66,7 +66,7 @@ TEST_F(GaleraWindow, NamesTheClusterOffersInnoDbAndAsksForMissingKeys) {
     action("A_CopyTables2Sql")->trigger();
 
     ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_TRUE(dialogs.questions.front().contains(": loose."))
+    EXPECT_TRUE(dialogs.questions.front().contains(": `loose`."))
         << dialogs.questions.front().toStdString();
     EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
     mysql::ReadOnlyQuery q(target.admin());

@@ -93,6 +93,7 @@ class GaleraCli : public ::testing::Test {
             GTEST_SKIP() << "no test Galera cluster (install galera-4 and run scripts/test.sh)";
         }
         ASSERT_FALSE(file_.empty());
+        file = file_;
         velunder::test::configure(admin_, nodes_[0]);
         admin_.connect();
         target_ = "vt_galera_" + std::to_string(::getpid()) + "_" +
@@ -100,6 +101,9 @@ class GaleraCli : public ::testing::Test {
     }
 
     void TearDown() override {
+        if (demandsKeys_) {
+            admin_.execute("SET GLOBAL innodb_force_primary_key = OFF");
+        }
         if (admin_.connected()) {
             admin_.execute("DROP DATABASE IF EXISTS " + velunder::mysql::quoteIdentifier(target_));
         }
@@ -108,11 +112,16 @@ class GaleraCli : public ::testing::Test {
     velunder::test::RunResult toMySql(const std::string& options, int node = 0) {
         return runOn(
             nodes_[static_cast<std::size_t>(node)],
-            "to-mysql --file " + shellQuote(file_) + " --database " + target_ + " " + options);
+            "to-mysql --file " + shellQuote(file) + " --database " + target_ + " " + options);
     }
     velunder::test::RunResult verify(int node) {
         return runOn(nodes_[static_cast<std::size_t>(node)],
-                     "verify --file " + shellQuote(file_) + " --database " + target_);
+                     "verify --file " + shellQuote(file) + " --database " + target_);
+    }
+    // Demands a primary key of every table on node 1 until the end of the test.
+    void demandKeys() {
+        admin_.execute("SET GLOBAL innodb_force_primary_key = ON");
+        demandsKeys_ = true;
     }
     bool targetExists() {
         return count(admin_,
@@ -125,6 +134,8 @@ class GaleraCli : public ::testing::Test {
     static inline std::string file_;
     Connection admin_;
     std::string target_;
+    bool demandsKeys_ = false;
+    std::string file;  // the Access file of the test
 };
 
 // Every line of a verify run is an ok line.
@@ -168,11 +179,7 @@ TEST_F(GaleraCli, MyIsamIsRefusedBeforeAnythingIsMade) {
 
 TEST_F(GaleraCli, DemandedPrimaryKeysAreNamedThenAddedInvisible) {
     // Only node 1 demands it: the other nodes apply what it sends.
-    admin_.execute("SET GLOBAL innodb_force_primary_key = ON");
-    struct Restore {
-        Connection& c;
-        ~Restore() { c.execute("SET GLOBAL innodb_force_primary_key = OFF"); }
-    } restore{admin_};
+    demandKeys();
 
     auto refused = toMySql("--table-type InnoDB");
     EXPECT_EQ(refused.status, 1);
@@ -191,6 +198,21 @@ TEST_F(GaleraCli, DemandedPrimaryKeysAreNamedThenAddedInvisible) {
                         "COLUMN_KEY = 'PRI'"),
               1);
     expectClean(verify(1));
+}
+
+// The tables an .accdb file's attachment and multi-value columns become have no primary key of
+// their own either.
+TEST_F(GaleraCli, DemandedKeysCoverTheTablesOfComplexColumns) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    file = (corpus / "ace/complexDataTestV2007.accdb").string();
+    demandKeys();
+    auto refused = toMySql("--table-type InnoDB");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("the table of column `attach-data` of `Table1`"), std::string::npos)
+        << refused.out;
+    EXPECT_FALSE(targetExists());
+    ASSERT_EQ(toMySql("--table-type InnoDB --add-primary-key").status, 0);
+    expectClean(verify(2));
 }
 
 TEST_F(GaleraCli, BatchInConflictWithAnotherNodeIsRetried) {
