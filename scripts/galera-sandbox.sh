@@ -4,7 +4,6 @@
 # machine with two cores runs it beside the other tests.
 #   scripts/galera-sandbox.sh start DIR   prints shell assignments (VELUNDER_TEST_GALERA_*) on stdout
 #   scripts/galera-sandbox.sh stop DIR
-# Options for every node can be added through VELUNDER_GALERA_EXTRA (one string, split on spaces).
 set -euo pipefail
 unset MYSQL_PWD MYSQL_HOST MYSQL_TCP_PORT MYSQL_UNIX_PORT
 
@@ -101,7 +100,7 @@ start_node() { # node, then extra options
     --wsrep-provider-options="base_host=127.0.0.1;base_port=${gport[$n]};gmcast.listen_addr=tcp://127.0.0.1:${gport[$n]};ist.recv_addr=127.0.0.1:${iport[$n]};gcache.size=16M;gcache.page_size=16M;evs.install_timeout=PT5S" \
     --wsrep-sst-method=rsync --wsrep-sst-receive-address="127.0.0.1:${sport[$n]}" \
     --wsrep-retry-autocommit=0 --wsrep-slave-threads=2 \
-    "${extra[@]}" "$@" >/dev/null 2>&1 &
+    "$@" >/dev/null 2>&1 &
   echo $! >"$d/launcher.pid"
 }
 
@@ -113,7 +112,7 @@ start)
   mariadbd=$(find_mariadbd)
   # The state transfer's rsync daemon runs as the server's user, but as an unprivileged one when
   # started by root; so under root the nodes run as the server package's own user, which owns
-  # their folders.
+  # their folders (and must be able to reach DIR).
   user_opt=()
   owner=""
   if [[ $(id -u) -eq 0 ]]; then
@@ -121,7 +120,6 @@ start)
     user_opt=(--user="$owner")
     chmod 755 "$dir"
   fi
-  read -r -a extra <<<"${VELUNDER_GALERA_EXTRA:-}"
   declare -a port gport iport sport
   members=""
   for n in $(seq 1 $nodes); do
