@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Access-to-MySQL export benchmark: our export against the mdbtools route and against reloading
-# a mariadb-dump of the same rows, into a throwaway local server, MyISAM and InnoDB.
+# a mariadb-dump of the same rows, into a throwaway local server, MyISAM and InnoDB; then, where
+# galera-4 is installed, ours into a three-node Galera cluster on loopback beside the single server.
 #   bench/export_to_mysql.sh BUILD_DIR [ROWS=1000000] [BLOBS=100000]
 # Needs a Release build with -DVELUNDER_BUILD_BENCH=ON (make_export_bench_mdb, velunder-cli).
 set -euo pipefail
@@ -9,7 +10,9 @@ rows=${2:-1000000}
 blobs=${3:-100000}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-trap '"$here/../scripts/mariadb-sandbox.sh" stop "$work/db" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+trap '"$here/../scripts/mariadb-sandbox.sh" stop "$work/db" >/dev/null 2>&1 || true
+  "$here/../scripts/galera-sandbox.sh" stop "$work/cluster" >/dev/null 2>&1 || true
+  rm -rf "$work"' EXIT
 
 eval "$("$here/../scripts/mariadb-sandbox.sh" start "$work/db")"
 export MYSQL_PWD=$VELUNDER_TEST_MYSQL_PASSWORD
@@ -52,6 +55,21 @@ for type in MyISAM InnoDB; do
     reload=$(seconds sh -c "mariadb -h $VELUNDER_TEST_MYSQL_HOST -P $VELUNDER_TEST_MYSQL_PORT \
         -u $VELUNDER_TEST_MYSQL_USER reload_$type < $work/dump.sql")
 
+    [[ $type == InnoDB ]] && single=$ours
     echo "$type: ours ${ours}s (peak RSS ${rss} KB), mdbtools ${mdbtools}s, dump reload ${reload}s," \
         "ours/reload $(echo "scale=2; $ours / $reload" | bc)"
 done
+
+if dpkg-query -W -f='${Status}' galera-4 2>/dev/null | grep -q "install ok installed"; then
+    # The same export through the first node of a cluster, whose every statement is certified
+    # by the three nodes before it commits.
+    eval "$("$here/../scripts/galera-sandbox.sh" start "$work/cluster")"
+    node1=${VELUNDER_TEST_GALERA_PORTS%%,*}
+    cluster=$(MYSQL_PWD=$VELUNDER_TEST_GALERA_PASSWORD seconds "$build/src/cli/velunder-cli" \
+        to-mysql --file "$mdb" --database ours_galera --table-type InnoDB \
+        --host "$VELUNDER_TEST_GALERA_HOST" --port "$node1" --user "$VELUNDER_TEST_GALERA_USER")
+    echo "Galera (3 nodes, InnoDB): ours ${cluster}s, single server ${single}s," \
+        "cluster/single $(echo "scale=2; $cluster / $single" | bc)"
+else
+    echo "Galera run skipped: galera-4 is not installed"
+fi

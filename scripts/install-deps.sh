@@ -11,7 +11,7 @@ packages=(
 )
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev mdbtools xvfb libxcb1-dev clang libclang-rt-14-dev
-    python3)
+    python3 galera-4 rsync)
 fi
 
 missing=()

@@ -32,12 +32,28 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELUNDER_SAN
 cmake --build "$build" -j "$(nproc)"
 
 sandbox=$(mktemp -d /tmp/velunder-mariadb.XXXXXX)
+cluster=""
 cleanup() {
   scripts/mariadb-sandbox.sh stop "$sandbox" || true
   rm -rf "$sandbox"
+  if [[ -n $cluster ]]; then
+    scripts/galera-sandbox.sh stop "$cluster" || true
+    rm -rf "$cluster"
+  fi
 }
 trap cleanup EXIT
 eval "$(scripts/mariadb-sandbox.sh start "$sandbox")"
+# A three-node Galera cluster for the cluster tests, where galera-4 is installed; those tests
+# fail when it is installed but the cluster does not come up, and skip where it is not.
+if dpkg-query -W -f='${Status}' galera-4 2>/dev/null | grep -q "install ok installed"; then
+  export VELUNDER_GALERA_EXPECTED=1
+  cluster=$(mktemp -d /tmp/velunder-galera.XXXXXX)
+  if settings=$(scripts/galera-sandbox.sh start "$cluster"); then
+    eval "$settings"
+  else
+    echo "The Galera test cluster did not start; the cluster tests will fail." >&2
+  fi
+fi
 export VELUNDER_REQUIRE_SERVER=1
 export QT_QPA_PLATFORM=offscreen
 export TZ=UTC

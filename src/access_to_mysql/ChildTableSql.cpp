@@ -2,8 +2,11 @@
 // CREATE TABLE after their owner's, and their rows after every table's own.
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 
 #include "access_to_mysql/ColumnStorage.h"
+#include "access_to_mysql/InvisibleKey.h"
 #include "access_to_mysql/ValueLiteral.h"
 #include "adox/AdoError.h"
 #include "adox/Connection.h"
@@ -109,6 +112,12 @@ bool TDataModAcMySql::appendChildTableSql(const std::string& tableName,
             const adox::TablePtr table = adox::tableFromDef(child.def, session.format(), nullptr);
             const adox::Columns& columns = table->GetColumns();
             std::string s = "CREATE TABLE " + mysql::quoteIdentifier(child.def.name) + "(\r\n";
+            // A child table has no primary key of its own; one is added when asked for.
+            std::optional<InvisibleKey> added;
+            if (AddPrimaryKey) {
+                added = invisibleKeyFor(*table);
+                s += "  " + added->definition + ",\r\n";
+            }
             for (int i = 0; i < columns.Count(); ++i) {
                 const adox::Column& column = *columns.Item(i);
                 const bool isKey = static_cast<std::size_t>(i) < child.key.size();
@@ -135,6 +144,9 @@ bool TDataModAcMySql::appendChildTableSql(const std::string& tableName,
             }
             const std::string key = columnList(child.def, child.key.size());
             s += "KEY (" + key + ")";
+            if (added) {
+                s += ",\r\n" + added->key;
+            }
             if (!adox::keepsComplexIds(owner)) {
                 // The values go with their row, as in Access.
                 const std::string fk =

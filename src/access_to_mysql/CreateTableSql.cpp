@@ -6,6 +6,7 @@
 
 #include "access_to_mysql/AccessDefault.h"
 #include "access_to_mysql/ColumnStorage.h"
+#include "access_to_mysql/InvisibleKey.h"
 #include "adox/Connection.h"
 #include "adox/JetSession.h"
 #include "common/AsciiCase.h"
@@ -161,7 +162,19 @@ bool TDataModAcMySql::BuildCreateTableSql(const std::string& tableName,
         const adox::Columns& columns = table->GetColumns();
         const adox::Indexes& indexes = table->GetIndexes();
         std::vector<std::string> counterNotes;
-        const std::vector<std::string> counterKeys = keysForUnindexedCounters(*table, counterNotes);
+        std::vector<std::string> counterKeys = keysForUnindexedCounters(*table, counterNotes);
+        if (AddPrimaryKey && !hasPrimaryKey(*table)) {
+            if (hasCounter(*table)) {
+                counterNotes.push_back(
+                    "no primary key in the file and a counter column, which "
+                    "is the one column MySQL numbers: no key column is added");
+            } else {
+                const InvisibleKey key = invisibleKeyFor(*table);
+                CreateTableText += "  " + key.definition + ",\r\n";
+                counterKeys.push_back(key.key);
+                counterNotes.push_back(key.note);
+            }
+        }
         int columnCount = columns.Count();
         for (int i = 0; i < columnCount; ++i) {
             AppendColumnDefinition(columns.Item(i));

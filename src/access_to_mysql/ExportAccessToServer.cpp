@@ -40,6 +40,10 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
     // views come last in the script; the rest are named at the end.
     std::vector<std::string> tables = ADOConnection1->GetTableNames();
     std::vector<std::string> queries = ADOConnection1->GetViewNames();
+    if (!serverAccepts(tables, tableType)) {
+        ADOConnection1->Close();
+        return false;
+    }
 
     // Attachment, multi-value and version-history columns become tables of their own, named
     // apart from every table and view of the export.
@@ -190,6 +194,12 @@ void TDataModAcMySql::copyRows(const std::vector<std::string>& tables) {
             source.push_back(at);
         }
         copyTableRows(name, std::move(source));
+        if (QryTable.conflictsRetried() > 0) {
+            notice("Table " + mysql::quoteIdentifier(name) + ": " +
+                   std::to_string(QryTable.conflictsRetried()) +
+                   " batch(es) of rows sent again after a conflict with a write on another "
+                   "node of the cluster");
+        }
     }
     copyChildRows(number);
 }
@@ -203,7 +213,7 @@ void TDataModAcMySql::copyTableRows(const std::string& name, std::vector<int> so
     }
     StatementProducer producer(AdoTable.TakeRows(), std::move(source), QryTable.head(),
                                QryTable.statementLimit(), TheSqlConnection.noBackslashEscapes(),
-                               std::move(where));
+                               std::move(where), QryTable.statementRows());
     std::int64_t reported = 0;
     auto reportStored = [&] {
         while (reported < static_cast<std::int64_t>(QryTable.storedRows())) {

@@ -20,12 +20,13 @@ constexpr std::size_t kRowRoom = 64u << 10;
 
 StatementProducer::StatementProducer(adox::ForwardCursor cursor, std::vector<int> source,
                                      std::string head, std::size_t limit, bool noBackslashEscapes,
-                                     std::vector<std::string> where)
+                                     std::vector<std::string> where, std::size_t maxRows)
     : cursor_(std::move(cursor)),
       source_(std::move(source)),
       where_(std::move(where)),
       head_(std::move(head)),
       limit_(limit),
+      maxRows_(maxRows),
       noBackslashEscapes_(noBackslashEscapes),
       thread_([this] { run(); }) {}
 
@@ -165,7 +166,7 @@ void StatementProducer::produce() {
             }
             s = std::move(n);
         }
-        if (s.sql.size() >= limit_) {
+        if (s.sql.size() >= limit_ || (maxRows_ > 0 && s.starts.size() >= maxRows_)) {
             if (!push(s)) {
                 return;
             }

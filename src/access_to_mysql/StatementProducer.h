@@ -29,10 +29,11 @@ class StatementProducer {
     // The rows are those of `cursor` from its current one on. `source[i]` is the Access column
     // of the statement's i-th column. Statements begin with `head` and stay within `limit` bytes
     // unless they hold a single row.
-    // `where[i]` names the i-th column in messages about a value that cannot go in.
+    // `where[i]` names the i-th column in messages about a value that cannot go in. A statement
+    // holds at most `maxRows` rows when that is not 0.
     StatementProducer(adox::ForwardCursor cursor, std::vector<int> source, std::string head,
                       std::size_t limit, bool noBackslashEscapes,
-                      std::vector<std::string> where = {});
+                      std::vector<std::string> where = {}, std::size_t maxRows = 0);
     // Stops the reading thread and waits for it.
     ~StatementProducer();
     StatementProducer(const StatementProducer&) = delete;
@@ -54,6 +55,7 @@ class StatementProducer {
     const std::vector<std::string> where_;
     const std::string head_;
     const std::size_t limit_;
+    const std::size_t maxRows_;
     const bool noBackslashEscapes_;
 
     std::mutex mutex_;

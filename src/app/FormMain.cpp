@@ -213,6 +213,7 @@ bool TFmMain::ConnectMySql() {
     const bool connected = module.Connect();
     if (connected) {
         connectedWith_ = fields;
+        ShowServerKind();
         RefreshDatabaseList();
     } else if (LoginRefused(module.ConnectError)) {
         dialogs_.warning(this, QStringLiteral("The MySQL server refused the login \"%1\": the "
@@ -236,6 +237,7 @@ void TFmMain::DisconnectMySql() {
     Module().Disconnect();
     connectedWith_.reset();
     ui_->DBListBox->clear();
+    ShowServerKind();
 }
 
 void TFmMain::A_DisconnectExecute() {

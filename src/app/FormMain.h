@@ -64,6 +64,9 @@ class TFmMain : public QWidget {
 
     bool ConnectMySql();
     void DisconnectMySql();
+    // The title names the cluster the connection reaches, and on a cluster the table type
+    // becomes InnoDB, the one type it replicates; a single server keeps the title and type.
+    void ShowServerKind();
     void RefreshDatabaseList();
     void SetSingleFileMode(bool value);
     bool AnyDatabaseChecked() const;

@@ -224,6 +224,21 @@ void TFmMain::CopyToServer(bool structureOnly) {
                                    .arg(*name));
         suggestion = *name;
     }
+    // A server that demands a primary key in every table: the tables without one are named
+    // and an invisible key column offered, asked before anything is created.
+    module.AddPrimaryKey = false;
+    module.OnMissingPrimaryKeys = [this](const std::vector<std::string>& tables) {
+        QString names;
+        for (const std::string& t : tables) {
+            names += (names.isEmpty() ? "" : ", ") + QString::fromStdString(t);
+        }
+        return dialogs_.ask(this,
+                            QStringLiteral("The MySQL server demands a primary key in every "
+                                           "table, and these tables have none: %1. Add an "
+                                           "invisible numbered key column to each?")
+                                .arg(names),
+                            QStringLiteral("Add key columns"), QStringLiteral("Cancel"));
+    };
     auto run = [&] {
         module.ConvertToServer(database, file, ui_->ComboTableType->currentText().toStdString(),
                                structureOnly);

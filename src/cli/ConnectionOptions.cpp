@@ -1,5 +1,7 @@
 #include "cli/ConnectionOptions.h"
 
+#include <fmt/core.h>
+
 #include <cstdlib>
 
 #include "cli/Terminal.h"
@@ -52,6 +54,18 @@ void ConnectionOptions::applyTo(TDataModAbstract& module) const {
     module.SetUserName(user);
     module.SetPassword(password);
     module.TheSqlConnection.setSocket(socket);
+}
+
+}  // namespace velunder::cli
+
+namespace velunder::cli {
+
+void announceCluster(TDataModAbstract& module) {
+    const mysql::Connection& c = module.TheSqlConnection;
+    if (c.cluster().galera) {
+        fmt::print(stderr, "Connected to a node of {} ({}:{})\n", c.cluster().describe(),
+                   c.hostName(), c.port());
+    }
 }
 
 }  // namespace velunder::cli

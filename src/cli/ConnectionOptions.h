@@ -25,4 +25,8 @@ struct ConnectionOptions {
     void applyTo(TDataModAbstract& module) const;
 };
 
+// On a cluster, a first line on stderr naming it and its size, so whoever runs the command sees
+// what the copy goes into; nothing for a single server.
+void announceCluster(TDataModAbstract& module);
+
 }  // namespace velunder::cli

@@ -106,6 +106,7 @@ Command registerToAccessCommand(CLI::App& app) {
         if (!module->Connect()) {
             return kExitError;
         }
+        announceCluster(*module);
         module->EngineType = adox::engineTypeOf(accessVersionOption(o->accessVersion));
         module->AccessPassword = newFilePassword().value_or(std::string());
         module->CopyRelationships = !o->noRelationships;

@@ -28,6 +28,7 @@ struct ToMySqlOptions {
     bool verify = false;
     bool noViews = false;
     bool noRelationships = false;
+    bool addPrimaryKey = false;
 };
 
 // Messages of the module are errors: each is printed on stderr and counted for the exit status.
@@ -67,6 +68,8 @@ Command registerToMySqlCommand(CLI::App& app) {
                     "Create no views for the file's saved select and union queries");
     c.sub->add_flag("--no-relationships", o->noRelationships,
                     "Leave the relationships out: no foreign keys in the new database");
+    c.sub->add_flag("--add-primary-key", o->addPrimaryKey,
+                    "Give each table without a primary key an invisible numbered key column");
     options->addTo(*c.sub);
     auto access = std::make_shared<AccessPasswordOption>();
     access->addTo(*c.sub);
@@ -85,6 +88,7 @@ Command registerToMySqlCommand(CLI::App& app) {
         auto module = CreateDataModAcMySql(sink);
         module->ExportViews = !o->noViews;
         module->CopyRelationships = !o->noRelationships;
+        module->AddPrimaryKey = o->addPrimaryKey;
         module->OnNotice = [&progress](const std::string& text) {
             progress.interrupt();
             fmt::print(stderr, "{}\n", text);
@@ -104,6 +108,7 @@ Command registerToMySqlCommand(CLI::App& app) {
             if (!module->Connect()) {
                 return kExitError;
             }
+            announceCluster(*module);
             if (o->review) {
                 module->OnEditSql = [&](TDataModAbstract*, bool& proceed) {
                     auto edited = editScript(module->SqlScript);

@@ -46,6 +46,7 @@ Command registerVerifyCommand(CLI::App& app) {
         if (!module->Connect()) {
             return kExitError;
         }
+        announceCluster(*module);
         return printReceipt(o->file, module->TheSqlConnection, o->database, accessPassword)
                    ? kExitOk
                    : kExitError;

@@ -52,6 +52,16 @@ void Connection::connect() {
         throw error;
     }
     handle_ = m;
+    try {
+        cluster_ = readClusterInfo(*this);
+        if (cluster_.galera) {
+            // 1: SELECT, SHOW and BEGIN wait for the node to catch up with the cluster.
+            execute("SET SESSION wsrep_sync_wait = 1");
+        }
+    } catch (...) {
+        disconnect();
+        throw;
+    }
 }
 
 void Connection::disconnect() {
@@ -64,6 +74,7 @@ void Connection::disconnect() {
     }
     mysql_close(handle_);
     handle_ = nullptr;
+    cluster_ = {};
 }
 
 MYSQL* Connection::handle() {

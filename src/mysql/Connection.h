@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mysql/ClusterInfo.h"
+
 typedef struct st_mysql MYSQL;
 
 namespace velunder::mysql {
@@ -39,6 +41,10 @@ class Connection {
     // Closes the open queries and the connection; does nothing when not connected.
     void disconnect();
     bool connected() const { return handle_ != nullptr; }
+    // What the server is part of, as learnt at connect. On a Galera node the session's reads
+    // wait until the node has applied what the cluster committed before they began, so a read
+    // through any node right after a write through another sees that write.
+    const ClusterInfo& cluster() const { return cluster_; }
 
     // Sends one statement and discards whatever results it returns.
     void execute(const std::string& statement);
@@ -64,6 +70,7 @@ class Connection {
     std::string password_;
     std::string socket_;
     MYSQL* handle_ = nullptr;
+    ClusterInfo cluster_;
     std::vector<ReadOnlyQuery*> queries_;
 };
 

@@ -6,6 +6,7 @@
 #include "mysql/MySqlError.h"
 #include "mysql/Quote.h"
 #include "mysql/ReadOnlyQuery.h"
+#include "mysql/WriteBatches.h"
 
 namespace velunder::mysql {
 
@@ -50,6 +51,11 @@ void UpdatableQuery::open() {
             std::min(kMaxStatementBytes,
                      packet > 2 * kPacketHeadroom ? packet - kPacketHeadroom : packet / 2);
     }
+    const WriteBatchLimits batches = writeBatchLimits(connection_.cluster(), effectiveLimit_);
+    effectiveLimit_ = batches.bytes;
+    rowLimit_ = batches.rows;
+    conflictRetries_ = batches.conflictRetries;
+    retried_ = 0;
     baseCount_ = countRows();
     stored_ = 0;
     batch_ = head_;
@@ -68,7 +74,7 @@ void UpdatableQuery::flush() {
         return;
     }
     try {
-        connection_.execute(batch_);
+        execute(batch_);
         stored_ += starts_.size();
     } catch (const MySqlError& e) {
         if (e.connectionLost()) {
@@ -115,7 +121,7 @@ void UpdatableQuery::send(std::size_t firstRow) {
         std::string one = head_;
         one.append(batch_, starts_[i], end - starts_[i]);
         try {
-            connection_.execute(one);
+            execute(one);
         } catch (const MySqlError&) {
             batch_.resize(head_.size());
             starts_.clear();
@@ -123,6 +129,11 @@ void UpdatableQuery::send(std::size_t firstRow) {
         }
         ++stored_;
     }
+}
+
+void UpdatableQuery::execute(const std::string& statement) {
+    // A statement in conflict was rolled back in full, so sending it again stores each row once.
+    executeRetryingConflicts(connection_, statement, conflictRetries_, [this] { ++retried_; });
 }
 
 std::uint64_t UpdatableQuery::countRows() {

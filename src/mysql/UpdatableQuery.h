@@ -45,12 +45,18 @@ class UpdatableQuery {
     // within statementLimit() unless it holds one row. Both are known once open.
     const std::string& head() const { return head_; }
     std::size_t statementLimit() const { return effectiveLimit_; }
+    // The most rows in one statement, 0 for no limit: on a cluster, each statement is a write
+    // set that must stay within the cluster's limits.
+    std::size_t statementRows() const { return rowLimit_; }
+    // Statements sent again since open() after a conflict with another node's write.
+    std::uint64_t conflictsRetried() const { return retried_; }
     // Sends such a statement. Gives back the buffers emptied for reuse: `statement` holds
     // head().
     void sendStatement(std::string& statement, std::vector<std::size_t>& starts);
 
   private:
     void flush();
+    void execute(const std::string& statement);
     void send(std::size_t firstRow);
     std::uint64_t countRows();
 
@@ -64,6 +70,9 @@ class UpdatableQuery {
     std::vector<std::size_t> starts_;  // where each of its rows begins in batch_
     std::size_t limit_ = 0;
     std::size_t effectiveLimit_ = 0;
+    std::size_t rowLimit_ = 0;
+    int conflictRetries_ = 0;
+    std::uint64_t retried_ = 0;
     std::uint64_t baseCount_ = 0;  // rows the table held at open()
     std::uint64_t stored_ = 0;
 };

@@ -61,6 +61,12 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     // bit, binary, json, spatial, unsigned, long decimals, times past a day), instead of the
     // type table's refusals and same-width integers.
     bool ConvertAllTypes = false;
+    // Access to MySQL: a table without a primary key gets an invisible, server-numbered key
+    // column, for servers that demand a primary key in every table.
+    bool AddPrimaryKey = false;
+    // Asked when the server demands a primary key and tables of the file have none (named);
+    // true sets AddPrimaryKey for the export. Unassigned, the export is refused.
+    std::function<bool(const std::vector<std::string>& tables)> OnMissingPrimaryKeys;
 
     // The pieces of a CREATE TABLE statement, appended to CreateTableText.
     void AppendColumnDefinition(const adox::ColumnPtr& column);
@@ -101,6 +107,9 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     void appendForeignKeySql(const std::vector<std::string>& tables, const std::string& tableType);
     void checkForeignKeys(const std::string& databaseName);
     void copyRows(const std::vector<std::string>& tables);
+    // Whether the connected server can take the export as asked (table type, primary keys);
+    // false after showing why. Checked before anything is created.
+    bool serverAccepts(const std::vector<std::string>& tables, const std::string& tableType);
     // The tables of a table's attachment, multi-value and version-history columns, after its
     // CREATE TABLE; false after an error, which it has shown. Their rows come after every
     // table's own, numbered on from `number`.

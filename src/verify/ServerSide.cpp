@@ -73,10 +73,12 @@ std::vector<ServerTable> readServerTables(mysql::Connection& connection,
     for (; !q.eof(); q.next()) {
         tables.push_back({q.field(0).asText(), {}});
     }
+    // An invisible column (the key column added to a table without a primary key) is none of
+    // the file's data, and SELECT * does not show it either.
     q.setSql(
         "SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, NUMERIC_SCALE, DATETIME_PRECISION, "
         "CHARACTER_SET_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = " +
-        schema + " ORDER BY TABLE_NAME, ORDINAL_POSITION");
+        schema + " AND EXTRA NOT LIKE '%INVISIBLE%' ORDER BY TABLE_NAME, ORDINAL_POSITION");
     q.open();
     for (; !q.eof(); q.next()) {
         const std::string table = q.field(0).asText();
