@@ -8,6 +8,7 @@
 #include <cctype>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include "access_sql/AccessSqlText.h"
 #include "access_sql/MySqlSelectSyntax.h"
@@ -1500,6 +1501,8 @@ TranslatedView translateView(const std::string& name, const std::string& definit
         out.problem = r.why;
     } catch (const QueryError& e) {
         out.problem = "its definition could not be read: " + e.message();
+    } catch (const std::out_of_range&) {
+        out.problem = "its definition has a number out of range";
     }
     out.reads = t.reads;
     return out;
