@@ -203,7 +203,8 @@ TEST(ViewsToAccess, SavedQueriesReturnTheViewsRowsInEachVersion) {
             << r.err;
         EXPECT_EQ(listedQueries(file), words(kTranslated));
         auto tables = run("mdb-tables -1 " + q(file.string()));
-        EXPECT_EQ(tables.out, "customers\norders\nv_gc\nv_offset\n");
+        EXPECT_EQ(lines(tables.out),
+                  (std::vector<std::string>{"customers", "orders", "v_gc", "v_offset"}));
 
         // Back into MySQL: each saved query is a view again, with the original's rows.
         ScratchDatabase back(server, "_back");
@@ -221,7 +222,7 @@ TEST(ViewsToAccess, ViewsAsTablesKeepsEveryViewATableOfRows) {
     VELUNDER_REQUIRE_TEST_SERVER(server);
     ScratchDatabase db(server);
     execute(db, {"CREATE TABLE t (id INT PRIMARY KEY, x INT)", "INSERT INTO t VALUES (1, 5)",
-                 "CREATE VIEW v AS SELECT id, x * 2 AS y FROM t"});
+                 "CREATE VIEW v AS SELECT id, x FROM t WHERE x > 0"});
     const fs::path file = scratchDir() / "tables.mdb";
     fs::remove(file);
     Outcome r = cli("to-access --database " + q(db.name()) + " --out " + q(file.string()) +
@@ -230,7 +231,7 @@ TEST(ViewsToAccess, ViewsAsTablesKeepsEveryViewATableOfRows) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(listedQueries(file).empty());
-    EXPECT_EQ(run("mdb-export " + q(file.string()) + " v").out, "id,y\n1,10\n");
+    EXPECT_EQ(run("mdb-export " + q(file.string()) + " v").out, "id,x\n1,5\n");
 }
 
 TEST(ViewsToAccess, SakilasViewsWithoutGroupConcatBecomeQueries) {
