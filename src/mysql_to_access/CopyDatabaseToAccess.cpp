@@ -84,14 +84,10 @@ void TDataModAcMySql::copyDatabaseToAccess(const std::string& databaseName, bool
     std::vector<std::string> viewsLeftOut;
     std::vector<jet::SavedQuery> queries;
     std::set<std::string> views;
-    if (ViewsAsTables) {
-        for (const auto& v : readViewDefinitions(databaseName)) {
-            views.insert(v.first);
-        }
-    } else {
-        for (const auto& v : readViewDefinitions(databaseName)) {
-            views.insert(v.first);
-        }
+    for (const auto& v : readViewDefinitions(databaseName)) {
+        views.insert(v.first);
+    }
+    if (!ViewsAsTables && !views.empty()) {
         queries = planViewQueries(databaseName, tables, viewsLeftOut);
     }
     Fire(OnConvertBegin, this, databaseName, static_cast<int>(tables.size()));
