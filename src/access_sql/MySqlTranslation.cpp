@@ -985,6 +985,14 @@ class Translator {
             }
             return "IFNULL(" + args(e) + ")";
         }
+        if (u == "SWITCH" && n >= 2 && n % 2 == 0) {
+            // The first true condition gives its value; none gives Null, as CASE without ELSE.
+            std::string s = "CASE";
+            for (size_t i = 0; i < n; i += 2) {
+                s += " WHEN " + expr(*e.args[i]) + " THEN " + expr(*e.args[i + 1]);
+            }
+            return s + " END";
+        }
         if (u == "ISNULL" && n == 1) {
             return "(" + expr(*e.args[0]) + " IS NULL)";
         }

@@ -65,6 +65,10 @@ void Catalog::appendKey(const Table& table, const Key& key) {
     s.createRelationship(relationshipFromKey(table, key));
 }
 
+void Catalog::appendSavedQuery(const jet::SavedQuery& query) {
+    requireConnection().session().createSavedQuery(query);
+}
+
 int Tables::Count() const {
     return static_cast<int>(owner_.requireConnection().GetTableNames().size());
 }

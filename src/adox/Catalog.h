@@ -11,6 +11,10 @@
 
 #include "adox/Table.h"
 
+namespace velunder::jet {
+struct SavedQuery;
+}
+
 namespace velunder::adox {
 
 class Connection;
@@ -68,6 +72,9 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
 
     // Makes the relationship a foreign key of a table of the file stands for.
     void appendKey(const Table& table, const Key& key);
+
+    // Stores a saved query (as a view or procedure of the catalogue would be) in the file.
+    void appendSavedQuery(const jet::SavedQuery& query);
 
   private:
     friend class Tables;

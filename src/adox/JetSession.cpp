@@ -187,6 +187,12 @@ void JetSession::createRelationship(const jet::RelationshipDesign& relationship)
     asProvider([&] { writer_->addRelationship(relationship); });
 }
 
+void JetSession::createSavedQuery(const jet::SavedQuery& query) {
+    if (!writer_)
+        startRewrite();
+    asProvider([&] { writer_->addSavedQuery(query); });
+}
+
 std::vector<FieldTarget> JetSession::fieldTargets(const std::string& table) const {
     std::vector<FieldTarget> out;
     if (const jet::TableDesign* s = design(table)) {

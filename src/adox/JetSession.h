@@ -58,6 +58,8 @@ class JetSession {
     // Adds a relationship between two tables of the file, decided at close (see
     // jet::DatabaseWriter::addRelationship).
     void createRelationship(const jet::RelationshipDesign& relationship);
+    // Adds a saved query to a file being written (see jet::DatabaseWriter::addSavedQuery).
+    void createSavedQuery(const jet::SavedQuery& query);
 
     // Hears the provider's remarks when the file is finished: a relationship that could not be
     // enforced as asked, or that took another name.

@@ -68,6 +68,7 @@ bool TFmMain::MayReplace(const std::string& file) {
 void TFmMain::CopyToAccess(bool structureOnly) {
     TDataModAcMySql& module = Module();
     module.ConvertAllTypes = ui_->ChkAllTypes->isChecked();
+    module.ViewsAsTables = ui_->ChkViewsAsTables->isChecked();
     const std::string target = ui_->Edit1->text().toStdString();
     auto convert = [&](const std::string& database, const std::string& file,
                        const QString& heading) {

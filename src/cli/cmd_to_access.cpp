@@ -28,6 +28,7 @@ struct ToAccessOptions {
     bool verify = false;
     bool noRelationships = false;
     bool allTypes = false;
+    bool viewsAsTables = false;
 };
 
 std::vector<std::string> splitList(const std::string& text) {
@@ -69,6 +70,8 @@ Command registerToAccessCommand(CLI::App& app) {
     c.sub->add_flag("--all-types", o->allTypes,
                     "Convert every column type (enum, set, bit, binary, json, spatial, unsigned, "
                     "long decimals, times past a day) instead of refusing those Access lacks");
+    c.sub->add_flag("--views-as-tables", o->viewsAsTables,
+                    "Copy every view as a table of its rows instead of a saved query");
     o->connection.addTo(*c.sub);
     c.run = [o]() -> int {
         std::vector<std::string> names;
@@ -111,6 +114,7 @@ Command registerToAccessCommand(CLI::App& app) {
         module->AccessPassword = newFilePassword().value_or(std::string());
         module->CopyRelationships = !o->noRelationships;
         module->ConvertAllTypes = o->allTypes;
+        module->ViewsAsTables = o->viewsAsTables;
         ProgressBar bar(*module, sink);
         // Remarks (a foreign key left out, a relationship the rows do not let Access enforce)
         // are printed but are no failure: every table and row is in the file.

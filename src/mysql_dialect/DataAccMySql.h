@@ -10,6 +10,7 @@
 
 #include "access/DataAcSqlAbstract.h"
 #include "adox/ChildTables.h"
+#include "jet/database/SavedQuery.h"
 #include "mysql/UpdatableQuery.h"
 #include "mysql_dialect/ForeignKey.h"
 
@@ -67,6 +68,9 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     // Asked when the server demands a primary key and tables of the file have none (named);
     // true sets AddPrimaryKey for the export. Unassigned, the export is refused.
     std::function<bool(const std::vector<std::string>& tables)> OnMissingPrimaryKeys;
+    // MySQL to Access: every view becomes a table of its rows, as it did before views could
+    // become saved queries.
+    bool ViewsAsTables = false;
 
     // The pieces of a CREATE TABLE statement, appended to CreateTableText.
     void AppendColumnDefinition(const adox::ColumnPtr& column);
@@ -92,6 +96,13 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     bool exportAccess(const std::string& newDatabaseName, const std::string& tableType,
                       bool structureOnly);
     void copyDatabaseToAccess(const std::string& databaseName, bool structureOnly);
+    // MySQL to Access: the views of the database (name and definition), and those that become
+    // saved queries, in the order they are to be added (mysql_to_access/ViewQueries.cpp). These
+    // are taken out of `tables`; each view left out is named with its reason in `leftOut`.
+    std::vector<std::pair<std::string, std::string>> readViewDefinitions(
+        const std::string& databaseName);
+    std::vector<jet::SavedQuery> planViewQueries(const std::string& databaseName, TNameList& tables,
+                                                 std::vector<std::string>& leftOut);
     // MySQL to Access: the database's foreign keys as relationships of the new file.
     void buildAccessRelationships(const std::string& databaseName, const TNameList& tables);
     // Why a foreign key cannot become a relationship of the file; empty when it can.

@@ -3,6 +3,8 @@
 
 #include <mysql.h>
 
+#include <set>
+
 #include "mysql/Quote.h"
 #include "mysql_dialect/DataAccMySql.h"
 #include "mysql_to_access/ColumnPlan.h"
@@ -76,7 +78,18 @@ void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool
 }
 
 void TDataModAcMySql::copyDatabaseToAccess(const std::string& databaseName, bool structureOnly) {
-    const TNameList tables = GetTableList(databaseName);
+    TNameList tables = GetTableList(databaseName);
+    // Views that Access SQL can state become saved queries; the others, and all with
+    // ViewsAsTables, are copied as tables of their rows.
+    std::vector<std::string> viewsLeftOut;
+    std::vector<jet::SavedQuery> queries;
+    std::set<std::string> views;
+    for (const auto& v : readViewDefinitions(databaseName)) {
+        views.insert(v.first);
+    }
+    if (!ViewsAsTables && !views.empty()) {
+        queries = planViewQueries(databaseName, tables, viewsLeftOut);
+    }
     Fire(OnConvertBegin, this, databaseName, static_cast<int>(tables.size()));
 
     // What the Access file has to say when it is finished (a relationship the rows do not
@@ -93,8 +106,16 @@ void TDataModAcMySql::copyDatabaseToAccess(const std::string& databaseName, bool
     bool allBuilt = true;
     extendedTimes_.clear();
     coarseTimes_.clear();
-    for (const auto& name : tables) {
-        if (!BuildAccessTable(name)) {
+    std::vector<std::string> viewsNotCopied;
+    for (auto name = tables.begin(); name != tables.end();) {
+        if (BuildAccessTable(*name)) {
+            ++name;
+        } else if (views.count(*name)) {
+            // A view whose rows Access cannot hold (a SUM wider than its decimals) has shown
+            // why; the other tables still come.
+            viewsNotCopied.push_back(*name);
+            name = tables.erase(name);
+        } else {
             allBuilt = false;
             break;
         }
@@ -105,6 +126,29 @@ void TDataModAcMySql::copyDatabaseToAccess(const std::string& databaseName, bool
             notice(widened);
         }
         buildAccessRelationships(databaseName, tables);
+    }
+    if (allBuilt) {
+        for (const jet::SavedQuery& q : queries) {
+            try {
+                Catalog->appendSavedQuery(q);
+            } catch (const std::exception& e) {
+                viewsLeftOut.push_back(q.name + ": " + e.what());
+            }
+        }
+    }
+    if (!viewsLeftOut.empty()) {
+        std::string text = "Views copied as tables of their rows, not as saved queries: ";
+        for (size_t i = 0; i < viewsLeftOut.size(); ++i) {
+            text += (i ? "; " : "") + viewsLeftOut[i];
+        }
+        notice(text + ".");
+    }
+    if (!viewsNotCopied.empty()) {
+        std::string text = "Views not copied at all, as Access cannot hold their columns: ";
+        for (size_t i = 0; i < viewsNotCopied.size(); ++i) {
+            text += (i ? ", " : "") + viewsNotCopied[i];
+        }
+        notice(text + ".");
     }
     // The catalogue is released; the file stays open, unfinished, on the connection it shares
     // with the row copy, and takes its name only at the end.

@@ -85,6 +85,10 @@ TEST(MySqlTranslation, EveryConstructHasItsExactForm) {
          "NULL) AS `C`, LEFT(`Customer`, 2) AS `D`, RIGHT(`Customer`, 2) AS `E`, "
          "SUBSTRING(`Customer`, 2, 3) AS `F`, SUBSTRING(`Customer`, 2) AS `G`, "
          "CHAR_LENGTH(`Customer`) AS `H` FROM `Orders`"},
+        {"SELECT Switch(Amount > 10, 'big', Amount > 5, 'mid', True, 'small') AS A, "
+         "Switch(Amount > 10, 'big') AS B FROM Orders",
+         "SELECT CASE WHEN `Amount` > 10 THEN 'big' WHEN `Amount` > 5 THEN 'mid' WHEN TRUE THEN "
+         "'small' END AS `A`, CASE WHEN `Amount` > 10 THEN 'big' END AS `B` FROM `Orders`"},
         {"SELECT InStr(Customer, 'a') AS A, InStr(3, Customer, 'a') AS B, UCase(Customer) AS C, "
          "LCase(Customer) AS D, Trim(Note) AS E FROM Orders",
          "SELECT LOCATE('a', `Customer`) AS `A`, LOCATE('a', `Customer`, 3) AS `B`, "

@@ -464,3 +464,39 @@ TEST_F(CopyThroughWindow, EveryColumnTypeOnRequestAndOneMessageOfRemarks) {
 
 }  // namespace
 }  // namespace velunder::test
+
+namespace velunder::test {
+namespace {
+
+// "Views as tables" (unchecked at first): a view becomes a saved query, or, checked, a table of
+// its rows.
+TEST_F(CopyThroughWindow, ViewsBecomeSavedQueriesUnlessViewsAsTablesIsChecked) {
+    VELUNDER_REQUIRE_TEST_SERVER(server);
+    ScratchDatabase db(server, "_views");
+    db.admin().execute("USE " + db.quoted());
+    db.admin().execute("CREATE TABLE t (id INT PRIMARY KEY, x INT)");
+    db.admin().execute("INSERT INTO t VALUES (1, 5), (2, -1)");
+    db.admin().execute("CREATE VIEW v AS SELECT id, x FROM t WHERE x > 0");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    connectTo(server, QString::fromStdString(server.password));
+    auto* asTables = child<QCheckBox>("ChkViewsAsTables");
+    EXPECT_EQ(asTables->text(), "Views as tables");
+    EXPECT_FALSE(asTables->isChecked());
+
+    const QString queries = dir.filePath("queries.mdb");
+    copyToAccess(db, queries);
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(run("mdb-queries -L -1 '" + queries.toStdString() + "'"), "v\n");
+    EXPECT_EQ(run("mdb-tables -1 '" + queries.toStdString() + "'"), "t\n");
+
+    asTables->setChecked(true);
+    const QString tables = dir.filePath("tables.mdb");
+    copyToAccess(db, tables);
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(run("mdb-queries -L -1 '" + tables.toStdString() + "'"), "");
+    EXPECT_EQ(run("mdb-export '" + tables.toStdString() + "' v"), "id,x\n1,5\n");
+}
+
+}  // namespace
+}  // namespace velunder::test
