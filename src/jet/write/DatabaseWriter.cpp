@@ -157,7 +157,8 @@ class DatabaseWriter::Impl {
         if (isSystemTableName(design.name, *format_)) {
             throw JetError("table name '" + design.name + "' belongs to the system catalogue");
         }
-        if (!names_.emplace(lowered(design.name), tables_.size()).second) {
+        if (queryNames_.count(lowered(design.name)) != 0 ||
+            !names_.emplace(lowered(design.name), tables_.size()).second) {
             throw JetError("the database already has a table named '" + design.name + "'");
         }
         const Format* before = format_;
@@ -186,6 +187,45 @@ class DatabaseWriter::Impl {
 
     const std::vector<RelationshipOutcome>& relationships() const {
         return relationships_.outcomes();
+    }
+
+    void addSavedQuery(const SavedQuery& query, const Bytes& properties) {
+        checkOpen();
+        const std::string where = "saved query '" + query.name + "'";
+        const std::string key = lowered(query.name);
+        checkObjectName("saved query", query.name);
+        if (isSystemTableName(query.name, *format_) || names_.count(key) != 0 ||
+            queryNames_.count(key) != 0) {
+            throw JetError(where + ": the database already has a table or query of that name");
+        }
+        // Tables and queries share one catalogue namespace and key.
+        checkCatalogueName(query.name, where);
+        // Every row is checked against its table now, so close() cannot fail on it.
+        const int32_t id = syntheticId(queries_.size());
+        SavedQueryEntry entry;
+        entry.id = id;
+        entry.created = clock_();
+        try {
+            entry.object = queryObjectRow(id, query.name, entry.created, int32_t(query.objectFlags),
+                                          properties, *format_);
+            entry.rows = queryRowsOf(id, query.rows, *format_);
+        } catch (const JetError& e) {
+            throw JetError(where + ": " + e.message());
+        }
+        PreparedRow scratch;
+        RowEncoder objects(systemObjects().layout(), *format_);
+        objects.prepare(entry.object, 0, scratch);
+        RowEncoder rows(system_[int(SystemTable::Queries)]->layout(), *format_);
+        for (size_t i = 0; i < entry.rows.size(); ++i) {
+            try {
+                rows.prepare(entry.rows[i], 0, scratch);
+            } catch (const JetError& e) {
+                throw JetError(where + ", row " + std::to_string(i + 1) + ": " + e.message());
+            }
+        }
+        queries_.push_back(std::move(entry));
+        queryNames_.insert(key);
+        updateReserve();
     }
 
     bool hasTable(const std::string& name) const {
@@ -360,19 +400,9 @@ class DatabaseWriter::Impl {
                 c.complexId = ++lastComplexId_;  // MSysComplexColumns.ComplexID
             }
         }
-        // The name must have a catalogue key and, in Access 97 files, code-page characters.
-        std::vector<Value> keyValues{int32_t(kTablesContainerId), design.name};
-        try {
-            makeIndexKey(std::array<KeyColumn, 2>{KeyColumn{ColumnType::Long, true, "ParentId", {}},
-                                                  KeyColumn{ColumnType::Text, true, "Name", {}}},
-                         keyValues, format_->textSortOrder);
-        } catch (const JetError& e) {
-            throw JetError("table name '" + design.name +
-                           "' cannot be entered in the catalogue: " + e.message());
-        }
+        checkCatalogueName(design.name, "table name '" + design.name + "'");
         if (!format_->has.unicodeText) {
             std::vector<uint8_t> scratch;
-            utf8ToCp1252(design.name, scratch, "table name '" + design.name + "'");
             for (const auto& c : design.columns) {
                 utf8ToCp1252(c.name, scratch, "column name '" + c.name + "'");
             }
@@ -398,6 +428,22 @@ class DatabaseWriter::Impl {
         tables_.push_back(std::move(t));
         updateReserve();
         return tables_.size() - 1;
+    }
+
+    // The name must have a catalogue key and, in Access 97 files, code-page characters.
+    void checkCatalogueName(const std::string& name, const std::string& what) const {
+        std::vector<Value> keyValues{int32_t(kTablesContainerId), name};
+        try {
+            makeIndexKey(std::array<KeyColumn, 2>{KeyColumn{ColumnType::Long, true, "ParentId", {}},
+                                                  KeyColumn{ColumnType::Text, true, "Name", {}}},
+                         keyValues, format_->textSortOrder);
+        } catch (const JetError& e) {
+            throw JetError(what + " cannot be entered in the catalogue: " + e.message());
+        }
+        if (!format_->has.unicodeText) {
+            std::vector<uint8_t> scratch;
+            utf8ToCp1252(name, scratch, what);
+        }
     }
 
     // The real indexes of a table and its logical indexes: logical indexes over the same
@@ -481,6 +527,8 @@ class DatabaseWriter::Impl {
             // Catalogue row, properties, ACEs and index entries of the table, and its own maps.
             pages += 4 + t.design.columns.size() / 16 + t.appender->closePagesEstimate();
         }
+        // A saved query's rows, with their long expressions, rarely fill a page.
+        pages += queries_.size() * 2;
         sink_.setReserve(uint32_t(std::min<uint64_t>(pages, sink_.maxPages())));
     }
 
@@ -505,6 +553,9 @@ class DatabaseWriter::Impl {
                                                   t.created, std::move(props), *format_,
                                                   t.design.objectFlags));
         }
+        for (const SavedQueryEntry& q : queries_) {
+            systemObjects().append(q.object);
+        }
         const double created = clock_();
         const auto& outcomes = relationships_.outcomes();
         for (size_t k = 0; k < outcomes.size(); ++k) {
@@ -524,9 +575,19 @@ class DatabaseWriter::Impl {
                 systemAces().append(row);
             }
         }
+        for (const SavedQueryEntry& q : queries_) {
+            for (const auto& row : tableAceRows(q.id, *format_)) {
+                systemAces().append(row);
+            }
+        }
         for (size_t k = 0; k < outcomes.size(); ++k) {
             for (const auto& row : relationshipAceRows(relationshipId(k), *format_)) {
                 systemAces().append(row);
+            }
+        }
+        for (const SavedQueryEntry& q : queries_) {
+            for (const auto& row : q.rows) {
+                system_[int(SystemTable::Queries)]->append(row);
             }
         }
         for (const auto& row : relationships_.catalogueRows()) {
@@ -534,9 +595,12 @@ class DatabaseWriter::Impl {
         }
     }
 
-    static int32_t relationshipId(size_t k) {
+    // Objects without a table definition take ids from kFirstSyntheticObjectId on: the saved
+    // queries first, as their rows name them when added, then the relationships.
+    static int32_t syntheticId(size_t k) {
         return int32_t(uint32_t(kFirstSyntheticObjectId) + uint32_t(k));
     }
+    int32_t relationshipId(size_t k) const { return syntheticId(queries_.size() + k); }
 
     void writeMapsAndDefinitions() {
         UsageMapWriter maps(sink_);
@@ -584,6 +648,15 @@ class DatabaseWriter::Impl {
     std::vector<std::pair<CatalogueTable, TableAppender*>> aceTables_;
     std::vector<UserTable> tables_;
     std::map<std::string, size_t> names_;  // lowered table name -> handle
+    // A saved query, its catalogue rows made and checked when it was added.
+    struct SavedQueryEntry {
+        int32_t id = 0;
+        double created = 0;
+        std::vector<Value> object;
+        std::vector<std::vector<Value>> rows;
+    };
+    std::vector<SavedQueryEntry> queries_;
+    std::set<std::string> queryNames_;  // lowered
     RelationshipSet relationships_;
     uint32_t lastComplexId_ = 0;      // the last complex column id given
     std::set<uint32_t> complexDone_;  // complex column ids that have their table of values
@@ -618,6 +691,10 @@ void DatabaseWriter::close() {
 
 void DatabaseWriter::discard() noexcept {
     impl_->discard();
+}
+
+void DatabaseWriter::addSavedQuery(const SavedQuery& query, const Bytes& properties) {
+    impl_->addSavedQuery(query, properties);
 }
 
 bool DatabaseWriter::hasTable(const std::string& name) const {

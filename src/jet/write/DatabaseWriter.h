@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "jet/database/SavedQuery.h"
 #include "jet/format/Format.h"
 #include "jet/format/Value.h"
 #include "jet/write/TableDesign.h"
@@ -72,6 +73,12 @@ class DatabaseWriter {
     // close, from the rows. Throws JetError naming the relationship when Access could not hold
     // it (see RelationshipSet); the file is then as if it had not been asked for.
     void addRelationship(const RelationshipDesign& relationship);
+
+    // Adds a saved query: its MSysObjects entry (Type 5, query.objectFlags, `properties` as its
+    // LvProp), its MSysACEs rows, and query.rows as its MSysQueries rows in the given order,
+    // under a new object id (query.id is ignored). Throws JetError naming the query when its name
+    // is taken or the format cannot hold a row.
+    void addSavedQuery(const SavedQuery& query, const Bytes& properties = {});
 
     // Whether the file has a table of this name (letter case aside): one created, or one of the
     // catalogue's.

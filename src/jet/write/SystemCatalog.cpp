@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "jet/format/JetError.h"
 #include "jet/format/RelationshipFormat.h"
 #include "jet/page/HeaderWriter.h"
 
@@ -244,6 +245,51 @@ std::vector<Value> relationshipObjectRow(int32_t id, const std::string& name, do
                                          const Format& format) {
     return objectRow(id, kRelationshipsContainerId, name, kObjectTypeRelationship, created,
                      storedSid(SidRole::Admin, format), 0, Null{});
+}
+
+std::vector<Value> queryObjectRow(int32_t id, const std::string& name, double created,
+                                  int32_t flags, Bytes properties, const Format& format) {
+    Value props = properties.empty() ? Value(Null{}) : Value(std::move(properties));
+    return objectRow(id, kTablesContainerId, name, kObjQuery, created,
+                     storedSid(SidRole::Admin, format), flags, std::move(props));
+}
+
+std::vector<std::vector<Value>> queryRowsOf(int32_t id, const std::vector<QueryRow>& rows,
+                                            const Format& format) {
+    std::array<uint32_t, 256> seen{};
+    std::vector<std::vector<Value>> out;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QueryRow& r = rows[i];
+        if (r.attribute < 0 || r.attribute > 255) {
+            throw JetError("row " + std::to_string(i + 1) + " has attribute " +
+                           std::to_string(r.attribute) + ", which is not a byte");
+        }
+        const uint32_t order = ++seen[size_t(r.attribute)];
+        auto text = [](const std::optional<std::string>& s) {
+            return s ? Value(*s) : Value(Null{});
+        };
+        std::vector<Value> row{
+            id,
+            uint8_t(r.attribute),
+            Bytes{uint8_t(order >> 24), uint8_t(order >> 16), uint8_t(order >> 8), uint8_t(order)},
+            text(r.name1),
+            text(r.name2),
+            text(r.expression),
+            r.flag ? Value(int16_t(*r.flag)) : Value(Null{})};
+        if (r.flag && (*r.flag < INT16_MIN || *r.flag > INT16_MAX)) {
+            throw JetError("row " + std::to_string(i + 1) + " has flag " + std::to_string(*r.flag) +
+                           ", which is not an Integer");
+        }
+        if (format.catalogue.queriesHaveLvExtra) {
+            row.push_back(r.extra ? Value(*r.extra) : Value(Null{}));
+        } else if (r.extra) {
+            throw JetError("row " + std::to_string(i + 1) + " has an LvExtra value (" +
+                           std::to_string(*r.extra) + "), which " + format.productName +
+                           " files have no column for");
+        }
+        out.push_back(std::move(row));
+    }
+    return out;
 }
 
 std::vector<std::vector<Value>> catalogueAceRows(const Format& format) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "jet/database/Catalog.h"
+#include "jet/database/SavedQuery.h"
 #include "jet/format/Format.h"
 #include "jet/format/Value.h"
 #include "jet/write/TableAppender.h"
@@ -16,9 +18,9 @@
 
 namespace velunder::jet {
 
-// Object ids of the catalogue: the root, the containers and the database object.
+// Object ids of the catalogue: the root, the containers (Tables: Catalog.h) and the database
+// object.
 inline constexpr int32_t kRootObjectId = 0x0F000000;
-inline constexpr int32_t kTablesContainerId = 0x0F000001;
 inline constexpr int32_t kDatabasesContainerId = 0x0F000002;
 inline constexpr int32_t kRelationshipsContainerId = 0x0F000003;
 inline constexpr int32_t kDatabaseObjectId = 0x10000000;
@@ -52,6 +54,13 @@ std::vector<Value> tableObjectRow(int32_t id, const std::string& name, double cr
 // The MSysObjects row of a relationship.
 std::vector<Value> relationshipObjectRow(int32_t id, const std::string& name, double created,
                                          const Format& format);
+// The MSysObjects row of a saved query (Type 5) and its MSysQueries rows, in the order given.
+// Each row's Order is its place among the query's rows of the same attribute, from 1, as four
+// big-endian bytes. Throws JetError for a row whose LvExtra the format has no column for.
+std::vector<Value> queryObjectRow(int32_t id, const std::string& name, double created,
+                                  int32_t flags, Bytes properties, const Format& format);
+std::vector<std::vector<Value>> queryRowsOf(int32_t id, const std::vector<QueryRow>& rows,
+                                            const Format& format);
 // MSysACEs rows of the fixed objects, in ADOX's order.
 std::vector<std::vector<Value>> catalogueAceRows(const Format& format);
 // MSysACEs rows of a user table: full rights for the Admin user and the Users group.
