@@ -9,8 +9,10 @@
 #include "jet/database/SavedQuery.h"
 #include "jet/format/JetError.h"
 #include "jet/table/Properties.h"
+#include "jet/write/DatabaseCopy.h"
 #include "jet/write/PropertyWriter.h"
 #include "jet/write/SystemCatalog.h"
+#include "jet/write/TableLayout.h"
 
 namespace velunder::jet {
 
@@ -169,6 +171,25 @@ bool keepsAccessObjects(const Format& source, const Format& target) {
     return familyOf(source) == familyOf(target);
 }
 
+std::optional<std::string> whyAccessObjectsStay(const Database& source, const Format& target) {
+    const Format& from = source.header().format();
+    if (!keepsAccessObjects(from, target)) {
+        return std::string("as Access itself must convert them from ") + from.productName + " to " +
+               target.productName;
+    }
+    for (const CatalogEntry& e : source.catalog()) {
+        if (!isAccessTable(e)) {
+            continue;
+        }
+        try {
+            TableLayout::build(tableDesignOf(source.tableDef(e), from, target), target);
+        } catch (const JetError& error) {
+            return "as this copy cannot write the table that stores them: " + error.message();
+        }
+    }
+    return std::nullopt;
+}
+
 bool isAccessTable(const CatalogEntry& entry) {
     // Access marks its hidden tables with the system bit 0x2 alone; the engine's catalogue
     // tables and the tables of complex columns carry 0x80000000.
@@ -176,10 +197,10 @@ bool isAccessTable(const CatalogEntry& entry) {
 }
 
 void copyApplication(const Database& source, const CatalogueCarrier& carrier,
-                     DatabaseWriter& writer, const CopyNotice& notice) {
-    const Format& from = source.header().format();
+                     DatabaseWriter& writer, const std::optional<std::string>& stay,
+                     const CopyNotice& notice) {
     const Format& target = Format::of(writer.version());
-    const bool keep = keepsAccessObjects(from, target);
+    const bool keep = !stay;
     std::map<uint16_t, std::vector<std::string>> behind;  // Access's objects left out, by type
     std::vector<std::string> behindTables;
     std::vector<std::string> failed;
@@ -231,9 +252,7 @@ void copyApplication(const Database& source, const CatalogueCarrier& carrier,
                     quotedList(behindTables) + " (the VBA project and object storage among them)";
         }
         if (!text.empty()) {
-            notice(
-                std::string("Access objects left out, as Access itself must convert them from ") +
-                from.productName + " to " + target.productName + ": " + text);
+            notice("Access objects left out, " + *stay + ": " + text);
         }
     }
     copySavedQueries(source, carrier, keep, writer, notice);

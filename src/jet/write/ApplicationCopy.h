@@ -7,6 +7,7 @@
 // another format Access itself must convert those, so they are left out and named.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "jet/database/Database.h"
@@ -26,11 +27,17 @@ bool keepsAccessObjects(const Format& source, const Format& target);
 // catalogue tables, nor the tables of complex columns.
 bool isAccessTable(const CatalogEntry& entry);
 
+// Why Access's objects of `source` cannot go into `writer`'s file as they are: another format,
+// or a hidden table of theirs this copy cannot write; nothing when they can.
+std::optional<std::string> whyAccessObjectsStay(const Database& source, const Format& target);
+
 // Adds to `writer`, after the tables: linked tables, the database properties and summary, and
 // where the formats agree Access's containers and objects; then the saved queries, leaving out
 // (and naming, in one notice) those that read a table the copy does not have. Objects that stay
 // behind are named in one notice by kind.
+// `stay` is whyAccessObjectsStay's answer.
 void copyApplication(const Database& source, const CatalogueCarrier& carrier,
-                     DatabaseWriter& writer, const CopyNotice& notice);
+                     DatabaseWriter& writer, const std::optional<std::string>& stay,
+                     const CopyNotice& notice);
 
 }  // namespace velunder::jet

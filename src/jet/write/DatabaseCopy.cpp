@@ -273,7 +273,8 @@ void copyDatabase(const Database& source, const std::filesystem::path& target, J
         // Access's hidden tables, where its objects go along; and then everything else the file
         // holds besides tables and relationships.
         const CatalogueCarrier carrier(source, format);
-        if (keepsAccessObjects(source.header().format(), format)) {
+        const std::optional<std::string> stay = whyAccessObjectsStay(source, format);
+        if (!stay) {
             for (const CatalogEntry& e : source.catalog()) {
                 if (!isAccessTable(e) || writer.hasTable(e.name)) {
                     continue;
@@ -285,7 +286,7 @@ void copyDatabase(const Database& source, const std::filesystem::path& target, J
                 }
             }
         }
-        copyApplication(source, carrier, writer, notice);
+        copyApplication(source, carrier, writer, stay, notice);
         // Relationships before the rows: the index of an enforced one collects their keys.
         if (options.relationships) {
             for (const Relationship& r : readRelationships(source)) {
