@@ -239,7 +239,9 @@ void copyApplication(const Database& source, const CatalogueCarrier& carrier,
     for (const std::string& why : failed) {
         notice(why + "; the object was left out");
     }
-    if (!behind.empty() || !behindTables.empty()) {
+    // Hidden tables without any of Access's objects (an empty MSysAccessObjects, the navigation
+    // pane's groups) are named only along with objects: alone they hold nothing a user made.
+    if (!behind.empty()) {
         std::string text;
         for (const DocumentKind& k : kDocumentKinds) {
             if (auto it = behind.find(k.type); it != behind.end()) {

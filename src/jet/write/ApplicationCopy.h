@@ -34,7 +34,7 @@ std::optional<std::string> whyAccessObjectsStay(const Database& source, const Fo
 // Adds to `writer`, after the tables: linked tables, the database properties and summary, and
 // where the formats agree Access's containers and objects; then the saved queries, leaving out
 // (and naming, in one notice) those that read a table the copy does not have. Objects that stay
-// behind are named in one notice by kind.
+// behind are named in one notice by kind, with the hidden tables that stay with them.
 // `stay` is whyAccessObjectsStay's answer.
 void copyApplication(const Database& source, const CatalogueCarrier& carrier,
                      DatabaseWriter& writer, const std::optional<std::string>& stay,
