@@ -4,7 +4,7 @@
 // rows, in the order Access writes them. readQueryModel reads them back to the same model.
 
 #include "access_sql/QueryModel.h"
-#include "jet/database/SavedQuery.h"
+#include "jet/api/Reading.h"
 
 namespace velunder::access_sql {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/database/SavedQuery.h"
+#include "jet/api/Reading.h"
 
 namespace velunder::access_sql {
 

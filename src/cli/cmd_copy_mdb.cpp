@@ -11,8 +11,10 @@ namespace velunder::cli {
 
 Command registerCopyMdbCommand(CLI::App& app) {
     Command c;
-    c.sub = app.add_subcommand("copy-mdb",
-                               "Copy every user table of an Access file into a new Access file");
+    c.sub =
+        app.add_subcommand("copy-mdb",
+                           "Copy an Access file into a new Access file: tables, relationships, "
+                           "queries and, in the same format, forms, reports, macros and modules");
     auto source = std::make_shared<std::string>();
     auto target = std::make_shared<std::string>();
     auto version = std::make_shared<std::string>("2000");
@@ -36,11 +38,9 @@ Command registerCopyMdbCommand(CLI::App& app) {
         options.relationships = !*noRelationships;
         // Remarks, not failures: every row and table is in the copy.
         options.notice = [](const std::string& text) { fmt::print(stderr, "{}\n", text); };
+        // What of the file stays behind (Access's objects going into another format, queries
+        // reading what is not copied) is named through the notices.
         jet::copyDatabase(db, *target, v, options);
-        if (const std::string documents = jet::accessDocumentCounts(db); !documents.empty()) {
-            fmt::print(stderr, "{}: note: Access objects that are not copied: {}\n", *source,
-                       documents);
-        }
         return kExitOk;
     };
     return c;

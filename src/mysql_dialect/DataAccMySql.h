@@ -10,7 +10,7 @@
 
 #include "access/DataAcSqlAbstract.h"
 #include "adox/ChildTables.h"
-#include "jet/database/SavedQuery.h"
+#include "jet/api/Reading.h"
 #include "mysql/UpdatableQuery.h"
 #include "mysql_dialect/ForeignKey.h"
 

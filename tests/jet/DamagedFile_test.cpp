@@ -298,8 +298,8 @@ TEST(DamagedFile, TableDefinitionNoCatalogueRowNamesIsAProblem) {
     EXPECT_TRUE(anyContains(r.problems, "no catalogue row names"));
     // Access's own objects are named as not read, a row turned into one among them.
     EXPECT_TRUE(anyContains(r.notes,
-                            "Access objects this program neither reads nor copies: "
-                            "1 form"));
+                            "Access objects, which copies keep only into files of the same "
+                            "format: 1 form"));
 }
 
 // One byte of a complex column's definition gives it another column's id: its values would be

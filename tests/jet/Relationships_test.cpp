@@ -543,7 +543,12 @@ TEST(RelationshipCopies, CorpusFilesKeepTheirRelationships) {
                                  (v == JetVersion::Jet4 ? "4" : "3") + ".mdb");
             std::vector<std::string> notices;
             CopyOptions options;
-            options.notice = [&](const std::string& t) { notices.push_back(t); };
+            options.notice = [&](const std::string& t) {
+                // Forms and reports of nwind stay out of an Access 2000 copy: not this test's.
+                if (t.rfind("Access objects left out", 0) != 0) {
+                    notices.push_back(t);
+                }
+            };
             copyDatabase(source, path, v, options);
             EXPECT_TRUE(notices.empty()) << ::testing::PrintToString(notices);
             expectConsistent(path);

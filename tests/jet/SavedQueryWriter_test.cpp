@@ -182,3 +182,29 @@ TEST(QueryWriter, RefusalsNameTheQuery) {
     EXPECT_EQ(db.tableNames().size(), 2u);
     EXPECT_TRUE(checkDatabase(db).problems.empty());
 }
+
+// Enough queries that MSysObjects and MSysQueries fill many pages, with expressions long enough
+// to leave their rows: every query reads back with its own rows, here and in mdbtools.
+TEST(QueryWriter, ManyQueriesOnManyPagesReadBack) {
+    auto path = freshTempPath("velunder-query-writer", "many.accdb");
+    DatabaseWriter w(path, JetVersion::Ace12);
+    addTables(w);
+    constexpr int kQueries = 600;
+    for (int i = 0; i < kQueries; ++i) {
+        SavedQuery q = selectQuery(true);
+        q.name = "Query " + std::to_string(i);
+        q.rows.push_back(row(8, "Items.Name<>'" + std::string(size_t(300 + i), 'x') + "'"));
+        w.addSavedQuery(q);
+    }
+    w.close();
+    Database db = Database::open(path.string());
+    std::vector<SavedQuery> back = readSavedQueries(db);
+    ASSERT_EQ(back.size(), size_t(kQueries));
+    for (const SavedQuery& q : back) {
+        ASSERT_EQ(q.rows.size(), selectQuery(true).rows.size() + 1) << q.name;
+        EXPECT_EQ(q.rows[2].attribute, 1) << q.name;
+    }
+    EXPECT_TRUE(checkDatabase(db).problems.empty());
+    const std::string sql = mdbTool("mdb-queries", path, "'Query 599'");
+    EXPECT_NE(sql.find(std::string(899, 'x')), std::string::npos);
+}

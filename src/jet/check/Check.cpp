@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "jet/check/CatalogueCheck.h"
 #include "jet/check/IndexCheck.h"
 #include "jet/check/RelationshipCheck.h"
 #include "jet/database/AccessDocuments.h"
@@ -63,7 +64,11 @@ class Checker {
         }
         checkUnnamedDefinitions();
         if (const std::string documents = accessDocumentCounts(db_); !documents.empty()) {
-            note("Access objects this program neither reads nor copies: " + documents);
+            note("Access objects, which copies keep only into files of the same format: " +
+                 documents);
+        }
+        for (auto& text : checkCatalogue(db_)) {
+            problem(std::move(text));
         }
         RelationshipCheckResult relationships = checkRelationships(db_, &keyBudget_);
         for (auto& text : relationships.problems) {

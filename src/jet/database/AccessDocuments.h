@@ -1,8 +1,9 @@
 #pragma once
 
 // The objects of a file that belong to Access itself rather than to its data: forms, reports,
-// macros, modules and data access pages. The engine reads and copies none of them; a user is
-// told they are there, so none goes missing unseen.
+// macros, modules and data access pages. The engine does not read them, and copies them as they
+// are only into files of the same format (write/ApplicationCopy); a user is told they are there,
+// so none goes missing unseen.
 
 #include <string>
 

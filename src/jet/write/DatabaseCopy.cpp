@@ -6,6 +6,8 @@
 #include "jet/database/ComplexColumns.h"
 #include "jet/format/JetError.h"
 #include "jet/page/FileId.h"
+#include "jet/write/ApplicationCopy.h"
+#include "jet/write/CarriedObjects.h"
 #include "jet/write/DatabaseWriter.h"
 
 namespace velunder::jet {
@@ -268,6 +270,23 @@ void copyDatabase(const Database& source, const std::filesystem::path& target, J
                 copyComplexColumns(source, table, writer, format, tables);
             }
         }
+        // Access's hidden tables, where its objects go along; and then everything else the file
+        // holds besides tables and relationships.
+        const CatalogueCarrier carrier(source, format);
+        const std::optional<std::string> stay = whyAccessObjectsStay(source, format);
+        if (!stay) {
+            for (const CatalogEntry& e : source.catalog()) {
+                if (!isAccessTable(e) || writer.hasTable(e.name)) {
+                    continue;
+                }
+                tables.push_back({source.tableDef(e), carrier.carryTable(e, writer), false});
+                if (format.has.complexColumns) {
+                    const CopiedTable table = tables.back();
+                    copyComplexColumns(source, table, writer, format, tables);
+                }
+            }
+        }
+        copyApplication(source, carrier, writer, stay, notice);
         // Relationships before the rows: the index of an enforced one collects their keys.
         if (options.relationships) {
             for (const Relationship& r : readRelationships(source)) {

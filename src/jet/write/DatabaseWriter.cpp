@@ -68,6 +68,12 @@ double oleNow() {
     return toOleDate(now).value_or(0.0);
 }
 
+template <typename T>
+T valueOr(const Value& v, T fallback) {
+    const T* x = std::get_if<T>(&v);
+    return x ? *x : fallback;
+}
+
 // The index key budget: the writer's option, else the setting.
 size_t indexMemoryOf(const WriterOptions& options) {
     return options.indexMemory != 0 ? options.indexMemory : keyMemorySetting();
@@ -149,7 +155,7 @@ class DatabaseWriter::Impl {
         if (isSystemTableName(design.name, *format_)) {
             throw JetError("table name '" + design.name + "' belongs to the system catalogue");
         }
-        if (queryNames_.count(asciiLowerCase(design.name)) != 0 ||
+        if (queryNames_.count(asciiLowerCase(design.name)) != 0 || carriedTableName(design.name) ||
             !names_.emplace(asciiLowerCase(design.name), tables_.size()).second) {
             throw JetError("the database already has a table named '" + design.name + "'");
         }
@@ -181,19 +187,99 @@ class DatabaseWriter::Impl {
         return relationships_.outcomes();
     }
 
+    int32_t addCarriedObject(std::vector<Value> row, std::vector<std::vector<Value>> aces) {
+        checkOpen();
+        int32_t id = valueOr<int32_t>(row.at(kObjectIdColumn), 0);
+        if (id >= 0) {
+            id = nextSyntheticId(0);
+            row.at(kObjectIdColumn) = id;
+        }
+        const std::string name = valueOr<std::string>(row.at(kObjectNameColumn), "");
+        const std::string where = "object '" + name + "' (id " + std::to_string(id) + ")";
+        const auto key = std::pair{valueOr<int32_t>(row.at(kObjectParentColumn), 0), asciiLowerCase(name)};
+        const bool tablesName =
+            key.first == kTablesContainerId &&
+            (names_.count(key.second) != 0 || queryNames_.count(key.second) != 0 ||
+             isSystemTableName(name, *format_));
+        if (takenIds_.count(id) != 0 || isFixedObjectId(id) || carriedNames_.count(key) != 0 ||
+            tablesName) {
+            throw JetError(where + ": the new file already has an object of that id or name");
+        }
+        checkCatalogueRow(row, where);
+        for (auto& ace : aces) {
+            ace.at(0) = id;
+            checkAceRow(ace, where);
+        }
+        takenIds_.insert(id);
+        carriedNames_.insert(key);
+        carried_.push_back({std::move(row), std::move(aces)});
+        updateReserve();
+        return id;
+    }
+
+    void carryTableEntry(size_t table, std::vector<Value> row,
+                         std::vector<std::vector<Value>> aces) {
+        checkOpen();
+        if (table >= tables_.size()) {
+            throw JetError(fmt::format("no table with handle {}", table));
+        }
+        UserTable& t = tables_[table];
+        const int32_t id = int32_t(t.appender->tdefPage());
+        row.at(kObjectIdColumn) = id;
+        row.at(kObjectParentColumn) = int32_t(kTablesContainerId);
+        row.at(kObjectNameColumn) = t.design.name;
+        row.at(kObjectTypeColumn) = kObjectTypeTable;
+        const std::string where = "table '" + t.design.name + "'";
+        checkCatalogueRow(row, where);
+        for (auto& ace : aces) {
+            ace.at(0) = id;
+            checkAceRow(ace, where);
+        }
+        t.carriedRow = std::move(row);
+        t.carriedAces = std::move(aces);
+    }
+
+    void carrySavedQueryEntry(const std::string& name, std::vector<Value> row,
+                              std::vector<std::vector<Value>> aces) {
+        checkOpen();
+        auto q = std::find_if(queries_.begin(), queries_.end(), [&](const SavedQueryEntry& e) {
+            return asciiLowerCase(valueOr<std::string>(e.object[kObjectNameColumn], "")) == asciiLowerCase(name);
+        });
+        if (q == queries_.end()) {
+            throw JetError("the database has no saved query named '" + name + "'");
+        }
+        for (size_t c :
+             {kObjectIdColumn, kObjectParentColumn, kObjectNameColumn, kObjectTypeColumn}) {
+            row.at(c) = q->object[c];
+        }
+        const std::string where = "saved query '" + name + "'";
+        checkCatalogueRow(row, where);
+        for (auto& ace : aces) {
+            ace.at(0) = q->id;
+            checkAceRow(ace, where);
+        }
+        q->object = std::move(row);
+        q->aces = std::move(aces);
+    }
+
+    void setDatabaseProperties(const Bytes& properties) {
+        checkOpen();
+        databaseProperties_ = properties;
+    }
+
     void addSavedQuery(const SavedQuery& query, const Bytes& properties) {
         checkOpen();
         const std::string where = "saved query '" + query.name + "'";
         const std::string key = asciiLowerCase(query.name);
         checkObjectName("saved query", query.name);
         if (isSystemTableName(query.name, *format_) || names_.count(key) != 0 ||
-            queryNames_.count(key) != 0) {
+            queryNames_.count(key) != 0 || carriedTableName(query.name)) {
             throw JetError(where + ": the database already has a table or query of that name");
         }
         // Tables and queries share one catalogue namespace and key.
         checkCatalogueName(query.name, where);
         // Every row is checked against its table now, so close() cannot fail on it.
-        const int32_t id = syntheticId(queries_.size());
+        const int32_t id = nextSyntheticId(0);
         SavedQueryEntry entry;
         entry.id = id;
         entry.created = clock_();
@@ -217,11 +303,18 @@ class DatabaseWriter::Impl {
         }
         queries_.push_back(std::move(entry));
         queryNames_.insert(key);
+        takenIds_.insert(id);
         updateReserve();
     }
 
     bool hasTable(const std::string& name) const {
-        return names_.count(asciiLowerCase(name)) != 0 || isSystemTableName(name, *format_);
+        return names_.count(asciiLowerCase(name)) != 0 || isSystemTableName(name, *format_) ||
+               carriedTableName(name);
+    }
+
+    // Whether a carried object (a linked table) holds this name among the tables and queries.
+    bool carriedTableName(const std::string& name) const {
+        return carriedNames_.count({kTablesContainerId, asciiLowerCase(name)}) != 0;
     }
 
     void addComplexColumn(size_t table, const std::string& column, size_t values,
@@ -360,6 +453,9 @@ class DatabaseWriter::Impl {
         double created = 0;
         bool hasIndexes = false;
         uint64_t entryBytesReserved = 0;  // index entry bytes when the reserve was last set
+        // The catalogue entry another file has for the table, kept in place of the made one.
+        std::optional<std::vector<Value>> carriedRow;
+        std::vector<std::vector<Value>> carriedAces;
     };
 
     // Access 2016 and 2019 files differ only in the version byte and in the Date/Time Extended
@@ -420,6 +516,31 @@ class DatabaseWriter::Impl {
         tables_.push_back(std::move(t));
         updateReserve();
         return tables_.size() - 1;
+    }
+
+    // Carried rows are checked against their tables when added, so close() cannot fail on them.
+    void checkCatalogueRow(const std::vector<Value>& row, const std::string& where) const {
+        PreparedRow scratch;
+        try {
+            RowEncoder(system_[int(SystemTable::Objects)]->layout(), *format_)
+                .prepare(row, 0, scratch);
+        } catch (const JetError& e) {
+            throw JetError(where + ": " + e.message());
+        }
+    }
+    void checkAceRow(const std::vector<Value>& row, const std::string& where) const {
+        PreparedRow scratch;
+        try {
+            RowEncoder(system_[int(SystemTable::Aces)]->layout(), *format_)
+                .prepare(row, 0, scratch);
+        } catch (const JetError& e) {
+            throw JetError(where + ", its access rights: " + e.message());
+        }
+    }
+
+    // The containers, the database object and the system tables of every new file.
+    static bool isFixedObjectId(int32_t id) {
+        return (id >= kRootObjectId && id <= kRelationshipsContainerId) || id == kDatabaseObjectId;
     }
 
     // The name must have a catalogue key and, in Access 97 files, code-page characters.
@@ -520,12 +641,16 @@ class DatabaseWriter::Impl {
             pages += 4 + t.design.columns.size() / 16 + t.appender->closePagesEstimate();
         }
         // A saved query's rows, with their long expressions, rarely fill a page.
-        pages += queries_.size() * 2;
+        pages += queries_.size() * 2 + carried_.size();
         sink_.setReserve(uint32_t(std::min<uint64_t>(pages, sink_.maxPages())));
     }
 
     void writeCatalogueRows() {
-        for (const auto& row : catalogueObjectRows(*format_)) {
+        for (auto row : catalogueObjectRows(*format_)) {
+            if (valueOr<int32_t>(row[kObjectIdColumn], 0) == kDatabaseObjectId &&
+                !databaseProperties_.empty()) {
+                row[kObjectPropertiesColumn] = databaseProperties_;
+            }
             systemObjects().append(row);
         }
         for (const auto& [t, app] : aceTables_) {
@@ -539,11 +664,18 @@ class DatabaseWriter::Impl {
                     columns.emplace_back(c.name, std::move(list));
                 }
             }
+            if (t.carriedRow) {
+                systemObjects().append(*t.carriedRow);
+                continue;
+            }
             Bytes props =
                 encodeProperties(t.design.name, tableProperties(t.design), columns, *format_);
             systemObjects().append(tableObjectRow(int32_t(t.appender->tdefPage()), t.design.name,
                                                   t.created, std::move(props), *format_,
                                                   t.design.objectFlags));
+        }
+        for (const CarriedEntry& c : carried_) {
+            systemObjects().append(c.row);
         }
         for (const SavedQueryEntry& q : queries_) {
             systemObjects().append(q.object);
@@ -563,7 +695,19 @@ class DatabaseWriter::Impl {
             }
         }
         for (const auto& t : tables_) {
-            for (const auto& row : tableAceRows(int32_t(t.appender->tdefPage()), *format_)) {
+            for (const auto& row : t.carriedRow
+                                       ? t.carriedAces
+                                       : tableAceRows(int32_t(t.appender->tdefPage()), *format_)) {
+                systemAces().append(row);
+            }
+        }
+        for (const CarriedEntry& c : carried_) {
+            for (const auto& row : c.aces) {
+                systemAces().append(row);
+            }
+        }
+        for (const SavedQueryEntry& q : queries_) {
+            for (const auto& row : q.aces ? *q.aces : tableAceRows(q.id, *format_)) {
                 systemAces().append(row);
             }
         }
@@ -587,12 +731,18 @@ class DatabaseWriter::Impl {
         }
     }
 
-    // Objects without a table definition take ids from kFirstSyntheticObjectId on: the saved
-    // queries first, as their rows name them when added, then the relationships.
-    static int32_t syntheticId(size_t k) {
-        return int32_t(uint32_t(kFirstSyntheticObjectId) + uint32_t(k));
+    // Objects without a table definition take ids from kFirstSyntheticObjectId on, skipping
+    // those taken: the saved queries when added (their rows name them), the relationships at
+    // close. Carried objects keep their own.
+    int32_t nextSyntheticId(size_t skipping) const {
+        uint32_t id = uint32_t(kFirstSyntheticObjectId);
+        for (;; ++id) {
+            if (takenIds_.count(int32_t(id)) == 0 && skipping-- == 0) {
+                return int32_t(id);
+            }
+        }
     }
-    int32_t relationshipId(size_t k) const { return syntheticId(queries_.size() + k); }
+    int32_t relationshipId(size_t k) const { return nextSyntheticId(k); }
 
     void writeMapsAndDefinitions() {
         UsageMapWriter maps(sink_);
@@ -646,8 +796,18 @@ class DatabaseWriter::Impl {
         double created = 0;
         std::vector<Value> object;
         std::vector<std::vector<Value>> rows;
+        std::optional<std::vector<std::vector<Value>>> aces;  // another file's, when carried
     };
     std::vector<SavedQueryEntry> queries_;
+    // Objects taken over from another file, and the ids and (parent, lowered name) they hold.
+    struct CarriedEntry {
+        std::vector<Value> row;
+        std::vector<std::vector<Value>> aces;
+    };
+    std::vector<CarriedEntry> carried_;
+    std::set<int32_t> takenIds_;
+    std::set<std::pair<int32_t, std::string>> carriedNames_;
+    Bytes databaseProperties_;
     std::set<std::string> queryNames_;  // lowered
     RelationshipSet relationships_;
     uint32_t lastComplexId_ = 0;      // the last complex column id given
@@ -683,6 +843,25 @@ void DatabaseWriter::close() {
 
 void DatabaseWriter::discard() noexcept {
     impl_->discard();
+}
+
+int32_t DatabaseWriter::addCarriedObject(std::vector<Value> row,
+                                         std::vector<std::vector<Value>> aces) {
+    return impl_->addCarriedObject(std::move(row), std::move(aces));
+}
+
+void DatabaseWriter::carryTableEntry(size_t table, std::vector<Value> row,
+                                     std::vector<std::vector<Value>> aces) {
+    impl_->carryTableEntry(table, std::move(row), std::move(aces));
+}
+
+void DatabaseWriter::carrySavedQueryEntry(const std::string& name, std::vector<Value> row,
+                                          std::vector<std::vector<Value>> aces) {
+    impl_->carrySavedQueryEntry(name, std::move(row), std::move(aces));
+}
+
+void DatabaseWriter::setDatabaseProperties(const Bytes& properties) {
+    impl_->setDatabaseProperties(properties);
 }
 
 void DatabaseWriter::addSavedQuery(const SavedQuery& query, const Bytes& properties) {

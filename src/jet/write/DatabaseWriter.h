@@ -80,8 +80,31 @@ class DatabaseWriter {
     // is taken or the format cannot hold a row.
     void addSavedQuery(const SavedQuery& query, const Bytes& properties = {});
 
-    // Whether the file has a table of this name (letter case aside): one created, or one of the
-    // catalogue's.
+    // Adds an object another file has, as that file has it (see CarriedObjects.h): `row` is its
+    // MSysObjects row in this file's column order, `aces` its MSysACEs rows. An id from
+    // 0x80000000 on (containers, Access's documents) is kept, and no object made here takes it
+    // afterwards: carry objects before adding queries. A smaller id (a linked table's) would
+    // stand for a page, so the object gets a new one. Returns the id. Throws JetError naming the
+    // object when its id, or its name within its parent, is taken, or a value does not fit.
+    int32_t addCarriedObject(std::vector<Value> row, std::vector<std::vector<Value>> aces);
+
+    // Gives table `table` the catalogue entry another file has for it: the columns of `row` (in
+    // this file's column order) but its id, parent, name and type, and ACEs `aces` (their object
+    // ids replaced by the table's).
+    void carryTableEntry(size_t table, std::vector<Value> row,
+                         std::vector<std::vector<Value>> aces);
+
+    // Gives saved query `name` (added before) the catalogue entry another file has for it, as
+    // carryTableEntry does for a table: Access's own columns (LvExtra: the query's design window)
+    // and dates come along.
+    void carrySavedQueryEntry(const std::string& name, std::vector<Value> row,
+                              std::vector<std::vector<Value>> aces);
+
+    // The database's own properties (MSysDb's LvProp), stored as given; empty for none.
+    void setDatabaseProperties(const Bytes& properties);
+
+    // Whether the file has a table of this name (letter case aside): one created, one of the
+    // catalogue's, or a carried object among the tables (a linked table).
     bool hasTable(const std::string& name) const;
 
     // Makes table `values` (created before, its columns flagged as a complex column's values:

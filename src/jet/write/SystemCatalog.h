@@ -42,6 +42,17 @@ struct SystemTableDef {
 
 SystemTableDef systemTableDef(SystemTable t, const Format& format);
 
+// Places of MSysObjects' columns in a new file (systemTableDef's order): Id, ParentId, Name,
+// Type, DateCreate, DateUpdate, Owner, Flags, Database, Connect, ForeignName, RmtInfoShort,
+// RmtInfoLong, Lv, LvProp, LvModule, LvExtra.
+inline constexpr size_t kObjectIdColumn = 0;
+inline constexpr size_t kObjectParentColumn = 1;
+inline constexpr size_t kObjectNameColumn = 2;
+inline constexpr size_t kObjectTypeColumn = 3;
+inline constexpr size_t kObjectOwnerColumn = 6;
+inline constexpr size_t kObjectPropertiesColumn = 14;
+inline constexpr size_t kObjectColumnCount = 17;
+
 // Security IDs, as stored in the file.
 enum class SidRole { Engine, Admin, Users, Creator };
 Bytes storedSid(SidRole role, const Format& format);
