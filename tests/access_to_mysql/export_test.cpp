@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Hex.h"
 #include "RecordingMessageSink.h"
 #include "ScratchDatabase.h"
 #include "ShellCommand.h"
@@ -41,15 +42,7 @@ using test::RecordingMessageSink;
 using test::ScratchDatabase;
 using test::ServerSettings;
 
-std::string hex(std::string_view bytes) {
-    static const char* d = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += d[c >> 4];
-        out += d[c & 15];
-    }
-    return out;
-}
+using test::toHex;
 
 using test::shellQuote;
 
@@ -223,7 +216,7 @@ class ExportTest : public ::testing::Test {
                 }
                 row.push_back(f.isNull() ? "<NULL>"
                               : isBytes(f.def())
-                                  ? hex(f.bytes())
+                                  ? toHex(f.bytes())
                                   : canonical(undefinedAsQuestionMark(f.asText()), f.def()));
             }
             rows.push_back(std::move(row));
@@ -292,7 +285,7 @@ TEST_F(ExportTest, EveryCorpusFileArrivesAsMdbtoolsReadsItInBothTableTypes) {
                         auto it = sax.row.find(d.name);
                         std::string v = it == sax.row.end() ? "<NULL>" : it->second;
                         if (isBytes(d)) {
-                            v = v == "<NULL>" ? v : hex(v);
+                            v = v == "<NULL>" ? v : toHex(v);
                         } else if (v != "<NULL>") {
                             v = canonical(v, d);
                         }

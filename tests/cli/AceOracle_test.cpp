@@ -12,6 +12,7 @@
 #include <set>
 
 #include "CliRun.h"
+#include "OracleReaders.h"
 #include "TestEnv.h"
 
 using nlohmann::json;
@@ -44,11 +45,6 @@ std::string withPassword(const std::filesystem::path& f) {
 
 RunResult cliOn(const std::filesystem::path& f, const std::string& args) {
     return run(withPassword(f) + cli() + " " + args);
-}
-
-bool oracleInstalled() {
-    return std::filesystem::is_directory(std::string(VELUNDER_SOURCE_DIR) +
-                                         "/tests/oracle/node_modules/mdb-reader");
 }
 
 std::string oracleScript() {
@@ -134,9 +130,7 @@ TEST(AceFiles, VersionsAreToldApartByTheHeader) {
 
 TEST(AceFiles, ExportEqualsMdbReaderForEveryTable) {
     VELUNDER_REQUIRE_CORPUS(corpus);
-    if (!oracleInstalled()) {
-        GTEST_SKIP() << "mdb-reader is not installed (cd tests/oracle && npm ci)";
-    }
+    VELUNDER_REQUIRE_ORACLE();
     size_t compared = 0;
     std::set<std::string> typesSeen;
     for (const auto& f : aceFiles(corpus)) {

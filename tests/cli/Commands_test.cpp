@@ -36,10 +36,6 @@ void writeFile(const std::filesystem::path& p, const std::vector<uint8_t>& b) {
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-RunResult cliRun(const std::string& args, const std::string& env = "") {
-    return run(env + " " + cli() + " " + args + " 2>&1");
-}
-
 }  // namespace
 
 TEST(Commands, ExitStatusAndMessages) {

@@ -28,12 +28,6 @@ using velunder::test::ScratchDatabase;
 using velunder::test::ServerSettings;
 using velunder::test::shellQuote;
 
-std::string cli(const std::string& args, const ServerSettings& s) {
-    return "MYSQL_PWD=" + shellQuote(s.password) + " " + shellQuote(VELUNDER_CLI) + " " + args +
-           " --host " + shellQuote(s.host) + " --port " + std::to_string(s.port) + " --user " +
-           shellQuote(s.user);
-}
-
 // name, type and base64 bytes of each file, by the owner row's key.
 using Files = std::multiset<std::tuple<std::string, std::string, std::string, std::string>>;
 
@@ -97,10 +91,10 @@ TEST(ComplexColumns, ArriveAsTablesOfTheirOwnWithCleanReceiptsInBothTableTypes) 
         SCOPED_TRACE(type);
         {
             ScratchDatabase db(server);
-            auto r = velunder::test::run(cli("to-mysql --file " + shellQuote(attachments.string()) +
-                                                 " --database " + shellQuote(db.name()) +
-                                                 " --table-type " + type + " --verify 2>&1",
-                                             server));
+            auto r = velunder::test::run(velunder::test::cliCommand(
+                "to-mysql --file " + shellQuote(attachments.string()) + " --database " +
+                    shellQuote(db.name()) + " --table-type " + type + " --verify 2>&1",
+                &server));
             EXPECT_EQ(r.status, 0) << r.out;
             EXPECT_NE(r.out.find("ok Table1 3\nok Table1_Attachments 4\n"), std::string::npos)
                 << r.out;
@@ -123,10 +117,10 @@ TEST(ComplexColumns, ArriveAsTablesOfTheirOwnWithCleanReceiptsInBothTableTypes) 
         }
         {
             ScratchDatabase db(server);
-            auto r = velunder::test::run(cli("to-mysql --file " + shellQuote(complex.string()) +
-                                                 " --database " + shellQuote(db.name()) +
-                                                 " --table-type " + type + " --verify 2>&1",
-                                             server));
+            auto r = velunder::test::run(velunder::test::cliCommand(
+                "to-mysql --file " + shellQuote(complex.string()) + " --database " +
+                    shellQuote(db.name()) + " --table-type " + type + " --verify 2>&1",
+                &server));
             EXPECT_EQ(r.status, 0) << r.out;
             for (const char* line :
                  {"ok Table1 4\n", "ok Table1_attach-data 3\n", "ok Table1_multi-value-data 6\n",
@@ -223,10 +217,10 @@ TEST(ComplexColumns, AnOwnerWithoutPrimaryKeyLinksItsValuesByTheirIds) {
     for (const char* type : {"InnoDB", "MyISAM"}) {
         SCOPED_TRACE(type);
         ScratchDatabase db(server);
-        auto r = velunder::test::run(cli("to-mysql --file " + shellQuote(file.string()) +
-                                             " --database " + shellQuote(db.name()) +
-                                             " --table-type " + type + " --verify 2>&1",
-                                         server));
+        auto r = velunder::test::run(velunder::test::cliCommand(
+            "to-mysql --file " + shellQuote(file.string()) + " --database " +
+                shellQuote(db.name()) + " --table-type " + type + " --verify 2>&1",
+            &server));
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find("with the id of its row's values in `attach-data`, which table "
                              "`Table1` keeps in that column as it has no primary key"),

@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-RunResult cliRun(const std::string& args, const std::string& env = "") {
-    return run(env + " " + cli() + " " + args + " 2>&1");
-}
-
 std::string q(const fs::path& p) {
     return shellQuote(p.string());
 }

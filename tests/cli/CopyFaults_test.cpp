@@ -23,10 +23,6 @@ namespace jet = velunder::jet;
 
 namespace {
 
-RunResult cliRun(const std::string& args, const std::string& env = "") {
-    return run(env + " " + cli() + " " + args + " 2>&1");
-}
-
 std::string q(const fs::path& p) {
     return shellQuote(p.string());
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "OracleReaders.h"
 #include "TestEnv.h"
 
 using namespace velunder::test;
@@ -167,10 +168,7 @@ TEST_P(CopyMdb, ReadersSeeTheCopyAsTheOriginal) {
     ASSERT_FALSE(c.source.empty())
         << "the sample files in " << corpus
         << " appeared after this test program was built; build it again to test each of them";
-    if (!std::filesystem::is_directory(std::filesystem::path(VELUNDER_SOURCE_DIR) /
-                                       "tests/oracle/node_modules/mdb-reader")) {
-        GTEST_SKIP() << "mdb-reader is not installed (run npm ci in tests/oracle)";
-    }
+    VELUNDER_REQUIRE_ORACLE();
     auto dir = velunder::test::processTempDir("velunder-copy-mdb");
     std::filesystem::create_directories(dir);
     auto target = dir / (c.source.stem().string() + "." + c.version +

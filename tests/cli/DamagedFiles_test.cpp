@@ -38,10 +38,6 @@ void writeFile(const fs::path& p, const std::vector<uint8_t>& b) {
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-RunResult cliRun(const std::string& args) {
-    return run(cli() + " " + args + " 2>&1");
-}
-
 // The last data page of the catalogue (MSysObjects) of a file.
 uint32_t lastCataloguePage(const std::vector<uint8_t>& bytes) {
     using namespace velunder::jet;

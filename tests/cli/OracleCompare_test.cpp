@@ -10,6 +10,7 @@
 #include <set>
 
 #include "CliRun.h"
+#include "OracleReaders.h"
 #include "TestEnv.h"
 
 using nlohmann::json;
@@ -208,10 +209,7 @@ TEST(OracleCompare, DisagreementsWithMdbtoolsSettledByMdbReader) {
     VELUNDER_REQUIRE_CORPUS(corpus);
     REQUIRE_TOOL("node");
     const std::string dump = std::string(VELUNDER_SOURCE_DIR) + "/tests/oracle/mdb-reader-dump.mjs";
-    if (!std::filesystem::is_directory(std::string(VELUNDER_SOURCE_DIR) +
-                                       "/tests/oracle/node_modules")) {
-        GTEST_SKIP() << "mdb-reader is not installed (cd tests/oracle && npm ci)";
-    }
+    VELUNDER_REQUIRE_ORACLE();
     const auto file = (corpus / "jet3/testIndexCodesV1997.mdb").string();
     auto rowsOf = [&](const std::string& cmd) {
         std::map<std::string, json> byName;
@@ -265,10 +263,7 @@ TEST(OracleCompare, ExportEqualsMdbReaderForEveryTable) {
     VELUNDER_REQUIRE_CORPUS(corpus);
     REQUIRE_TOOL("node");
     const std::string dump = std::string(VELUNDER_SOURCE_DIR) + "/tests/oracle/mdb-reader-dump.mjs";
-    if (!std::filesystem::is_directory(std::string(VELUNDER_SOURCE_DIR) +
-                                       "/tests/oracle/node_modules")) {
-        GTEST_SKIP() << "mdb-reader is not installed (cd tests/oracle && npm ci)";
-    }
+    VELUNDER_REQUIRE_ORACLE();
     size_t compared = 0;
     for (const auto& f : corpusFiles(corpus)) {
         for (const auto& t : ourTables(schemaOf(f))) {

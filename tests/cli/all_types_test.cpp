@@ -20,23 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// velunder-cli with `args` (already quoted) against the test server.
-Outcome cli(const std::string& args, const ServerSettings& server) {
-    const fs::path err = processTempDir("all-types") / "stderr";
-    auto r =
-        run("MYSQL_PWD=" + shellQuote(server.password) + " " + velunder::test::cli() + " " + args +
-            " --host " + shellQuote(server.host) + " --port " + std::to_string(server.port) +
-            " --user " + shellQuote(server.user) + " 2>" + shellQuote(err.string()));
-    std::ifstream in(err);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return {r.status, r.out, text.str()};
+CliOutcome cli(const std::string& args, const ServerSettings& server) {
+    return runApart(cliCommand(args, &server));
 }
 
 std::string q(const std::string& s) {
@@ -45,14 +30,7 @@ std::string q(const std::string& s) {
 
 // One column of a query's rows, NULL as "-".
 std::vector<std::string> column(ScratchDatabase& db, const std::string& sql) {
-    velunder::mysql::ReadOnlyQuery query(db.admin());
-    query.setSql(sql);
-    query.open();
-    std::vector<std::string> values;
-    for (; !query.eof(); query.next()) {
-        values.push_back(query.field(0).isNull() ? "-" : query.field(0).asText());
-    }
-    return values;
+    return queryRows(db.admin(), sql, "-");
 }
 
 void makeEveryType(ScratchDatabase& db) {
@@ -85,7 +63,7 @@ TEST(AllTypesCli, EveryTypeRoundTripsInEachVersion) {
 
     // By default the type table still refuses: the first such field names itself.
     const fs::path refused = dir / "refused.mdb";
-    Outcome r =
+    CliOutcome r =
         cli("to-access --database " + q(db.name()) + " --out " + q(refused.string()), server);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Data type enum is not supported, please alter it to char/varchar type. "

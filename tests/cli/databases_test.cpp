@@ -1,95 +1,40 @@
 // velunder-cli databases, run as a user would run it.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "ScratchDatabase.h"
-#include "ShellCommand.h"
 #include "TestEnv.h"
 
-extern char** environ;
-
+using velunder::test::CliOutcome;
 using velunder::test::ScratchDatabase;
 using velunder::test::ServerSettings;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs the program with the arguments and MYSQL_PWD set to `password` (unset when null), stdin
-// from /dev/null; collects its exit status and output.
-CliRun runCli(const std::vector<std::string>& args, const char* password) {
-    if (password) {
-        setenv("MYSQL_PWD", password, 1);
-    } else {
-        unsetenv("MYSQL_PWD");
-    }
-    auto dir = std::filesystem::temp_directory_path();
-    auto tag = std::to_string(::getpid());
-    auto outPath = dir / ("vt_cli_out_" + tag);
-    auto errPath = dir / ("vt_cli_err_" + tag);
-
-    std::vector<std::string> argv = {VELUNDER_CLI_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) {
-        cargv.push_back(a.data());
-    }
-    cargv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = 0;
-    CliRun r;
-    if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0) {
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    unsetenv("MYSQL_PWD");
-    r.out = slurp(outPath);
-    r.err = slurp(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return r;
+// The program with the arguments and MYSQL_PWD set to `password` (unset when null).
+CliOutcome runCli(const std::vector<std::string>& args, const char* password) {
+    return velunder::test::runCli(
+        args, {{"MYSQL_PWD", password ? std::optional<std::string>(password) : std::nullopt}});
 }
 
 std::vector<std::string> conn(const ServerSettings& s) {
-    return {"databases", "--host", s.host, "--port", std::to_string(s.port), "--user", s.user};
+    std::vector<std::string> args = velunder::test::serverArgs(s);
+    args.insert(args.begin(), "databases");
+    return args;
 }
 
 TEST(CliDatabases, ListsOneNamePerLineWithThePasswordFromTheEnvironment) {
     VELUNDER_REQUIRE_TEST_SERVER(s);
     ScratchDatabase db(s, " blank-and`tick");
-    CliRun r = runCli(conn(s), s.password.c_str());
+    CliOutcome r = runCli(conn(s), s.password.c_str());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\nmysql\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\n" + db.name() + "\n"), std::string::npos) << r.out;
@@ -99,7 +44,7 @@ TEST(CliDatabases, ListsOneNamePerLineWithThePasswordFromTheEnvironment) {
 TEST(CliDatabases, WrongPasswordIsOneMessageAndNeverShowsThePassword) {
     VELUNDER_REQUIRE_TEST_SERVER(s);
     const std::string wrong = "Secret-" + s.password;
-    CliRun r = runCli(conn(s), wrong.c_str());
+    CliOutcome r = runCli(conn(s), wrong.c_str());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("Access denied for user '" + s.user + "'"), std::string::npos) << r.err;
@@ -119,7 +64,7 @@ TEST(CliDatabases, BadUsageExitsWithTwoAndRepeatsNoPassword) {
           Case{{"databases", "--password", "secret"}, "never given on the command line"},
           Case{{"databases", "--password=secret"}, "never given on the command line"},
           Case{{"databases", "-psecret"}, "never given on the command line"}}) {
-        CliRun r = runCli(c.args, nullptr);
+        CliOutcome r = runCli(c.args, nullptr);
         EXPECT_EQ(r.status, 2) << c.args.back() << ": " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
@@ -132,7 +77,7 @@ TEST(CliDatabases, FullStandardOutputIsAnError) {
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "/dev/full is absent";
     }
-    std::string command = velunder::test::shellQuote(VELUNDER_CLI_PATH);
+    std::string command = velunder::test::cli();
     for (const auto& a : conn(s)) {
         command += " " + velunder::test::shellQuote(a);
     }
@@ -144,7 +89,7 @@ TEST(CliDatabases, FullStandardOutputIsAnError) {
 }
 
 TEST(CliDatabases, UnreachableServerIsOneMessage) {
-    CliRun r = runCli({"databases", "--host", "127.0.0.1", "--port", "1"}, "");
+    CliOutcome r = runCli({"databases", "--host", "127.0.0.1", "--port", "1"}, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Can't connect to server on '127.0.0.1'"), std::string::npos) << r.err;
 }

@@ -31,58 +31,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 fs::path scratchDir() {
-    auto dir = fs::temp_directory_path() / ("velunder-relationships-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    return dir;
+    return processTempDir("velunder-relationships");
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// velunder-cli with `args` (already quoted), the test server's login in the environment.
-Outcome cli(const std::string& args, const ServerSettings* server = nullptr) {
-    const fs::path err = scratchDir() / "stderr";
-    std::string env;
-    std::string conn;
-    if (server) {
-        env = "MYSQL_PWD=" + shellQuote(server->password) + " ";
-        conn = " --host " + shellQuote(server->host) + " --port " + std::to_string(server->port) +
-               " --user " + shellQuote(server->user);
-    }
-    auto r =
-        run(env + velunder::test::cli() + " " + args + conn + " 2>" + shellQuote(err.string()));
-    return {r.status, r.out, slurp(err)};
+// velunder-cli with `args` (already quoted), with the test server's login when given.
+CliOutcome cli(const std::string& args, const ServerSettings* server = nullptr) {
+    return runApart(cliCommand(args, server));
 }
 
 std::string q(const std::string& s) {
     return shellQuote(s);
 }
 
-// Rows of a query, each as its fields' text joined by '|'.
 std::vector<std::string> select(ScratchDatabase& db, const std::string& sql) {
-    velunder::mysql::ReadOnlyQuery query(db.admin());
-    query.setSql(sql);
-    query.open();
-    std::vector<std::string> rows;
-    for (; !query.eof(); query.next()) {
-        std::string row;
-        for (size_t i = 0; i < query.fieldCount(); ++i) {
-            row += (i ? "|" : "") + query.field(i).asText();
-        }
-        rows.push_back(row);
-    }
-    return rows;
+    return queryRows(db.admin(), sql);
 }
 
 // Every foreign key of a database: name, table, columns, referenced table and columns, rules.
@@ -186,9 +149,9 @@ TEST(RelationshipsToAccess, EveryKindOfForeignKeyInEachVersion) {
         const fs::path file =
             scratchDir() / ("shop" + version + (version == "2016" ? ".accdb" : ".mdb"));
         fs::remove(file);
-        Outcome r = cli("to-access --database " + q(db.name()) + " --out " + q(file.string()) +
-                            " --access-version " + version,
-                        &server);
+        CliOutcome r = cli("to-access --database " + q(db.name()) + " --out " + q(file.string()) +
+                               " --access-version " + version,
+                           &server);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(checks(file));
@@ -223,9 +186,9 @@ TEST(RelationshipsToAccess, FolderModeAndStructuresOnly) {
     const fs::path dir = scratchDir() / "folder";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    Outcome r = cli("to-access --databases " + q(a.name() + "," + b.name()) + " --out-dir " +
-                        q(dir.string()) + " --structure-only",
-                    &server);
+    CliOutcome r = cli("to-access --databases " + q(a.name() + "," + b.name()) + " --out-dir " +
+                           q(dir.string()) + " --structure-only",
+                       &server);
     ASSERT_EQ(r.status, 0) << r.err;
     for (const auto& name : {a.name(), b.name()}) {
         const fs::path file = dir / (name + ".mdb");
@@ -256,7 +219,8 @@ TEST(RelationshipsToAccess, OrphansAndWhatAccessCannotExpress) {
                 });
     const fs::path file = scratchDir() / "orphans.mdb";
     fs::remove(file);
-    Outcome r = cli("to-access --database " + q(db.name()) + " --out " + q(file.string()), &server);
+    CliOutcome r =
+        cli("to-access --database " + q(db.name()) + " --out " + q(file.string()), &server);
     EXPECT_EQ(r.status, 0) << r.err;
     auto said = [&](const std::string& text) { return r.err.find(text) != std::string::npos; };
     EXPECT_TRUE(
@@ -309,7 +273,7 @@ TEST(RelationshipsToAccess, SakilaKeepsAllItsForeignKeys) {
         const std::string convert =
             "to-access --database " + q(db.name()) + " --out " + q(file.string());
         if (!variant) {
-            Outcome refused = cli(convert, &server);
+            CliOutcome refused = cli(convert, &server);
             EXPECT_EQ(refused.status, 1);
             // The first type Access lacks, in table order, ends it: the file is not finished, so
             // nothing is said about relationships.
@@ -319,7 +283,7 @@ TEST(RelationshipsToAccess, SakilaKeepsAllItsForeignKeys) {
                           file.string() + "\" did not finish, so no file was made.\n");
             fs::remove(file);
         }
-        Outcome r = cli(convert + (variant ? "" : " --all-types") + " --verify", &server);
+        CliOutcome r = cli(convert + (variant ? "" : " --all-types") + " --verify", &server);
         ASSERT_EQ(r.status, 0) << r.err << r.out;
         std::vector<std::string> remarks = lines(r.err);
         if (!variant) {
@@ -354,9 +318,9 @@ TEST(RelationshipsToAccess, SakilaKeepsAllItsForeignKeys) {
 
         // Back into MySQL: the 22 foreign keys again, and the same values.
         ScratchDatabase back(server);
-        Outcome m = cli("to-mysql --file " + q(file.string()) + " --database " + q(back.name()) +
-                            " --table-type InnoDB --verify",
-                        &server);
+        CliOutcome m = cli("to-mysql --file " + q(file.string()) + " --database " + q(back.name()) +
+                               " --table-type InnoDB --verify",
+                           &server);
         EXPECT_EQ(m.status, 0) << m.err << m.out;
         EXPECT_EQ(constraints(back).size(), 22u);
         EXPECT_EQ(m.out.find("DIFF"), std::string::npos) << m.out;
@@ -389,9 +353,9 @@ TEST(RelationshipsToAccess, ReferencingColumnsTakeTheirKeysTypeOnlyWhereItHolds)
         SCOPED_TRACE("Access " + version);
         const fs::path file = scratchDir() / ("widen" + version + ".mdb");
         fs::remove(file);
-        Outcome r = cli("to-access --verify --database " + q(db.name()) + " --out " +
-                            q(file.string()) + " --access-version " + version,
-                        &server);
+        CliOutcome r = cli("to-access --verify --database " + q(db.name()) + " --out " +
+                               q(file.string()) + " --access-version " + version,
+                           &server);
         EXPECT_EQ(r.status, 0) << r.err << r.out;
         const std::vector<std::string> remarks = lines(r.err);
         ASSERT_EQ(remarks.size(), 2u) << r.err;
@@ -418,7 +382,7 @@ TEST(RelationshipsToMySql, CorpusRelationshipsBecomeForeignKeys) {
     VELUNDER_REQUIRE_CORPUS(corpus);
     {
         const std::string file = (corpus / "jet3/nwind.mdb").string();
-        Outcome script =
+        CliOutcome script =
             cli("to-mysql --file " + q(file) + " --database n --table-type InnoDB --script-only");
         ASSERT_EQ(script.status, 0) << script.err;
         const size_t lastTable = script.out.rfind("CREATE TABLE");
@@ -433,7 +397,7 @@ TEST(RelationshipsToMySql, CorpusRelationshipsBecomeForeignKeys) {
         EXPECT_EQ(script.out.find("`.r"), std::string::npos);
 
         ScratchDatabase db(server);
-        Outcome r = cli(
+        CliOutcome r = cli(
             "to-mysql --file " + q(file) + " --database " + q(db.name()) + " --table-type InnoDB",
             &server);
         EXPECT_EQ(r.status, 0) << r.err;
@@ -459,9 +423,9 @@ TEST(RelationshipsToMySql, CorpusRelationshipsBecomeForeignKeys) {
     }
     {
         ScratchDatabase db(server);
-        Outcome r = cli("to-mysql --file " + q((corpus / "jet4/indexTestV2000.mdb").string()) +
-                            " --database " + q(db.name()) + " --table-type InnoDB",
-                        &server);
+        CliOutcome r = cli("to-mysql --file " + q((corpus / "jet4/indexTestV2000.mdb").string()) +
+                               " --database " + q(db.name()) + " --table-type InnoDB",
+                           &server);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(constraints(db), (std::vector<std::string>{
                                        "Table2Table1|Table1|otherfk1|Table2|id|RESTRICT|CASCADE",
@@ -478,8 +442,8 @@ TEST(RelationshipsToMySql, CorpusRelationshipsBecomeForeignKeys) {
 // MyISAM ignores foreign keys: the script holds them as comments, said once.
 TEST(RelationshipsToMySql, MyIsamGetsThemAsComments) {
     VELUNDER_REQUIRE_CORPUS(corpus);
-    Outcome r = cli("to-mysql --file " + q((corpus / "jet3/nwind.mdb").string()) +
-                    " --database n --table-type MyISAM --script-only");
+    CliOutcome r = cli("to-mysql --file " + q((corpus / "jet3/nwind.mdb").string()) +
+                       " --database n --table-type MyISAM --script-only");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("-- ALTER TABLE `Orders` ADD CONSTRAINT `CustomersOrders` FOREIGN KEY"),
               std::string::npos);
@@ -514,9 +478,9 @@ TEST(RelationshipsToMySql, OrphansAreReportedNotHidden) {
         0);
     {
         ScratchDatabase db(server);
-        Outcome r = cli("to-mysql --file " + q(file.string()) + " --database " + q(db.name()) +
-                            " --table-type InnoDB",
-                        &server);
+        CliOutcome r = cli("to-mysql --file " + q(file.string()) + " --database " + q(db.name()) +
+                               " --table-type InnoDB",
+                           &server);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("Relationships the Access file does not enforce are written as "
                              "comments, not as foreign keys: `fk_child_parent`."),
@@ -527,9 +491,9 @@ TEST(RelationshipsToMySql, OrphansAreReportedNotHidden) {
     {
         ScratchDatabase db(server);
         setenv("VISUAL", "sed -i 's/^-- Not enforced in the Access file: //'", 1);
-        Outcome r = cli("to-mysql --review --file " + q(file.string()) + " --database " +
-                            q(db.name()) + " --table-type InnoDB",
-                        &server);
+        CliOutcome r = cli("to-mysql --review --file " + q(file.string()) + " --database " +
+                               q(db.name()) + " --table-type InnoDB",
+                           &server);
         unsetenv("VISUAL");
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("Foreign key `fk_child_parent` of table `child`: 2 rows name no row "
@@ -558,9 +522,9 @@ TEST(RelationshipsRoundTrip, SameConstraintsBack) {
                       .status,
                   0);
         ScratchDatabase back(server);
-        Outcome r = cli("to-mysql --file " + q(file.string()) + " --database " + q(back.name()) +
-                            " --table-type InnoDB",
-                        &server);
+        CliOutcome r = cli("to-mysql --file " + q(file.string()) + " --database " + q(back.name()) +
+                               " --table-type InnoDB",
+                           &server);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(constraints(back), constraints(source));
         EXPECT_EQ(indexes(back), indexes(source));

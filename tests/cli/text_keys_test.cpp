@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "Hex.h"
 #include "OracleReaders.h"
 #include "ScratchDatabase.h"
 #include "TestEnv.h"
@@ -27,16 +28,7 @@ namespace fs = std::filesystem;
 using velunder::jet::Bytes;
 
 Bytes hex(const std::string& s) {
-    Bytes out;
-    for (size_t i = 0; i + 1 < s.size();) {
-        if (s[i] == ' ') {
-            ++i;
-            continue;
-        }
-        out.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return out;
+    return velunder::test::fromHex(s);
 }
 
 // A value and its key (after the column's 7F flag) in the General order of Access 2000, which

@@ -1,86 +1,31 @@
 // velunder-cli to-mysql, run as a user would run it: the printed script, the review in an editor
 // and the exit status.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "CliRun.h"
 #include "ScratchDatabase.h"
+#include "ScratchFolder.h"
 #include "TestEnv.h"
 #include "mysql/ReadOnlyQuery.h"
 
-extern char** environ;
-
+using velunder::test::CliOutcome;
+using velunder::test::runCli;
 using velunder::test::ScratchDatabase;
 using velunder::test::ServerSettings;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-CliRun runCli(std::vector<std::string> args) {
-    auto dir = fs::temp_directory_path();
-    auto tag = std::to_string(::getpid());
-    auto outPath = dir / ("vt_a2m_out_" + tag);
-    auto errPath = dir / ("vt_a2m_err_" + tag);
-    args.insert(args.begin(), VELUNDER_CLI_PATH);
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = 0;
-    CliRun r;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = slurp(outPath);
-    r.err = slurp(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return r;
-}
-
-std::vector<std::string> conn(const ServerSettings& s) {
-    setenv("MYSQL_PWD", s.password.c_str(), 1);
-    return {"--host", s.host, "--port", std::to_string(s.port), "--user", s.user};
-}
 
 std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -96,8 +41,9 @@ std::int64_t rows(ScratchDatabase& db, const std::string& table) {
 
 TEST(ToMySqlCli, ScriptOnlyPrintsTheScriptAndNeedsNoServer) {
     VELUNDER_REQUIRE_CORPUS(corpus);
-    CliRun r = runCli({"to-mysql", "--file", (corpus / "jet4/testV2000.mdb").string(), "--database",
-                       "new db", "--table-type", "InnoDB", "--script-only", "--port", "1"});
+    CliOutcome r =
+        runCli({"to-mysql", "--file", (corpus / "jet4/testV2000.mdb").string(), "--database",
+                "new db", "--table-type", "InnoDB", "--script-only", "--port", "1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("SET SESSION sql_mode = "
                           "'STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO,NO_ENGINE_SUBSTITUTION';\r\n"
@@ -120,8 +66,8 @@ TEST(ToMySqlCli, CopiesRowsAndReviewRunsWhatTheEditorSaved) {
     const std::string file = (corpus / "jet4/testV2000.mdb").string();
     {
         ScratchDatabase db(server);
-        CliRun r =
-            runCli(plus({"to-mysql", "--file", file, "--database", db.name()}, conn(server)));
+        CliOutcome r = runCli(plus({"to-mysql", "--file", file, "--database", db.name()},
+                                   velunder::test::serverLoginArgs(server)));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(rows(db, "Table1"), 2);
     }
@@ -138,8 +84,9 @@ TEST(ToMySqlCli, CopiesRowsAndReviewRunsWhatTheEditorSaved) {
     {
         ScratchDatabase db(server);
         setenv("VISUAL", editor.c_str(), 1);
-        CliRun r = runCli(
-            plus({"to-mysql", "--file", file, "--database", db.name(), "--review"}, conn(server)));
+        CliOutcome r =
+            runCli(plus({"to-mysql", "--file", file, "--database", db.name(), "--review"},
+                        velunder::test::serverLoginArgs(server)));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(rows(db, "Table1"), 2);
         EXPECT_NE(r.err.find("doesn't exist2 while exporting contents."), std::string::npos)
@@ -149,9 +96,9 @@ TEST(ToMySqlCli, CopiesRowsAndReviewRunsWhatTheEditorSaved) {
         // An editor that fails runs nothing.
         ScratchDatabase db(server);
         setenv("VISUAL", "false", 1);
-        CliRun r =
+        CliOutcome r =
             runCli(plus({"to-mysql", "--file", file, "--database", db.name() + "_x", "--review"},
-                        conn(server)));
+                        velunder::test::serverLoginArgs(server)));
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("nothing was run"), std::string::npos) << r.err;
         velunder::mysql::ReadOnlyQuery q(db.admin());
@@ -163,9 +110,9 @@ TEST(ToMySqlCli, CopiesRowsAndReviewRunsWhatTheEditorSaved) {
         // A script emptied of statements runs nothing and is no error.
         ScratchDatabase db(server);
         setenv("VISUAL", "truncate -s 0", 1);
-        CliRun r =
+        CliOutcome r =
             runCli(plus({"to-mysql", "--file", file, "--database", db.name() + "_x", "--review"},
-                        conn(server)));
+                        velunder::test::serverLoginArgs(server)));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("holds no statement"), std::string::npos) << r.err;
     }
@@ -177,7 +124,7 @@ TEST(ToMySqlCli, RowsThatCannotBeReadFailTheCopy) {
     VELUNDER_REQUIRE_TEST_SERVER(server);
     VELUNDER_REQUIRE_CORPUS(corpus);
     const fs::path source = corpus / "jet4/compIndexTestV2000.mdb";
-    std::string bytes = slurp(source);
+    std::string bytes = velunder::test::fileText(source);
     auto schema = nlohmann::json::parse(runCli({"schema", source.string()}).out);
     const std::size_t tdef = schema["tables"][0]["definitionPage"];
     ASSERT_EQ(schema["tables"][0]["name"], "Table1");
@@ -203,8 +150,8 @@ TEST(ToMySqlCli, RowsThatCannotBeReadFailTheCopy) {
         const fs::path file = fs::temp_directory_path() / (std::to_string(getpid()) + c.name);
         std::ofstream(file, std::ios::binary) << c.content;
         ScratchDatabase db(server);
-        CliRun r = runCli(
-            plus({"to-mysql", "--file", file.string(), "--database", db.name()}, conn(server)));
+        CliOutcome r = runCli(plus({"to-mysql", "--file", file.string(), "--database", db.name()},
+                                   velunder::test::serverLoginArgs(server)));
         fs::remove(file);
         EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
         EXPECT_NE(r.err.find(file.string() + ": " + c.message), std::string::npos)
@@ -234,9 +181,10 @@ TEST(ToMySqlCli, AccdbTypesArriveExactly) {
     VELUNDER_REQUIRE_CORPUS(corpus);
     {
         ScratchDatabase db(server);
-        CliRun r = runCli(plus({"to-mysql", "--file", (corpus / "ace/bigintV2016.accdb").string(),
-                                "--database", db.name()},
-                               conn(server)));
+        CliOutcome r =
+            runCli(plus({"to-mysql", "--file", (corpus / "ace/bigintV2016.accdb").string(),
+                         "--database", db.name()},
+                        velunder::test::serverLoginArgs(server)));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(scalar(db,
                          "SELECT DATA_TYPE FROM information_schema.COLUMNS WHERE "
@@ -247,10 +195,10 @@ TEST(ToMySqlCli, AccdbTypesArriveExactly) {
     }
     {
         ScratchDatabase db(server);
-        CliRun r =
+        CliOutcome r =
             runCli(plus({"to-mysql", "--file", (corpus / "ace/calcFieldTestV2010.accdb").string(),
                          "--database", db.name(), "--table-type", "InnoDB"},
-                        conn(server)));
+                        velunder::test::serverLoginArgs(server)));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("column `LastFirst`: calculated in Access as [LastName] & \", \" & "
                              "[FirstName]"),
@@ -265,10 +213,10 @@ TEST(ToMySqlCli, AccdbTypesArriveExactly) {
     }
     {
         ScratchDatabase db(server);
-        CliRun r =
+        CliOutcome r =
             runCli(plus({"to-mysql", "--file", (corpus / "ace/extDateTestV2019.accdb").string(),
                          "--database", db.name()},
-                        conn(server)));
+                        velunder::test::serverLoginArgs(server)));
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("table `Table1`, column `DateExt`: The Date/Time Extended value "
                              "2021-06-14 22:45:12.3456789 has a seventh fraction digit"),
@@ -291,10 +239,10 @@ TEST(ToMySqlCli, AccdbFilesArriveWholeInBothTableTypes) {
         for (const char* type : {"InnoDB", "MyISAM"}) {
             SCOPED_TRACE(std::string(name) + " " + type);
             ScratchDatabase db(server);
-            CliRun r = runCli(plus(
+            CliOutcome r = runCli(plus(
                 {"to-mysql", "--file", (corpus / "ace" / (std::string(name) + ".accdb")).string(),
                  "--database", db.name(), "--table-type", type, "--verify"},
-                conn(server)));
+                velunder::test::serverLoginArgs(server)));
             EXPECT_EQ(r.status, 0) << r.out << r.err;
             EXPECT_EQ(r.out.find("DIFF"), std::string::npos) << r.out;
         }
@@ -323,7 +271,7 @@ void renameEverywhere(std::string& bytes, const std::string& from, const std::st
 TEST(ToMySqlCli, NamesMySqlRefusesLeaveEveryRowCopied) {
     VELUNDER_REQUIRE_TEST_SERVER(server);
     VELUNDER_REQUIRE_CORPUS(corpus);
-    std::string bytes = slurp(corpus / "jet3/nwind.mdb");
+    std::string bytes = velunder::test::fileText(corpus / "jet3/nwind.mdb");
     renameEverywhere(bytes, "Ten Most Expensive Products", "Ten Most Expensive Product ");
     renameEverywhere(bytes, "CategorySales", std::string("CategorySale\0", 13));
     renameEverywhere(bytes, "SuppliersProducts", "SuppliersProduct ");
@@ -331,9 +279,9 @@ TEST(ToMySqlCli, NamesMySqlRefusesLeaveEveryRowCopied) {
     std::ofstream(file, std::ios::binary) << bytes;
 
     ScratchDatabase db(server);
-    CliRun r = runCli(plus(
+    CliOutcome r = runCli(plus(
         {"to-mysql", "--file", file.string(), "--database", db.name(), "--table-type", "InnoDB"},
-        conn(server)));
+        velunder::test::serverLoginArgs(server)));
     fs::remove(file);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(rows(db, "Orders"), 830);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Hex.h"
 #include "jet/format/JetError.h"
 #include "jet/index/SortKey.h"
 #include "jet/text/Collation.h"
@@ -13,16 +14,7 @@ namespace velunder::jet {
 namespace {
 
 Bytes hex(const std::string& s) {
-    Bytes out;
-    for (size_t i = 0; i + 1 < s.size();) {
-        if (s[i] == ' ') {
-            ++i;
-            continue;
-        }
-        out.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return out;
+    return test::fromHex(s);
 }
 
 Bytes general(const std::string& utf8, bool asc = true) {

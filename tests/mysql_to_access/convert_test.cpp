@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "Hex.h"
 #include "RecordingMessageSink.h"
 #include "ScratchDatabase.h"
 #include "ShellCommand.h"
@@ -77,14 +78,9 @@ std::string base64(const std::string& bytes) {
     return out;
 }
 
+// A MySQL hexadecimal literal of the bytes.
 std::string hex(const std::string& bytes) {
-    static const char* k = "0123456789ABCDEF";
-    std::string out = "X'";
-    for (unsigned char c : bytes) {
-        out += k[c >> 4];
-        out += k[c & 15];
-    }
-    return out + "'";
+    return "X'" + test::toHex(bytes) + "'";
 }
 
 struct Events {

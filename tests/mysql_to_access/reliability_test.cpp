@@ -3,7 +3,6 @@
 // does not finish leaves the target name as it found it.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,9 +10,10 @@
 #include <iterator>
 #include <memory>
 
+#include "CliRun.h"
 #include "RecordingMessageSink.h"
 #include "ScratchDatabase.h"
-#include "ShellCommand.h"
+#include "SmallFilesystem.h"
 #include "TestEnv.h"
 #include "mysql_dialect/DataAccMySql.h"
 
@@ -47,9 +47,7 @@ class Reliability : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     std::string cli(const std::string& args) const {
-        return "MYSQL_PWD='" + server_.password + "' " VELUNDER_CLI " to-access " + args +
-               " --host " + server_.host + " --port " + std::to_string(server_.port) + " --user " +
-               server_.user;
+        return test::cliCommand("to-access " + args, &server_);
     }
 
     test::ServerSettings server_;
@@ -151,14 +149,7 @@ TEST_F(Reliability, TargetsThatCannotBeWrittenGiveOneMessageAndNoFile) {
 
 TEST_F(Reliability, AFullDiskIsReportedAndLeavesNoFilePassedOffAsComplete) {
     const fs::path small = dir_ / "small";
-    fs::create_directories(small);
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=512k") != 0) {
-        GTEST_SKIP() << "cannot mount a small filesystem here (needs root)";
-    }
-    struct Unmount {
-        fs::path p;
-        ~Unmount() { umount2(p.c_str(), MNT_DETACH); }
-    } unmount{small};
+    VELUNDER_REQUIRE_SMALL_FILESYSTEM(disk, small, "512k");
     test::ScratchDatabase db(server_);
     db.admin().execute("USE " + db.quoted());
     db.admin().execute("CREATE TABLE t (id int, pad varchar(255))");
@@ -177,14 +168,7 @@ TEST_F(Reliability, AFullDiskIsReportedAndLeavesNoFilePassedOffAsComplete) {
 // file, and with rows asked for reports that cause, not the missing file it would then open.
 TEST_F(Reliability, AFileWhoseStructuresCannotBeWrittenIsReportedWithItsCause) {
     const fs::path small = dir_ / "tiny";
-    fs::create_directories(small);
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
-        GTEST_SKIP() << "cannot mount a small filesystem here (needs root)";
-    }
-    struct Unmount {
-        fs::path p;
-        ~Unmount() { umount2(p.c_str(), MNT_DETACH); }
-    } unmount{small};
+    VELUNDER_REQUIRE_SMALL_FILESYSTEM(disk, small, "64k");
     test::ScratchDatabase db(server_);
     db.admin().execute("CREATE TABLE " + db.quoted() + ".t (id int PRIMARY KEY, v varchar(40))");
     db.admin().execute("INSERT INTO " + db.quoted() + ".t VALUES (1, 'a')");

@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "TestEnv.h"
 #include "mysql/Connection.h"
 #include "mysql/Quote.h"
+#include "mysql/ReadOnlyQuery.h"
 
 namespace velunder::test {
 
@@ -53,5 +56,23 @@ class ScratchDatabase {
     std::string name_;
     mysql::Connection admin_;
 };
+
+// The rows of a query, each as its fields' text joined by '|'; a NULL field as `null` when given.
+inline std::vector<std::string> queryRows(mysql::Connection& c, const std::string& sql,
+                                          const std::optional<std::string>& null = {}) {
+    mysql::ReadOnlyQuery query(c);
+    query.setSql(sql);
+    query.open();
+    std::vector<std::string> rows;
+    for (; !query.eof(); query.next()) {
+        std::string row;
+        for (size_t i = 0; i < query.fieldCount(); ++i) {
+            row += i ? "|" : "";
+            row += null && query.field(i).isNull() ? *null : query.field(i).asText();
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
 
 }  // namespace velunder::test

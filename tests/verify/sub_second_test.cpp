@@ -10,35 +10,24 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "CliRun.h"
 #include "ScratchDatabase.h"
-#include "ShellCommand.h"
 #include "TestEnv.h"
 #include "mysql/ReadOnlyQuery.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using velunder::test::cliCommand;
 using velunder::test::runCommand;
 using velunder::test::ScratchDatabase;
+using velunder::test::serverLogin;
 using velunder::test::ServerSettings;
 using velunder::test::shellQuote;
 
-std::string cli(const std::string& args) {
-    return shellQuote(VELUNDER_CLI) + " " + args;
-}
-
-std::string conn(const ServerSettings& s) {
-    setenv("MYSQL_PWD", s.password.c_str(), 1);
-    return " --host " + shellQuote(s.host) + " --port " + std::to_string(s.port) + " --user " +
-           shellQuote(s.user);
-}
-
+// A path in this process's temporary folder where nothing is yet.
 fs::path scratchFile(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("vt_subsecond_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    fs::path p = dir / name;
-    fs::remove(p);
-    return p;
+    return velunder::test::freshTempPath("vt_subsecond", name);
 }
 
 size_t count(const std::string& text, const std::string& what) {
@@ -85,9 +74,9 @@ TEST(SubSecondTimes, RoundTripExactlyThroughA2016File) {
         "NULL), (5, NULL, NULL, NULL, NULL)");
 
     const fs::path file = scratchFile("times.accdb");
-    auto r = runCommand(cli("to-access --verify --database " + shellQuote(db.name()) + " --out " +
-                            shellQuote(file.string()) + " --access-version 2016" + conn(server) +
-                            " 2>&1"));
+    auto r = runCommand(cliCommand("to-access --verify --database " + shellQuote(db.name()) +
+                                   " --out " + shellQuote(file.string()) +
+                                   " --access-version 2016" + serverLogin(server) + " 2>&1"));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("ok t 5"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Access 2019 format, the first to hold Date/Time Extended columns "
@@ -96,7 +85,8 @@ TEST(SubSecondTimes, RoundTripExactlyThroughA2016File) {
         << r.out;
     EXPECT_EQ(r.out.find("lose their digits"), std::string::npos) << r.out;
 
-    auto schema = nlohmann::json::parse(runCommand(cli("schema " + shellQuote(file.string()))).out);
+    auto schema =
+        nlohmann::json::parse(runCommand(cliCommand("schema " + shellQuote(file.string()))).out);
     EXPECT_EQ(schema["format"]["version"], "Ace17");
     for (const auto& col : schema["tables"][0]["columns"]) {
         const std::string name = col["name"];
@@ -105,10 +95,12 @@ TEST(SubSecondTimes, RoundTripExactlyThroughA2016File) {
                                                                             : "Long Integer")
             << name;
     }
-    EXPECT_EQ(runCommand(cli("check " + shellQuote(file.string()) + " >/dev/null")).status, 0);
+    EXPECT_EQ(runCommand(cliCommand("check " + shellQuote(file.string()) + " >/dev/null")).status,
+              0);
 
-    r = runCommand(cli("to-mysql --verify --file " + shellQuote(file.string()) + " --database " +
-                       shellQuote(back.name()) + conn(server) + " 2>&1"));
+    r = runCommand(cliCommand("to-mysql --verify --file " + shellQuote(file.string()) +
+                              " --database " + shellQuote(back.name()) + serverLogin(server) +
+                              " 2>&1"));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("ok t 5"), std::string::npos) << r.out;
     // The values, each to the microsecond; the time of day comes back on Access's day 0.
@@ -127,8 +119,8 @@ TEST(SubSecondTimes, RoundTripExactlyThroughA2016File) {
     // verify compares the fractions with the original and with the copy back: one microsecond
     // apart is a difference, named by column.
     auto verify = [&](const ScratchDatabase& d) {
-        return runCommand(cli("verify --file " + shellQuote(file.string()) + " --database " +
-                              shellQuote(d.name()) + conn(server)));
+        return runCommand(cliCommand("verify --file " + shellQuote(file.string()) + " --database " +
+                                     shellQuote(d.name()) + serverLogin(server)));
     };
     EXPECT_EQ(verify(db).out, "ok t 5\n");
     EXPECT_EQ(verify(back).out, "ok t 5\n");
@@ -160,28 +152,29 @@ TEST(SubSecondTimes, OtherVersionsNameTheColumnsOnceAndCompareToTheSecond) {
     for (const std::string version : {"2000", "97", "2007"}) {
         const fs::path file =
             scratchFile("coarse" + version + (version == "2007" ? ".accdb" : ".mdb"));
-        auto r = runCommand(cli("to-access --verify --database " + shellQuote(db.name()) +
-                                " --out " + shellQuote(file.string()) + " --access-version " +
-                                version + conn(server) + " 2>&1"));
+        auto r =
+            runCommand(cliCommand("to-access --verify --database " + shellQuote(db.name()) +
+                                  " --out " + shellQuote(file.string()) + " --access-version " +
+                                  version + serverLogin(server) + " 2>&1"));
         EXPECT_EQ(r.status, 0) << version << "\n" << r.out;
         EXPECT_EQ(count(r.out, "lose their digits after the second"), 1u) << r.out;
         EXPECT_NE(r.out.find("the values of t.dt, t.ts, t.tm, u.at lose"), std::string::npos)
             << r.out;
         EXPECT_NE(r.out.find("ok t 3\n"), std::string::npos) << version << "\n" << r.out;
         EXPECT_NE(r.out.find("ok u 2\n"), std::string::npos) << version << "\n" << r.out;
-        auto exported = runCommand(cli("export " + shellQuote(file.string()) + " u")).out;
+        auto exported = runCommand(cliCommand("export " + shellQuote(file.string()) + " u")).out;
         EXPECT_NE(exported.find("\"2001-02-03 04:05:06\""), std::string::npos) << exported;
     }
 
     // A Date/Time Extended column against a server column of whole seconds: to the second.
     const fs::path file = scratchFile("exact.accdb");
-    auto r = runCommand(cli("to-access --database " + shellQuote(db.name()) + " --out " +
-                            shellQuote(file.string()) + " --access-version 2016" + conn(server) +
-                            " 2>&1"));
+    auto r = runCommand(cliCommand("to-access --database " + shellQuote(db.name()) + " --out " +
+                                   shellQuote(file.string()) + " --access-version 2016" +
+                                   serverLogin(server) + " 2>&1"));
     ASSERT_EQ(r.status, 0) << r.out;
     c.execute("ALTER TABLE u MODIFY at datetime");
-    EXPECT_EQ(runCommand(cli("verify --file " + shellQuote(file.string()) + " --database " +
-                             shellQuote(db.name()) + conn(server)))
+    EXPECT_EQ(runCommand(cliCommand("verify --file " + shellQuote(file.string()) + " --database " +
+                                    shellQuote(db.name()) + serverLogin(server)))
                   .out,
               "ok t 3\nok u 2\n");
 }

@@ -10,37 +10,26 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "ScratchDatabase.h"
-#include "ShellCommand.h"
 #include "TestEnv.h"
 #include "verify/Verify.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using velunder::test::cliCommand;
+using velunder::test::corpusFiles;
+using velunder::test::lines;
 using velunder::test::runCommand;
 using velunder::test::ScratchDatabase;
+using velunder::test::serverLogin;
 using velunder::test::ServerSettings;
 using velunder::test::shellQuote;
 
-std::string cli(const std::string& args) {
-    return shellQuote(VELUNDER_CLI) + " " + args;
-}
-
-std::string conn(const ServerSettings& s) {
-    setenv("MYSQL_PWD", s.password.c_str(), 1);
-    return " --host " + shellQuote(s.host) + " --port " + std::to_string(s.port) + " --user " +
-           shellQuote(s.user);
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t start = 0, end;
-    while ((end = text.find('\n', start)) != std::string::npos) {
-        out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
+// A file in this process's temporary folder, removed when the tests end.
+fs::path scratchFile(const std::string& name) {
+    return velunder::test::processTempDir("vt_verify") / name;
 }
 
 bool allOk(const std::vector<std::string>& receipt) {
@@ -48,33 +37,14 @@ bool allOk(const std::vector<std::string>& receipt) {
                        [](const auto& l) { return l.rfind("ok ", 0) == 0; });
 }
 
-std::vector<fs::path> corpusFiles(const fs::path& corpus) {
-    std::vector<fs::path> files;
-    for (const char* sub : {"jet3", "jet4"}) {
-        for (const auto& e : fs::directory_iterator(corpus / sub)) {
-            if (e.path().extension() == ".mdb") {
-                files.push_back(e.path());
-            }
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-fs::path scratchFile(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("vt_verify_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    return dir / name;
-}
-
 TEST(VerifyCli, UsageErrorsExitTwo) {
-    EXPECT_EQ(runCommand(cli("verify --file x.mdb 2>/dev/null")).status, 2);
-    EXPECT_EQ(runCommand(cli("to-access --database d --out x.mdb --structure-only --verify "
-                             "2>/dev/null"))
+    EXPECT_EQ(runCommand(cliCommand("verify --file x.mdb 2>/dev/null")).status, 2);
+    EXPECT_EQ(runCommand(cliCommand("to-access --database d --out x.mdb --structure-only --verify "
+                                    "2>/dev/null"))
                   .status,
               2);
-    EXPECT_EQ(runCommand(cli("to-mysql --file x.mdb --database d --script-only --verify "
-                             "2>/dev/null"))
+    EXPECT_EQ(runCommand(cliCommand("to-mysql --file x.mdb --database d --script-only --verify "
+                                    "2>/dev/null"))
                   .status,
               2);
 }
@@ -87,13 +57,13 @@ TEST(VerifyCorpus, EveryFileConvertedToMySqlVerifiesClean) {
     VELUNDER_REQUIRE_CORPUS(corpus);
     for (const fs::path& file : corpusFiles(corpus)) {
         const int tables = static_cast<int>(
-            lines(runCommand(cli("tables " + shellQuote(file.string()))).out).size());
+            lines(runCommand(cliCommand("tables " + shellQuote(file.string()))).out).size());
         velunder::test::CommandResult r;
         for (const char* type : {"MyISAM", "InnoDB"}) {
             ScratchDatabase db(server);
-            r = runCommand(cli("to-mysql --verify --file " + shellQuote(file.string()) +
-                               " --database " + shellQuote(db.name()) + " --table-type " + type +
-                               conn(server) + " 2>/dev/null"));
+            r = runCommand(cliCommand("to-mysql --verify --file " + shellQuote(file.string()) +
+                                      " --database " + shellQuote(db.name()) + " --table-type " +
+                                      type + serverLogin(server) + " 2>/dev/null"));
             if (r.status == 0) {
                 break;
             }
@@ -112,10 +82,10 @@ TEST(VerifyCorpus, PlantedDifferencesNameTableAndColumn) {
     VELUNDER_REQUIRE_CORPUS(corpus);
     const std::string file = (corpus / "jet3/nwind.mdb").string();
     ScratchDatabase db(server);
-    const std::string verify = cli("verify --file " + shellQuote(file) + " --database " +
-                                   shellQuote(db.name()) + conn(server));
-    ASSERT_EQ(runCommand(cli("to-mysql --file " + shellQuote(file) + " --database " +
-                             shellQuote(db.name()) + conn(server) + " 2>/dev/null"))
+    const std::string verify = cliCommand("verify --file " + shellQuote(file) + " --database " +
+                                          shellQuote(db.name()) + serverLogin(server));
+    ASSERT_EQ(runCommand(cliCommand("to-mysql --file " + shellQuote(file) + " --database " +
+                                    shellQuote(db.name()) + serverLogin(server) + " 2>/dev/null"))
                   .status,
               0);
     auto clean = runCommand(verify);
@@ -194,9 +164,9 @@ TEST(VerifyCli, EveryMySqlTypeConvertedToAccessVerifiesCleanInEveryVersion) {
         const fs::path out = scratchFile(
             "types" + version + (version == "2007" || version == "2016" ? ".accdb" : ".mdb"));
         fs::remove(out);
-        auto r = runCommand(cli("to-access --verify --database " + shellQuote(db.name()) +
-                                " --out " + shellQuote(out.string()) + " --access-version " +
-                                version + conn(server)));
+        auto r = runCommand(cliCommand("to-access --verify --database " + shellQuote(db.name()) +
+                                       " --out " + shellQuote(out.string()) + " --access-version " +
+                                       version + serverLogin(server)));
         EXPECT_EQ(r.status, 0) << version << "\n" << r.out;
         EXPECT_EQ(r.out, "ok Empty Table 0\nok every_type 3\n") << version;
         fs::remove(out);
