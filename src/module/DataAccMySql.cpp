@@ -1,8 +1,8 @@
-#include "mysql_dialect/DataAccMySql.h"
+#include "module/DataAccMySql.h"
 
 #include <exception>
 
-#include "access_to_mysql/TableFit.h"
+#include "to_mysql/TableFit.h"
 
 namespace velunder {
 

@@ -1,0 +1,186 @@
+// All tables of the current database into the new Access file: structures first, then, unless
+// only structures were asked for, every row of every table.
+
+#include <mysql.h>
+
+#include "module/DataAccMySql.h"
+#include "mysql/Quote.h"
+#include "to_access/ColumnPlan.h"
+#include "to_access/RowsAhead.h"
+
+namespace velunder {
+
+namespace {
+
+// The statement that reads a table's rows, found through `q`, each value in the form its Access
+// column takes.
+std::string rowStatement(mysql::ReadOnlyQuery& q, const std::string& quotedTable,
+                         const ColumnPlanOptions& options) {
+    q.close();
+    q.setFetchMode(mysql::FetchMode::Buffered);
+    q.setSql("select * from " + quotedTable + " where 1=0");
+    q.open();
+    // The server writes a float with six digits only (1.2345678 as 1.23457). The same value as a
+    // double comes with every digit of what is stored, which the Single column takes exactly.
+    // Multiplying by 1E0 makes it a double on every server version.
+    // A spatial value goes as its well-known binary form, without the server's SRID prefix; a
+    // bit value as its number where the column is a number; a time, which may pass a day or
+    // lie before zero, as the date and time that far from day zero, 1899-12-30.
+    bool rewritten = false;
+    std::string columns;
+    for (size_t i = 0; i < q.fieldCount(); ++i) {
+        const mysql::FieldDef& def = q.fieldDef(i);
+        const std::string name = mysql::quoteIdentifier(def.name);
+        std::string expression;
+        if (def.typeCode == MYSQL_TYPE_FLOAT) {
+            expression = "(" + name + " * 1E0)";
+        } else if (def.typeCode == MYSQL_TYPE_GEOMETRY) {
+            expression = "ST_AsBinary(" + name + ")";
+        } else if (def.typeCode == MYSQL_TYPE_BIT &&
+                   bitHeldAsNumber(static_cast<int>(def.declaredSize), options.engineType)) {
+            expression = "CAST(" + name + " AS UNSIGNED)";
+        } else if (def.typeCode == MYSQL_TYPE_TIME && options.allTypes) {
+            expression = "ADDTIME(CAST('1899-12-30' AS DATETIME), " + name + ")";
+        }
+        rewritten = rewritten || !expression.empty();
+        columns += (i ? ", " : "") + (expression.empty() ? name : expression + " AS " + name);
+    }
+    q.close();
+    return "select " + (rewritten ? columns : std::string("*")) + " from " + quotedTable;
+}
+
+}  // namespace
+
+void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool structureOnly) {
+    // The remarks of a conversion (relationships left out or not enforced, columns widened for
+    // their relationships) are said together once it has ended, not one by one on the way.
+    gatheredNotices_.emplace();
+    auto sayGathered = [this] {
+        std::vector<std::string> remarks = std::move(*gatheredNotices_);
+        gatheredNotices_.reset();
+        std::string text;
+        for (const std::string& r : remarks) {
+            text += (text.empty() ? "" : "\n") + r;
+        }
+        if (!text.empty()) {
+            notice(text);
+        }
+    };
+    try {
+        copyDatabaseToAccess(databaseName, structureOnly);
+    } catch (...) {
+        sayGathered();
+        throw;
+    }
+    sayGathered();
+}
+
+void TDataModAcMySql::copyDatabaseToAccess(const std::string& databaseName, bool structureOnly) {
+    const TNameList tables = GetTableList(databaseName);
+    Fire(OnConvertBegin, this, databaseName, static_cast<int>(tables.size()));
+
+    // What the Access file has to say when it is finished (a relationship the rows do not
+    // satisfy) is a remark for the user.
+    auto remark = [this](const std::string& text) { notice(text); };
+    if (Catalog) {
+        Catalog->OnInfoMessage = remark;
+    }
+    ADOConnection1->OnInfoMessage = remark;
+
+    relatedTypes_.clear();
+    const std::string widened =
+        CopyRelationships ? planRelatedTypes(databaseName, tables) : std::string();
+    bool allBuilt = true;
+    extendedTimes_.clear();
+    coarseTimes_.clear();
+    for (const auto& name : tables) {
+        if (!BuildAccessTable(name)) {
+            allBuilt = false;
+            break;
+        }
+    }
+    reportTimeColumns();
+    if (allBuilt && CopyRelationships) {
+        if (!widened.empty()) {
+            notice(widened);
+        }
+        buildAccessRelationships(databaseName, tables);
+    }
+    // The catalogue is released; the file stays open, unfinished, on the connection it shares
+    // with the row copy, and takes its name only at the end.
+    Catalog.reset();
+
+    bool complete = allBuilt && structureOnly;
+    if (!structureOnly && allBuilt && ConnectToServer("", "")) {
+        int stage = 0;
+        bool inSnapshot = false;
+        try {
+            int number = 0;
+            for (const auto& name : tables) {
+                ++number;
+                const std::string quoted = mysql::quoteIdentifier(name);
+                // The row count and the rows come from one consistent read, so the count the
+                // progress shows is the number of rows then copied; rows stream from the server
+                // so memory does not grow with the table.
+                SqlTable.close();
+                TheSqlConnection.execute("START TRANSACTION WITH CONSISTENT SNAPSHOT");
+                inSnapshot = true;
+                OpenReadQuery("select count(*) from " + quoted);
+                const int64_t rowCount = QryRead.field(0).asInteger();
+                const std::string select =
+                    rowStatement(SqlTable, quoted, {EngineType, ConvertAllTypes});
+                SqlTable.setFetchMode(mysql::FetchMode::Streaming);
+                SqlTable.setSql(select);
+                SqlTable.open();
+
+                AdoTable.Close();
+                AdoTable.SetTableName(name);
+                AdoTable.Open();
+                Fire(OnTableBegin, this, name, rowCount, number);
+
+                stage = 0;
+                SqlTable.first();
+                int64_t row = 0;
+                const int fieldCount = AdoTable.FieldCount();
+                {
+                    // The server's rows are read and converted on another core meanwhile.
+                    RowsAhead rows(SqlTable, static_cast<size_t>(fieldCount));
+                    while (rows.next()) {
+                        AdoTable.Append();
+                        stage = 1;
+                        std::span<adox::Variant> values = rows.row();
+                        for (int j = 0; j < fieldCount; ++j) {
+                            AdoTable.Fields(j).SetValue(std::move(values[static_cast<size_t>(j)]));
+                        }
+                        stage = 2;
+                        AdoTable.Post();
+                        ++row;
+                        Fire(OnRowCopied, this, row);
+                    }
+                }
+                SqlTable.close();
+                TheSqlConnection.execute("COMMIT");
+                inSnapshot = false;
+            }
+            complete = true;
+        } catch (const std::exception& e) {
+            ShowError(e, std::to_string(stage));
+            SqlTable.close();
+            if (inSnapshot && TheSqlConnection.connected()) {
+                try {
+                    TheSqlConnection.execute("ROLLBACK");
+                } catch (const std::exception&) {  // the connection is gone; nothing to end
+                }
+            }
+        }
+    }
+
+    // Closing: a complete file takes its name; one that is not is dropped, with a message that
+    // nothing was replaced.
+    AdoTable.Close();
+    FinishAccessFile(complete);
+    SqlTable.close();
+    Fire(OnConvertEnd, this);
+}
+
+}  // namespace velunder
