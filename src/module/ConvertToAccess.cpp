@@ -10,7 +10,7 @@ void TDataModAcSqlAbstract::ConvertToAccess(const std::string& databaseName,
     TheSqlConnection.disconnect();
     TheSqlConnection.setDatabase(databaseName);
     TheSqlConnection.connect();
-    newFileDropped_ = false;
+    file_.clearDropped();
     if (!CreateAccessFile(fileName)) {
         return;
     }
@@ -21,8 +21,7 @@ void TDataModAcSqlAbstract::ConvertToAccess(const std::string& databaseName,
         // next conversion, in either direction, starts from a closed file. The unfinished file
         // is dropped, so whatever had its name before keeps it.
         AbandonAccessFile();
-        newFileDropped_ = true;
-        Messages.show(notReplacedText(fileName));
+        file_.reportDropped(fileName);
         throw;
     }
 }

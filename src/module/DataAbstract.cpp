@@ -58,17 +58,11 @@ void TDataModAbstract::SetDatabaseName(const std::string& databaseName) {
 }
 
 void TDataModAbstract::OpenReadQuery(const std::string& statement) {
-    QryRead.close();
-    QryRead.setSql(statement);
-    QryRead.open();
-    // Buffered: the whole result is in memory once the count is known.
-    QryRead.recordCount();
+    Session().openReadQuery(statement);
 }
 
 void TDataModAbstract::ExecuteScript(const std::string& script) {
-    TheSQLProcessor.setScript(script);
-    TheSqlConnection.connect();
-    TheSQLProcessor.execute();
+    Session().executeScript(script);
 }
 
 void TDataModAbstract::ReportError(const std::string& text) {

@@ -7,6 +7,7 @@
 #include "mysql/ScriptProcessor.h"
 #include "session/EventDef.h"
 #include "session/MessageSink.h"
+#include "session/ServerSession.h"
 
 namespace velunder {
 
@@ -58,6 +59,8 @@ class TDataModAbstract {
     // statement throws; those before it stay done.
     void ExecuteScript(const std::string& script);
     void ReportError(const std::string& text);
+    // The components above as a conversion is handed them.
+    ServerSession Session() { return {TheSqlConnection, SqlTable, QryRead, TheSQLProcessor}; }
 
     // The creation step: refuses a connection that is already open at start-up.
     void DataModuleCreate();

@@ -3,10 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "adox/Catalog.h"
-#include "adox/Connection.h"
-#include "adox/Recordset.h"
 #include "module/DataAbstract.h"
+#include "session/AccessFile.h"
 #include "session/EventDef.h"
 #include "session/NameList.h"
 
@@ -17,13 +15,17 @@ namespace velunder {
 // points of both directions. Every operation that speaks to the server is left to the dialect
 // class (TDataModAcMySql); this class is never used on its own.
 class TDataModAcSqlAbstract : public TDataModAbstract {
+    // The Access side itself, handed to each conversion; the published fields below are its
+    // parts under the module's names. Declared first, as they refer to it.
+    AccessFile file_;
+
   public:
     explicit TDataModAcSqlAbstract(MessageSink& messages);
     ~TDataModAcSqlAbstract() override;
 
     // Components: the connection to the Access file and the table-direct record set on it.
-    std::shared_ptr<adox::Connection> ADOConnection1;
-    adox::Recordset AdoTable;
+    std::shared_ptr<adox::Connection>& ADOConnection1;
+    adox::Recordset& AdoTable;
 
     TRowCopiedEvent OnRowCopied;
     TTableBeginEvent OnTableBegin;
@@ -32,14 +34,14 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
     TEditSqlEvent OnEditSql;
 
     // The catalogue of the file last created or opened; none at creation.
-    adox::CatalogPtr Catalog;
+    adox::CatalogPtr& Catalog;
     // The connection string built by the last OpenAccessFile; reused by ConnectToServer.
-    std::string AccessConnectionString;
+    std::string& AccessConnectionString;
     // Jet engine type of new files: 5 for Access 2000/XP, 4 for Access 97.
-    std::int32_t EngineType = 5;
+    std::int32_t& EngineType;
     // The Access database password: it protects the files CreateAccessFile makes and opens a
     // protected file; empty for none. It goes into the connection string, quoted.
-    std::string AccessPassword;
+    std::string& AccessPassword;
 
     // The databases the server shows to the connected user, in the server's order.
     virtual TNameList GetDatabaseList() = 0;
@@ -86,7 +88,7 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
     bool FinishAccessFile(bool complete);
     // Whether the last ConvertToAccess dropped its file unfinished: there is no file of that run
     // to check.
-    bool NewFileDropped() const { return newFileDropped_; }
+    bool NewFileDropped() const { return file_.newFileDropped(); }
     // Closes whatever an interrupted conversion left open on the Access side (record set,
     // catalogue, connection), without raising: the conversion's own error is the one to report.
     void AbandonAccessFile() noexcept;
@@ -132,16 +134,12 @@ class TDataModAcSqlAbstract : public TDataModAbstract {
     void ConvertToServer(const std::string& newDatabaseName, const std::string& fileName,
                          const std::string& tableType, bool structureOnly);
 
+    // The Access side as a conversion is handed it.
+    AccessFile& File() { return file_; }
+
   protected:
     // Shows a caught error as "class name--message" followed by `suffix`.
     void ShowError(const std::exception& e, const std::string& suffix = {});
-
-  private:
-    // What a conversion that did not finish says of the file it was to replace or make.
-    static std::string notReplacedText(const std::string& file);
-
-    bool newFileDropped_ = false;
-    std::string newFileName_;  // the name the new file of the conversion is to take
 };
 
 }  // namespace velunder

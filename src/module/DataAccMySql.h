@@ -11,7 +11,7 @@
 #include "adox/ChildTables.h"
 #include "module/DataAcSqlAbstract.h"
 #include "mysql/UpdatableQuery.h"
-#include "to_access/ForeignKey.h"
+#include "session/ForeignKey.h"
 
 namespace velunder {
 
@@ -21,11 +21,12 @@ inline constexpr const char* kScriptSqlMode =
     "STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO,NO_ENGINE_SUBSTITUTION";
 
 struct TableFit;
-struct ColumnPlan;
+class ToAccessCopy;
 
-// The MySQL dialect of the converter module and the one class the program instantiates. Its
-// operations live in the folder of their concern: the catalogue queries here in module/,
-// one direction in to_access/, the other in to_mysql/; module/ constructs it.
+// The MySQL dialect of the converter module and the one class the program instantiates. The
+// catalogue queries hand over to the server session (session/), the MySQL-to-Access operations to
+// the copy of to_access/; the Access-to-MySQL operations live in to_mysql/, and module/
+// constructs the class.
 class TDataModAcMySql : public TDataModAcSqlAbstract {
   public:
     explicit TDataModAcMySql(MessageSink& messages);
@@ -72,30 +73,11 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
                                                       std::vector<std::string>& notes);
 
   private:
-    // MySQL to Access: a datetime, timestamp or time field as a column (to_access/
-    // TimeColumns.cpp); digits of a second make it Date/Time Extended in Access 2016 files and
-    // are noted where the file cannot keep them. The notes of one conversion, said once at the
-    // end of its tables.
-    void addTimeColumn(const adox::TablePtr& table, const std::string& tableName,
-                       const std::string& fieldName, const std::string& typeText,
-                       const std::string& defaultText, bool nullable, adox::ColumnPtr& column);
-    void reportTimeColumns();
-    std::vector<std::string> extendedTimes_;  // "table.column" made Date/Time Extended
-    std::vector<std::string> coarseTimes_;    // "table.column" whose digits of a second are lost
+    // The MySQL-to-Access copy, handed the module's session, file, events and options.
+    ToAccessCopy toAccess();
 
     bool exportAccess(const std::string& newDatabaseName, const std::string& tableType,
                       bool structureOnly);
-    void copyDatabaseToAccess(const std::string& databaseName, bool structureOnly);
-    // MySQL to Access: the database's foreign keys as relationships of the new file.
-    void buildAccessRelationships(const std::string& databaseName, const TNameList& tables);
-    // Why a foreign key cannot become a relationship of the file; empty when it can.
-    std::string relationshipRefusal(const TForeignKey& fk, const std::string& databaseName,
-                                    const TNameList& tables) const;
-    // Referencing columns that take the Access type of the column they name, so that their
-    // relationships hold (relatedTypes_); the remark that says which, empty for none.
-    std::string planRelatedTypes(const std::string& databaseName, const TNameList& tables);
-    void addPlannedColumn(const adox::TablePtr& table, const std::string& name,
-                          const ColumnPlan& plan, bool nullable, adox::ColumnPtr& column);
     // Access to MySQL: the relationships as foreign keys after every CREATE TABLE, and, once
     // the rows are in, the check of every foreign key the new database has.
     void appendForeignKeySql(const std::vector<std::string>& tables, const std::string& tableType);
@@ -113,11 +95,6 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     // The views of the file's saved queries, appended to the script; the names of the queries
     // left behind, each with why, for the end message.
     std::vector<std::string> appendViewSql(const std::vector<std::string>& tables);
-
-    // The ADO type a referencing column takes instead of its own, by table and column.
-    std::map<std::pair<std::string, std::string>, int> relatedTypes_;
-    // While a conversion to Access runs, its remarks wait here to be said together at its end.
-    std::optional<std::vector<std::string>> gatheredNotices_;
 
     // How far the current row of the copy has got: 0 before a table's first row, 1 once a row is
     // started in the target, 2 once its fields are filled.

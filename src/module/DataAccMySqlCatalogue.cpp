@@ -1,33 +1,19 @@
-// The catalogue queries of the MySQL dialect: which databases and which tables there are.
+// The catalogue queries of the MySQL dialect: which databases, tables and foreign keys there are.
 
 #include "module/DataAccMySql.h"
-#include "mysql/Quote.h"
 
 namespace velunder {
 
-namespace {
-
-// Every row's value of one column of QryRead, in the server's order.
-TNameList readColumn(mysql::ReadOnlyQuery& q, const std::string& column) {
-    TNameList names;
-    q.first();
-    while (!q.eof()) {
-        names.push_back(q.fieldByName(column).asText());
-        q.next();
-    }
-    return names;
-}
-
-}  // namespace
-
 TNameList TDataModAcMySql::GetDatabaseList() {
-    OpenReadQuery("SHOW DATABASES");
-    return readColumn(QryRead, "database");
+    return Session().databaseList();
 }
 
 TNameList TDataModAcMySql::GetTableList(const std::string& databaseName) {
-    OpenReadQuery("SHOW TABLES FROM " + mysql::quoteIdentifier(databaseName));
-    return readColumn(QryRead, "Tables_in_" + databaseName);
+    return Session().tableList(databaseName);
+}
+
+std::vector<TForeignKey> TDataModAcMySql::GetForeignKeys(const std::string& databaseName) {
+    return Session().foreignKeys(databaseName);
 }
 
 }  // namespace velunder

@@ -27,6 +27,17 @@ using TConvertEndEvent = std::function<void(TDataModAbstract* Sender)>;
 // is still true afterwards.
 using TEditSqlEvent = std::function<void(TDataModAbstract* Sender, bool& proceed)>;
 
+// The conversion events of the module as a conversion fires them: the module's own fields, so a
+// handler assigned or cleared meanwhile is the one called, and the module as Sender.
+struct ConversionEvents {
+    TDataModAbstract* sender;
+    const TRowCopiedEvent& OnRowCopied;
+    const TTableBeginEvent& OnTableBegin;
+    const TConvertBeginEvent& OnConvertBegin;
+    const TConvertEndEvent& OnConvertEnd;
+    const TEditSqlEvent& OnEditSql;
+};
+
 // Calls the event's handler when one is assigned; an empty event does nothing.
 template <class Event, class... Args>
 void Fire(const Event& event, Args&&... args) {

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "adox/Key.h"
-#include "module/DataAccMySql.h"
 #include "mysql/Quote.h"
+#include "to_access/ToAccessCopy.h"
 
 namespace velunder {
 
@@ -28,9 +28,9 @@ int jetRule(const std::string& rule, bool onDelete) {
 
 }  // namespace
 
-std::string TDataModAcMySql::relationshipRefusal(const TForeignKey& fk,
-                                                 const std::string& databaseName,
-                                                 const TNameList& tables) const {
+std::string ToAccessCopy::relationshipRefusal(const TForeignKey& fk,
+                                              const std::string& databaseName,
+                                              const TNameList& tables) const {
     if (fk.referencedSchema != databaseName) {
         return "it names table " + mysql::quoteIdentifier(fk.referencedSchema) + "." +
                mysql::quoteIdentifier(fk.referencedTable) + " of another database";
@@ -47,9 +47,9 @@ std::string TDataModAcMySql::relationshipRefusal(const TForeignKey& fk,
     return {};
 }
 
-void TDataModAcMySql::buildAccessRelationships(const std::string& databaseName,
-                                               const TNameList& tables) {
-    for (const TForeignKey& fk : GetForeignKeys(databaseName)) {
+void ToAccessCopy::buildAccessRelationships(const std::string& databaseName,
+                                            const TNameList& tables) {
+    for (const TForeignKey& fk : server_.foreignKeys(databaseName)) {
         const std::string what = "Foreign key " + mysql::quoteIdentifier(fk.name) + " of table " +
                                  mysql::quoteIdentifier(fk.table);
         auto leftOut = [&](const std::string& why) {
@@ -72,7 +72,7 @@ void TDataModAcMySql::buildAccessRelationships(const std::string& databaseName,
             }
             key->SetUpdateRule(onUpdate);
             key->SetDeleteRule(onDelete);
-            Catalog->GetTables().Item(fk.table)->GetKeys().Append(key);
+            file_.catalog->GetTables().Item(fk.table)->GetKeys().Append(key);
         } catch (const std::exception& e) {
             leftOut(e.what());
         }

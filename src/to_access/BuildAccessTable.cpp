@@ -4,28 +4,29 @@
 #include "adox/Catalog.h"
 #include "adox/DataType.h"
 #include "common/Exception.h"
-#include "module/DataAccMySql.h"
 #include "mysql/Quote.h"
 #include "to_access/ColumnPlan.h"
+#include "to_access/TableBuilders.h"
+#include "to_access/ToAccessCopy.h"
 #include "to_access/TypeDef.h"
 
 namespace velunder {
 
 using namespace adox;
 
-void TDataModAcMySql::addPlannedColumn(const TablePtr& table, const std::string& name,
-                                       const ColumnPlan& plan, bool nullable, ColumnPtr& column) {
+void ToAccessCopy::addPlannedColumn(const TablePtr& table, const std::string& name,
+                                    const ColumnPlan& plan, bool nullable, ColumnPtr& column) {
     using Builder = ColumnPlan::Builder;
     const std::string& def = plan.defaultText;
     switch (plan.builder) {
         case Builder::Counter:
-            AddCounterColumn(table, name, 1, 1, column);
+            addCounterColumn(table, name, 1, 1, column);
             break;
         case Builder::Integer:
-            AddIntegerColumn(table, name, plan.adoType, def, nullable, column);
+            addIntegerColumn(table, name, plan.adoType, def, nullable, column);
             break;
         case Builder::Text:
-            AddTextColumn(table, name, plan.size, def, nullable, true, true, column);
+            addTextColumn(table, name, plan.size, def, nullable, true, true, column);
             if (!plan.validationRule.empty()) {
                 column->GetProperties()
                     .Item("Jet OLEDB:Column Validation Rule")
@@ -33,62 +34,62 @@ void TDataModAcMySql::addPlannedColumn(const TablePtr& table, const std::string&
             }
             break;
         case Builder::Float:
-            AddFloatColumn(table, name, plan.adoType, def, nullable, 0, column);
+            addFloatColumn(table, name, plan.adoType, def, nullable, 0, column);
             break;
         case Builder::Decimal:
-            AddDecimalColumn(table, name, plan.adoType, def, plan.precision, plan.scale, nullable,
+            addDecimalColumn(table, name, plan.adoType, def, plan.precision, plan.scale, nullable,
                              column);
             break;
         case Builder::Date:
-            AddDateColumn(table, name, def, nullable, column);
+            addDateColumn(table, name, def, nullable, column);
             break;
         case Builder::Ole:
-            AddBinaryColumn(table, name, nullable, column);
+            addBinaryColumn(table, name, nullable, column);
             break;
         case Builder::Binary:
-            AddVarBinaryColumn(table, name, plan.size, nullable, column);
+            addVarBinaryColumn(table, name, plan.size, nullable, column);
             break;
         case Builder::Memo:
-            AddMemoColumn(table, name, nullable, true, true, column);
+            addMemoColumn(table, name, nullable, true, true, column);
             break;
     }
 }
 
-bool TDataModAcMySql::BuildAccessTable(const std::string& tableName) {
+bool ToAccessCopy::buildTable(const std::string& tableName) {
     bool result = false;
     TablePtr table;
-    CreateAccessTable(Catalog, tableName, table);
+    createAccessTable(file_.catalog, tableName, table, messages_);
     if (!table) {
         return false;
     }
     const std::string quoted = mysql::quoteIdentifier(tableName);
 
     // Row-less query: its fields are the columns to make, with their declared sizes.
-    SqlTable.close();
-    SqlTable.setFetchMode(mysql::FetchMode::Buffered);
-    SqlTable.setSql("select * from " + quoted + " where 1=0");
-    SqlTable.open();
+    server_.rows.close();
+    server_.rows.setFetchMode(mysql::FetchMode::Buffered);
+    server_.rows.setSql("select * from " + quoted + " where 1=0");
+    server_.rows.open();
 
-    OpenReadQuery("Show fields from " + quoted);
-    QryRead.first();
+    server_.openReadQuery("Show fields from " + quoted);
+    server_.catalogue.first();
 
     std::string fieldName;
     try {
         ColumnPtr column;
-        for (size_t i = 0; i < SqlTable.fieldCount(); ++i) {
-            fieldName = QryRead.fieldByName("Field").asText();
-            const bool nullable = IsNullable(QryRead.fieldByName("Null").asText());
-            const std::string defaultText = QryRead.fieldByName("Default").asText();
-            const auto size = static_cast<int32_t>(SqlTable.fieldDef(i).declaredSize);
+        for (size_t i = 0; i < server_.rows.fieldCount(); ++i) {
+            fieldName = server_.catalogue.fieldByName("Field").asText();
+            const bool nullable = IsNullable(server_.catalogue.fieldByName("Null").asText());
+            const std::string defaultText = server_.catalogue.fieldByName("Default").asText();
+            const auto size = static_cast<int32_t>(server_.rows.fieldDef(i).declaredSize);
             ServerColumnDesc desc;
             desc.nullable = nullable;
             desc.defaultText = defaultText;
             desc.declaredSize = size;
-            desc.extra = QryRead.fieldByName("Extra").asText();
+            desc.extra = server_.catalogue.fieldByName("Extra").asText();
             if (!IsAutoIncrement(desc.extra)) {
-                desc.typeText = QryRead.fieldByName("Type").asText();
+                desc.typeText = server_.catalogue.fieldByName("Type").asText();
             }
-            ColumnPlan plan = planColumn(desc, {EngineType, ConvertAllTypes});
+            ColumnPlan plan = planColumn(desc, {options_.engineType, options_.convertAllTypes});
             if (auto related = relatedTypes_.find({tableName, fieldName});
                 related != relatedTypes_.end()) {
                 plan.adoType = related->second;  // the type of the key it names
@@ -100,22 +101,22 @@ bool TDataModAcMySql::BuildAccessTable(const std::string& tableName) {
             } else {
                 addPlannedColumn(table, fieldName, plan, nullable, column);
             }
-            QryRead.next();
+            server_.catalogue.next();
         }
     } catch (const std::exception& e) {
-        ShowError(e, " while creating field " + fieldName);
+        file_.showError(e, " while creating field " + fieldName);
         return false;
     }
 
-    OpenReadQuery("show index from " + quoted);
-    QryRead.first();
+    server_.openReadQuery("show index from " + quoted);
+    server_.catalogue.first();
     std::string keyName;
     try {
         IndexPtr index;
         std::string leftOut;
-        while (!QryRead.eof()) {
-            keyName = QryRead.fieldByName("key_name").asText();
-            if (QryRead.fieldByName("Index_type").asText() == "SPATIAL") {
+        while (!server_.catalogue.eof()) {
+            keyName = server_.catalogue.fieldByName("key_name").asText();
+            if (server_.catalogue.fieldByName("Index_type").asText() == "SPATIAL") {
                 // Only on a spatial column, which the file holds as bytes that Access cannot
                 // index.
                 if (leftOut != keyName) {
@@ -123,23 +124,23 @@ bool TDataModAcMySql::BuildAccessTable(const std::string& tableName) {
                            " was left out: Access has no spatial index.");
                     leftOut = keyName;
                 }
-                QryRead.next();
+                server_.catalogue.next();
                 continue;
             }
-            AddIndex(table, keyName, QryRead.fieldByName("Column_name").asText(),
-                     keyName == "PRIMARY", QryRead.fieldByName("non_unique").asInteger() == 0,
-                     index);
-            QryRead.next();
+            addIndex(table, keyName, server_.catalogue.fieldByName("Column_name").asText(),
+                     keyName == "PRIMARY",
+                     server_.catalogue.fieldByName("non_unique").asInteger() == 0, index);
+            server_.catalogue.next();
         }
     } catch (const std::exception& e) {
-        ShowError(e, " while creating index " + keyName);
+        file_.showError(e, " while creating index " + keyName);
     }
 
     try {
-        Catalog->GetTables().Append(table);
+        file_.catalog->GetTables().Append(table);
         result = true;
     } catch (const std::exception& e) {
-        ShowError(e, " while creating table " + tableName);
+        file_.showError(e, " while creating table " + tableName);
     }
     return result;
 }

@@ -3,10 +3,10 @@
 
 #include <mysql.h>
 
-#include "module/DataAccMySql.h"
 #include "mysql/Quote.h"
 #include "to_access/ColumnPlan.h"
 #include "to_access/RowsAhead.h"
+#include "to_access/ToAccessCopy.h"
 
 namespace velunder {
 
@@ -51,7 +51,7 @@ std::string rowStatement(mysql::ReadOnlyQuery& q, const std::string& quotedTable
 
 }  // namespace
 
-void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool structureOnly) {
+void ToAccessCopy::copyDatabase(const std::string& databaseName, bool structureOnly) {
     // The remarks of a conversion (relationships left out or not enforced, columns widened for
     // their relationships) are said together once it has ended, not one by one on the way.
     gatheredNotices_.emplace();
@@ -65,6 +65,21 @@ void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool
         if (!text.empty()) {
             notice(text);
         }
+        // The file's remarks can come after this copy has ended (the catalogue or the
+        // connection outlives it): from then on they go where a remark outside a copy goes.
+        if (remarksHooked_) {
+            auto later = [&onNotice = onNotice_, &messages = messages_](const std::string& remark) {
+                if (onNotice) {
+                    onNotice(remark);
+                } else {
+                    messages.show(remark);
+                }
+            };
+            if (file_.catalog) {
+                file_.catalog->OnInfoMessage = later;
+            }
+            file_.connection->OnInfoMessage = later;
+        }
     };
     try {
         copyDatabaseToAccess(databaseName, structureOnly);
@@ -75,32 +90,33 @@ void TDataModAcMySql::CopyDatabaseToAccess(const std::string& databaseName, bool
     sayGathered();
 }
 
-void TDataModAcMySql::copyDatabaseToAccess(const std::string& databaseName, bool structureOnly) {
-    const TNameList tables = GetTableList(databaseName);
-    Fire(OnConvertBegin, this, databaseName, static_cast<int>(tables.size()));
+void ToAccessCopy::copyDatabaseToAccess(const std::string& databaseName, bool structureOnly) {
+    const TNameList tables = server_.tableList(databaseName);
+    Fire(events_.OnConvertBegin, events_.sender, databaseName, static_cast<int>(tables.size()));
 
     // What the Access file has to say when it is finished (a relationship the rows do not
     // satisfy) is a remark for the user.
     auto remark = [this](const std::string& text) { notice(text); };
-    if (Catalog) {
-        Catalog->OnInfoMessage = remark;
+    if (file_.catalog) {
+        file_.catalog->OnInfoMessage = remark;
     }
-    ADOConnection1->OnInfoMessage = remark;
+    file_.connection->OnInfoMessage = remark;
+    remarksHooked_ = true;
 
     relatedTypes_.clear();
     const std::string widened =
-        CopyRelationships ? planRelatedTypes(databaseName, tables) : std::string();
+        options_.copyRelationships ? planRelatedTypes(databaseName, tables) : std::string();
     bool allBuilt = true;
     extendedTimes_.clear();
     coarseTimes_.clear();
     for (const auto& name : tables) {
-        if (!BuildAccessTable(name)) {
+        if (!buildTable(name)) {
             allBuilt = false;
             break;
         }
     }
     reportTimeColumns();
-    if (allBuilt && CopyRelationships) {
+    if (allBuilt && options_.copyRelationships) {
         if (!widened.empty()) {
             notice(widened);
         }
@@ -108,10 +124,10 @@ void TDataModAcMySql::copyDatabaseToAccess(const std::string& databaseName, bool
     }
     // The catalogue is released; the file stays open, unfinished, on the connection it shares
     // with the row copy, and takes its name only at the end.
-    Catalog.reset();
+    file_.catalog.reset();
 
     bool complete = allBuilt && structureOnly;
-    if (!structureOnly && allBuilt && ConnectToServer("", "")) {
+    if (!structureOnly && allBuilt && file_.connectToServer("", "")) {
         int stage = 0;
         bool inSnapshot = false;
         try {
@@ -122,53 +138,54 @@ void TDataModAcMySql::copyDatabaseToAccess(const std::string& databaseName, bool
                 // The row count and the rows come from one consistent read, so the count the
                 // progress shows is the number of rows then copied; rows stream from the server
                 // so memory does not grow with the table.
-                SqlTable.close();
-                TheSqlConnection.execute("START TRANSACTION WITH CONSISTENT SNAPSHOT");
+                server_.rows.close();
+                server_.connection.execute("START TRANSACTION WITH CONSISTENT SNAPSHOT");
                 inSnapshot = true;
-                OpenReadQuery("select count(*) from " + quoted);
-                const int64_t rowCount = QryRead.field(0).asInteger();
-                const std::string select =
-                    rowStatement(SqlTable, quoted, {EngineType, ConvertAllTypes});
-                SqlTable.setFetchMode(mysql::FetchMode::Streaming);
-                SqlTable.setSql(select);
-                SqlTable.open();
+                server_.openReadQuery("select count(*) from " + quoted);
+                const int64_t rowCount = server_.catalogue.field(0).asInteger();
+                const std::string select = rowStatement(
+                    server_.rows, quoted, {options_.engineType, options_.convertAllTypes});
+                server_.rows.setFetchMode(mysql::FetchMode::Streaming);
+                server_.rows.setSql(select);
+                server_.rows.open();
 
-                AdoTable.Close();
-                AdoTable.SetTableName(name);
-                AdoTable.Open();
-                Fire(OnTableBegin, this, name, rowCount, number);
+                file_.table.Close();
+                file_.table.SetTableName(name);
+                file_.table.Open();
+                Fire(events_.OnTableBegin, events_.sender, name, rowCount, number);
 
                 stage = 0;
-                SqlTable.first();
+                server_.rows.first();
                 int64_t row = 0;
-                const int fieldCount = AdoTable.FieldCount();
+                const int fieldCount = file_.table.FieldCount();
                 {
                     // The server's rows are read and converted on another core meanwhile.
-                    RowsAhead rows(SqlTable, static_cast<size_t>(fieldCount));
+                    RowsAhead rows(server_.rows, static_cast<size_t>(fieldCount));
                     while (rows.next()) {
-                        AdoTable.Append();
+                        file_.table.Append();
                         stage = 1;
                         std::span<adox::Variant> values = rows.row();
                         for (int j = 0; j < fieldCount; ++j) {
-                            AdoTable.Fields(j).SetValue(std::move(values[static_cast<size_t>(j)]));
+                            file_.table.Fields(j).SetValue(
+                                std::move(values[static_cast<size_t>(j)]));
                         }
                         stage = 2;
-                        AdoTable.Post();
+                        file_.table.Post();
                         ++row;
-                        Fire(OnRowCopied, this, row);
+                        Fire(events_.OnRowCopied, events_.sender, row);
                     }
                 }
-                SqlTable.close();
-                TheSqlConnection.execute("COMMIT");
+                server_.rows.close();
+                server_.connection.execute("COMMIT");
                 inSnapshot = false;
             }
             complete = true;
         } catch (const std::exception& e) {
-            ShowError(e, std::to_string(stage));
-            SqlTable.close();
-            if (inSnapshot && TheSqlConnection.connected()) {
+            file_.showError(e, std::to_string(stage));
+            server_.rows.close();
+            if (inSnapshot && server_.connection.connected()) {
                 try {
-                    TheSqlConnection.execute("ROLLBACK");
+                    server_.connection.execute("ROLLBACK");
                 } catch (const std::exception&) {  // the connection is gone; nothing to end
                 }
             }
@@ -177,10 +194,10 @@ void TDataModAcMySql::copyDatabaseToAccess(const std::string& databaseName, bool
 
     // Closing: a complete file takes its name; one that is not is dropped, with a message that
     // nothing was replaced.
-    AdoTable.Close();
-    FinishAccessFile(complete);
-    SqlTable.close();
-    Fire(OnConvertEnd, this);
+    file_.table.Close();
+    file_.finish(complete);
+    server_.rows.close();
+    Fire(events_.OnConvertEnd, events_.sender);
 }
 
 }  // namespace velunder

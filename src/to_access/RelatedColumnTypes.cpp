@@ -13,9 +13,9 @@
 #include <set>
 
 #include "adox/DataType.h"
-#include "module/DataAccMySql.h"
 #include "mysql/Quote.h"
 #include "to_access/ColumnPlan.h"
+#include "to_access/ToAccessCopy.h"
 #include "to_access/TypeDef.h"
 
 namespace velunder {
@@ -80,11 +80,11 @@ struct KeyColumn {
 
 }  // namespace
 
-std::string TDataModAcMySql::planRelatedTypes(const std::string& databaseName,
-                                              const TNameList& tables) {
+std::string ToAccessCopy::planRelatedTypes(const std::string& databaseName,
+                                           const TNameList& tables) {
     relatedTypes_.clear();
     std::vector<TForeignKey> keys;
-    for (TForeignKey& fk : GetForeignKeys(databaseName)) {
+    for (TForeignKey& fk : server_.foreignKeys(databaseName)) {
         if (relationshipRefusal(fk, databaseName, tables).empty() &&
             std::find(tables.begin(), tables.end(), fk.table) != tables.end()) {
             keys.push_back(std::move(fk));
@@ -102,23 +102,23 @@ std::string TDataModAcMySql::planRelatedTypes(const std::string& databaseName,
             columns[{fk.referencedTable, fk.referencedColumns[i]}];
         }
     }
-    OpenReadQuery(
+    server_.openReadQuery(
         "SELECT TABLE_NAME AS tab, COLUMN_NAME AS col, COLUMN_TYPE AS type, EXTRA AS extra, "
         "IS_NULLABLE AS nullable FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = " +
         mysql::quoteString(databaseName));
-    for (QryRead.first(); !QryRead.eof(); QryRead.next()) {
-        auto at = columns.find(
-            {QryRead.fieldByName("tab").asText(), QryRead.fieldByName("col").asText()});
+    for (server_.catalogue.first(); !server_.catalogue.eof(); server_.catalogue.next()) {
+        auto at = columns.find({server_.catalogue.fieldByName("tab").asText(),
+                                server_.catalogue.fieldByName("col").asText()});
         if (at == columns.end()) {
             continue;
         }
         ServerColumnDesc desc;
-        desc.typeText = QryRead.fieldByName("type").asText();
-        desc.extra = QryRead.fieldByName("extra").asText();
-        desc.nullable = IsNullable(QryRead.fieldByName("nullable").asText());
+        desc.typeText = server_.catalogue.fieldByName("type").asText();
+        desc.extra = server_.catalogue.fieldByName("extra").asText();
+        desc.nullable = IsNullable(server_.catalogue.fieldByName("nullable").asText());
         at->second.typeText = desc.typeText;
         try {
-            at->second.plan = planColumn(desc, {EngineType, ConvertAllTypes});
+            at->second.plan = planColumn(desc, {options_.engineType, options_.convertAllTypes});
             at->second.planned = true;
         } catch (const std::exception&) {
             // refused when its table is built, with the reason

@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "adox/Catalog.h"
-#include "module/DataAccMySql.h"
+#include "to_access/TableBuilders.h"
+#include "to_access/ToAccessCopy.h"
 
 namespace velunder {
 
@@ -38,22 +39,22 @@ std::string joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
-void TDataModAcMySql::addTimeColumn(const adox::TablePtr& table, const std::string& tableName,
-                                    const std::string& fieldName, const std::string& typeText,
-                                    const std::string& defaultText, bool nullable,
-                                    adox::ColumnPtr& column) {
+void ToAccessCopy::addTimeColumn(const adox::TablePtr& table, const std::string& tableName,
+                                 const std::string& fieldName, const std::string& typeText,
+                                 const std::string& defaultText, bool nullable,
+                                 adox::ColumnPtr& column) {
     if (fractionDigits(typeText) == 0) {
-        AddDateColumn(table, fieldName, defaultText, nullable, column);
-    } else if (EngineType >= adox::kEngineAccess2016) {
-        AddExtendedDateColumn(table, fieldName, defaultText, nullable, column);
+        addDateColumn(table, fieldName, defaultText, nullable, column);
+    } else if (options_.engineType >= adox::kEngineAccess2016) {
+        addExtendedDateColumn(table, fieldName, defaultText, nullable, column);
         extendedTimes_.push_back(tableName + "." + fieldName);
     } else {
-        AddDateColumn(table, fieldName, defaultText, nullable, column);
+        addDateColumn(table, fieldName, defaultText, nullable, column);
         coarseTimes_.push_back(tableName + "." + fieldName);
     }
 }
 
-void TDataModAcMySql::reportTimeColumns() {
+void ToAccessCopy::reportTimeColumns() {
     if (!coarseTimes_.empty()) {
         notice("Date/Time columns keep no exact fraction of a second: the values of " +
                joined(coarseTimes_) +

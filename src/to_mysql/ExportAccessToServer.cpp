@@ -244,9 +244,7 @@ void TDataModAcMySql::setSessionMode() {
 }
 
 void TDataModAcMySql::notice(const std::string& text) {
-    if (gatheredNotices_) {
-        gatheredNotices_->push_back(text);
-    } else if (OnNotice) {
+    if (OnNotice) {
         OnNotice(text);
     } else {
         Messages.show(text);

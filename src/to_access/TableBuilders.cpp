@@ -3,9 +3,11 @@
 // its own sizes and properties in a fixed order, and appends the column last, so a column whose
 // builder failed is never part of the table.
 
+#include "to_access/TableBuilders.h"
+
 #include "adox/Variant.h"
+#include "common/Exception.h"
 #include "common/OleDate.h"
-#include "module/DataAcSqlAbstract.h"
 
 namespace velunder {
 
@@ -28,22 +30,21 @@ void appendColumn(const TablePtr& table, const ColumnPtr& column) {
 
 }  // namespace
 
-void TDataModAcSqlAbstract::CreateAccessTable(const CatalogPtr& catalog,
-                                              const std::string& tableName, TablePtr& table) {
+void createAccessTable(const CatalogPtr& catalog, const std::string& tableName, TablePtr& table,
+                       MessageSink& messages) {
     try {
         table = std::make_shared<Table>();
         table->SetParentCatalog(catalog);
         table->SetName(tableName);
     } catch (const std::exception& e) {
-        ShowError(e, " while creating " + tableName);
+        messages.show(errorText(e) + " while creating " + tableName);
         table.reset();
     }
 }
 
-void TDataModAcSqlAbstract::AddTextColumn(const TablePtr& table, const std::string& columnName,
-                                          std::int32_t size, const std::string& defaultText,
-                                          bool nullable, bool allowZeroLength,
-                                          bool compressedUnicode, ColumnPtr& column) {
+void addTextColumn(const TablePtr& table, const std::string& columnName, std::int32_t size,
+                   const std::string& defaultText, bool nullable, bool allowZeroLength,
+                   bool compressedUnicode, ColumnPtr& column) {
     newColumn(table, columnName, adVarWChar, column);
     column->SetDefinedSize(size);
     Properties& p = column->GetProperties();
@@ -56,9 +57,8 @@ void TDataModAcSqlAbstract::AddTextColumn(const TablePtr& table, const std::stri
     appendColumn(table, column);
 }
 
-void TDataModAcSqlAbstract::AddIntegerColumn(const TablePtr& table, const std::string& columnName,
-                                             std::int32_t adoType, const std::string& defaultText,
-                                             bool nullable, ColumnPtr& column) {
+void addIntegerColumn(const TablePtr& table, const std::string& columnName, std::int32_t adoType,
+                      const std::string& defaultText, bool nullable, ColumnPtr& column) {
     newColumn(table, columnName, adoType, column);
     Properties& p = column->GetProperties();
     p.Item("NullAble").SetValue(nullable);
@@ -68,9 +68,8 @@ void TDataModAcSqlAbstract::AddIntegerColumn(const TablePtr& table, const std::s
     appendColumn(table, column);
 }
 
-void TDataModAcSqlAbstract::AddCounterColumn(const TablePtr& table, const std::string& columnName,
-                                             std::int32_t seed, std::int32_t increment,
-                                             ColumnPtr& column) {
+void addCounterColumn(const TablePtr& table, const std::string& columnName, std::int32_t seed,
+                      std::int32_t increment, ColumnPtr& column) {
     newColumn(table, columnName, adInteger, column);
     Properties& p = column->GetProperties();
     p.Item("AutoIncrement").SetValue(true);
@@ -79,9 +78,8 @@ void TDataModAcSqlAbstract::AddCounterColumn(const TablePtr& table, const std::s
     appendColumn(table, column);
 }
 
-void TDataModAcSqlAbstract::AddMemoColumn(const TablePtr& table, const std::string& columnName,
-                                          bool nullable, bool allowZeroLength,
-                                          bool compressedUnicode, ColumnPtr& column) {
+void addMemoColumn(const TablePtr& table, const std::string& columnName, bool nullable,
+                   bool allowZeroLength, bool compressedUnicode, ColumnPtr& column) {
     newColumn(table, columnName, adLongVarWChar, column);
     Properties& p = column->GetProperties();
     p.Item("Nullable").SetValue(nullable);
@@ -90,26 +88,23 @@ void TDataModAcSqlAbstract::AddMemoColumn(const TablePtr& table, const std::stri
     appendColumn(table, column);
 }
 
-void TDataModAcSqlAbstract::AddBinaryColumn(const TablePtr& table, const std::string& columnName,
-                                            bool nullable, ColumnPtr& column) {
+void addBinaryColumn(const TablePtr& table, const std::string& columnName, bool nullable,
+                     ColumnPtr& column) {
     newColumn(table, columnName, adLongVarBinary, column);
     column->GetProperties().Item("NullAble").SetValue(nullable);
     appendColumn(table, column);
 }
 
-void TDataModAcSqlAbstract::AddVarBinaryColumn(const TablePtr& table, const std::string& columnName,
-                                               std::int32_t size, bool nullable,
-                                               ColumnPtr& column) {
+void addVarBinaryColumn(const TablePtr& table, const std::string& columnName, std::int32_t size,
+                        bool nullable, ColumnPtr& column) {
     newColumn(table, columnName, adVarBinary, column);
     column->SetDefinedSize(size);
     column->GetProperties().Item("NullAble").SetValue(nullable);
     appendColumn(table, column);
 }
 
-void TDataModAcSqlAbstract::AddExtendedDateColumn(const TablePtr& table,
-                                                  const std::string& columnName,
-                                                  const std::string& defaultText, bool nullable,
-                                                  ColumnPtr& column) {
+void addExtendedDateColumn(const TablePtr& table, const std::string& columnName,
+                           const std::string& defaultText, bool nullable, ColumnPtr& column) {
     newColumn(table, columnName, adDBTimeStamp, column);
     column->SetNumericScale(7);  // digits of a second it keeps: the provider's Date/Time Extended
     Properties& p = column->GetProperties();
@@ -120,9 +115,8 @@ void TDataModAcSqlAbstract::AddExtendedDateColumn(const TablePtr& table,
     appendColumn(table, column);
 }
 
-void TDataModAcSqlAbstract::AddDateColumn(const TablePtr& table, const std::string& columnName,
-                                          const std::string& defaultText, bool nullable,
-                                          ColumnPtr& column) {
+void addDateColumn(const TablePtr& table, const std::string& columnName,
+                   const std::string& defaultText, bool nullable, ColumnPtr& column) {
     newColumn(table, columnName, adDate, column);
     Properties& p = column->GetProperties();
     p.Item("NullAble").SetValue(nullable);
@@ -137,10 +131,9 @@ void TDataModAcSqlAbstract::AddDateColumn(const TablePtr& table, const std::stri
     appendColumn(table, column);
 }
 
-void TDataModAcSqlAbstract::AddFloatColumn(const TablePtr& table, const std::string& columnName,
-                                           std::int32_t adoType, const std::string& defaultText,
-                                           bool nullable, std::int32_t precision,
-                                           ColumnPtr& column) {
+void addFloatColumn(const TablePtr& table, const std::string& columnName, std::int32_t adoType,
+                    const std::string& defaultText, bool nullable, std::int32_t precision,
+                    ColumnPtr& column) {
     newColumn(table, columnName, adoType, column);
     column->SetPrecision(precision);
     Properties& p = column->GetProperties();
@@ -151,10 +144,9 @@ void TDataModAcSqlAbstract::AddFloatColumn(const TablePtr& table, const std::str
     appendColumn(table, column);
 }
 
-void TDataModAcSqlAbstract::AddDecimalColumn(const TablePtr& table, const std::string& columnName,
-                                             std::int32_t adoType, const std::string& defaultText,
-                                             std::int32_t precision, std::int32_t scale,
-                                             bool nullable, ColumnPtr& column) {
+void addDecimalColumn(const TablePtr& table, const std::string& columnName, std::int32_t adoType,
+                      const std::string& defaultText, std::int32_t precision, std::int32_t scale,
+                      bool nullable, ColumnPtr& column) {
     newColumn(table, columnName, adoType, column);
     if (precision != 0) {
         column->SetPrecision(precision);
@@ -168,9 +160,8 @@ void TDataModAcSqlAbstract::AddDecimalColumn(const TablePtr& table, const std::s
     appendColumn(table, column);
 }
 
-void TDataModAcSqlAbstract::AddIndex(const TablePtr& table, const std::string& indexName,
-                                     const std::string& columnName, bool primaryKey, bool unique,
-                                     IndexPtr& index) {
+void addIndex(const TablePtr& table, const std::string& indexName, const std::string& columnName,
+              bool primaryKey, bool unique, IndexPtr& index) {
     index.reset();
     Indexes& indexes = table->GetIndexes();
     for (int i = 0; i < indexes.Count(); ++i) {
