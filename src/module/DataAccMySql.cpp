@@ -2,14 +2,18 @@
 
 #include <exception>
 
-#include "to_mysql/TableFit.h"
-
 namespace velunder {
 
 TDataModAcMySql::TDataModAcMySql(MessageSink& messages)
     : TDataModAcSqlAbstract(messages),
       QryTable(TheSqlConnection),
-      fit_(std::make_unique<TableFit>()) {}
+      toMySql_(std::make_unique<ToMySqlExport>(
+          Session(), File(),
+          ConversionEvents{this, OnRowCopied, OnTableBegin, OnConvertBegin, OnConvertEnd,
+                           OnEditSql},
+          Messages,
+          ToMySqlParts{QryTable, CreateTableText, SqlScript, OnNotice, ExportViews,
+                       CopyRelationships})) {}
 
 TDataModAcMySql::~TDataModAcMySql() = default;
 

@@ -9,9 +9,9 @@
 #include "adox/JetSchema.h"
 #include "adox/JetSession.h"
 #include "jet/format/JetError.h"
-#include "module/DataAccMySql.h"
 #include "mysql/Quote.h"
 #include "to_mysql/ColumnStorage.h"
+#include "to_mysql/ToMySqlExport.h"
 #include "to_mysql/ValueLiteral.h"
 
 namespace velunder {
@@ -71,7 +71,7 @@ std::string commentLine(const std::string& text) {
 
 }  // namespace
 
-std::string TDataModAcMySql::constraintName(const std::string& childTable) {
+std::string ToMySqlExport::constraintName(const std::string& childTable) {
     // The server names a foreign key after its table with a suffix, which a long table name
     // cannot take; the child table's own name is free among the constraints unless a
     // relationship of the file has it.
@@ -86,7 +86,7 @@ std::string TDataModAcMySql::constraintName(const std::string& childTable) {
     return name;
 }
 
-int TDataModAcMySql::countChildTables(const std::vector<std::string>& tables) const {
+int ToMySqlExport::countChildTables(const std::vector<std::string>& tables) const {
     int n = 0;
     for (const std::string& name : tables) {
         const jet::TableDef def = ADOConnection1->session().tableDef(name);
@@ -96,8 +96,8 @@ int TDataModAcMySql::countChildTables(const std::vector<std::string>& tables) co
     return n;
 }
 
-bool TDataModAcMySql::appendChildTableSql(const std::string& tableName,
-                                          const std::string& tableType) {
+bool ToMySqlExport::appendChildTableSql(const std::string& tableName,
+                                        const std::string& tableType) {
     const bool ignoresForeignKeys = sameText(tableType, "MyISAM");
     std::string script;
     std::vector<std::string> notes;
@@ -178,7 +178,7 @@ bool TDataModAcMySql::appendChildTableSql(const std::string& tableName,
     return true;
 }
 
-void TDataModAcMySql::copyChildRows(int& number) {
+void ToMySqlExport::copyChildRows(int& number) {
     const adox::JetSession& session = ADOConnection1->session();
     const bool noBackslashEscapes = TheSqlConnection.noBackslashEscapes();
     for (const adox::ChildTable& child : children_) {
@@ -200,7 +200,7 @@ void TDataModAcMySql::copyChildRows(int& number) {
         std::int64_t count = 0;
         adox::forEachChildRow(db, child, values, [&](const std::vector<jet::Value>&) { ++count; });
         progress_.rows = count;
-        Fire(OnTableBegin, this, child.def.name, count, number);
+        Fire(events_.OnTableBegin, events_.sender, child.def.name, count, number);
         if (count == 0) {
             continue;
         }
@@ -228,7 +228,7 @@ void TDataModAcMySql::copyChildRows(int& number) {
         std::int64_t reported = 0;
         auto reportStored = [&] {
             while (reported < static_cast<std::int64_t>(QryTable.storedRows())) {
-                Fire(OnRowCopied, this, ++reported);
+                Fire(events_.OnRowCopied, events_.sender, ++reported);
             }
             progress_.stored = reported;
         };

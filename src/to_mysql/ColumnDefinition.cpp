@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "adox/DataType.h"
-#include "module/DataAccMySql.h"
 #include "mysql/Quote.h"
 #include "to_mysql/AccessDefault.h"
 #include "to_mysql/ColumnStorage.h"
+#include "to_mysql/ToMySqlExport.h"
 
 namespace velunder {
 
@@ -154,7 +154,7 @@ FitColumn fitColumnOf(const adox::Column& c) {
     return f;
 }
 
-void TDataModAcMySql::AppendColumnDefinition(const adox::ColumnPtr& column) {
+void ToMySqlExport::AppendColumnDefinition(const adox::ColumnPtr& column) {
     CreateTableText += "  " + mysql::quoteIdentifier(column->Name()) + " ";
     if (fit_->asText.count(column->Name())) {
         CreateTableText += "text ";
@@ -197,7 +197,7 @@ void TDataModAcMySql::AppendColumnDefinition(const adox::ColumnPtr& column) {
     }
 }
 
-void TDataModAcMySql::AppendDefaultClause(const adox::Variant& value, int columnType) {
+void ToMySqlExport::AppendDefaultClause(const adox::Variant& value, int columnType) {
     MySqlDefault d = translateAccessDefault(value, columnType);
     switch (d.kind) {
         case MySqlDefault::Kind::None:

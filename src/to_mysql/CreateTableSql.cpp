@@ -7,10 +7,10 @@
 
 #include "adox/Connection.h"
 #include "adox/JetSession.h"
-#include "module/DataAccMySql.h"
 #include "mysql/Quote.h"
 #include "to_mysql/AccessDefault.h"
 #include "to_mysql/ColumnStorage.h"
+#include "to_mysql/ToMySqlExport.h"
 
 namespace velunder {
 
@@ -131,8 +131,8 @@ std::vector<std::string> unindexedCounters(const adox::Table& table) {
 
 }  // namespace
 
-std::vector<std::string> TDataModAcMySql::keysForUnindexedCounters(
-    const adox::Table& table, std::vector<std::string>& notes) {
+std::vector<std::string> ToMySqlExport::keysForUnindexedCounters(const adox::Table& table,
+                                                                 std::vector<std::string>& notes) {
     std::set<std::string> names;  // key names are compared without letter case
     const adox::Indexes& is = table.GetIndexes();
     for (int j = 0; j < is.Count(); ++j) {
@@ -155,8 +155,8 @@ std::vector<std::string> TDataModAcMySql::keysForUnindexedCounters(
     return clauses;
 }
 
-bool TDataModAcMySql::BuildCreateTableSql(const std::string& tableName,
-                                          const std::string& tableType) {
+bool ToMySqlExport::BuildCreateTableSql(const std::string& tableName,
+                                        const std::string& tableType) {
     bool result = false;
     CreateTableText.clear();
     statementNotes_.clear();

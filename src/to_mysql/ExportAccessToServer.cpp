@@ -2,14 +2,14 @@
 
 #include <exception>
 
-#include "module/DataAccMySql.h"
 #include "mysql/Quote.h"
 #include "to_mysql/StatementProducer.h"
+#include "to_mysql/ToMySqlExport.h"
 
 namespace velunder {
 
-bool TDataModAcMySql::ExportAccessToServer(const std::string& newDatabaseName,
-                                           const std::string& tableType, bool structureOnly) {
+bool ToMySqlExport::ExportAccessToServer(const std::string& newDatabaseName,
+                                         const std::string& tableType, bool structureOnly) {
     const std::string database = TheSqlConnection.database();
     try {
         return exportAccess(newDatabaseName, tableType, structureOnly);
@@ -25,8 +25,8 @@ bool TDataModAcMySql::ExportAccessToServer(const std::string& newDatabaseName,
     }
 }
 
-bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std::string& tableType,
-                                   bool structureOnly) {
+bool ToMySqlExport::exportAccess(const std::string& newDatabaseName, const std::string& tableType,
+                                 bool structureOnly) {
     bool result = true;
     bool proceed = true;
     stage_ = 0;
@@ -51,7 +51,7 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
 
     progress_ = {};
     progress_.tables = static_cast<int>(tables.size()) + countChildTables(tables);
-    Fire(OnConvertBegin, this, newDatabaseName, progress_.tables);
+    Fire(events_.OnConvertBegin, events_.sender, newDatabaseName, progress_.tables);
     for (const std::string& name : tables) {
         if (!BuildCreateTableSql(name, tableType) || !appendChildTableSql(name, tableType)) {
             result = false;
@@ -72,7 +72,7 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
         if (ExportViews && result && !queries.empty()) {
             leftOut = appendViewSql(tables);
         }
-        Fire(OnEditSql, this, proceed);
+        Fire(events_.OnEditSql, events_.sender, proceed);
     }
     if (proceed) {
         TheSqlConnection.connect();
@@ -110,7 +110,7 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
 
     ADOConnection1->Close();
     QryTable.close();
-    Fire(OnConvertEnd, this);
+    Fire(events_.OnConvertEnd, events_.sender);
     // After the end, so that the time used does not count how long the remark stays open.
     if (!leftOut.empty()) {
         std::string names;
@@ -128,7 +128,7 @@ bool TDataModAcMySql::exportAccess(const std::string& newDatabaseName, const std
     return result;
 }
 
-std::string TDataModAcMySql::heldText(const std::string& database, const CopyProgress& progress) {
+std::string ToMySqlExport::heldText(const std::string& database, const CopyProgress& progress) {
     auto count = [](std::int64_t n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
@@ -151,7 +151,7 @@ std::string TDataModAcMySql::heldText(const std::string& database, const CopyPro
     return text + ".";
 }
 
-void TDataModAcMySql::copyRows(const std::vector<std::string>& tables) {
+void ToMySqlExport::copyRows(const std::vector<std::string>& tables) {
     setSessionMode();  // the reconnection began a new session
     // The foreign keys are there before the rows: with their checks on, the rows of a table
     // would have to come after those they name. They are checked when all rows are in.
@@ -171,7 +171,7 @@ void TDataModAcMySql::copyRows(const std::vector<std::string>& tables) {
         AdoTable.Open();
         std::int64_t count = AdoTable.RecordCount();
         progress_.rows = count;
-        Fire(OnTableBegin, this, AdoTable.TableName(), count, number);
+        Fire(events_.OnTableBegin, events_.sender, AdoTable.TableName(), count, number);
 
         stage_ = 0;
         if (AdoTable.Eof()) {
@@ -194,7 +194,7 @@ void TDataModAcMySql::copyRows(const std::vector<std::string>& tables) {
     copyChildRows(number);
 }
 
-void TDataModAcMySql::copyTableRows(const std::string& name, std::vector<int> source) {
+void ToMySqlExport::copyTableRows(const std::string& name, std::vector<int> source) {
     // The file is read and the rows formatted on a second thread while this one waits for the
     // server, which is the slower side; events and every server call stay on this thread.
     std::vector<std::string> where;
@@ -207,7 +207,7 @@ void TDataModAcMySql::copyTableRows(const std::string& name, std::vector<int> so
     std::int64_t reported = 0;
     auto reportStored = [&] {
         while (reported < static_cast<std::int64_t>(QryTable.storedRows())) {
-            Fire(OnRowCopied, this, ++reported);
+            Fire(events_.OnRowCopied, events_.sender, ++reported);
         }
         progress_.stored = reported;
     };
@@ -232,7 +232,7 @@ void TDataModAcMySql::copyTableRows(const std::string& name, std::vector<int> so
     stage_ = 2;
 }
 
-void TDataModAcMySql::setSessionMode() {
+void ToMySqlExport::setSessionMode() {
     // The script and the rows run under a mode of our own, whatever the server's default is:
     // string literals take backslash escapes, as the script writes them (no
     // NO_BACKSLASH_ESCAPES); a value a column cannot hold is refused, not adjusted, in every
@@ -243,7 +243,7 @@ void TDataModAcMySql::setSessionMode() {
     TheSqlConnection.execute(std::string("SET SESSION sql_mode = '") + kScriptSqlMode + "'");
 }
 
-void TDataModAcMySql::notice(const std::string& text) {
+void ToMySqlExport::notice(const std::string& text) {
     if (OnNotice) {
         OnNotice(text);
     } else {

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "adox/JetSession.h"
-#include "module/DataAccMySql.h"
 #include "mysql/IdentifierRules.h"
 #include "mysql/Quote.h"
+#include "to_mysql/ToMySqlExport.h"
 
 namespace velunder {
 
@@ -84,8 +84,8 @@ class ConstraintNames {
 
 }  // namespace
 
-void TDataModAcMySql::appendForeignKeySql(const std::vector<std::string>& tables,
-                                          const std::string& tableType) {
+void ToMySqlExport::appendForeignKeySql(const std::vector<std::string>& tables,
+                                        const std::string& tableType) {
     const bool ignored = sameText(tableType, "MyISAM");
     std::vector<std::string> statements;  // in comments when the table type ignores them
     std::vector<std::string> notEnforced;
@@ -177,7 +177,7 @@ void TDataModAcMySql::appendForeignKeySql(const std::vector<std::string>& tables
     }
 }
 
-void TDataModAcMySql::checkForeignKeys(const std::string& databaseName) {
+void ToMySqlExport::checkForeignKeys(const std::string& databaseName) {
     // The rows went in with the checks off, whatever their order; each foreign key the database
     // now has is checked here, the script's or the reviewer's alike. A row whose key columns
     // hold a null names nothing, as the server sees it.

@@ -1,12 +1,12 @@
 // One Access index as a MySQL key clause: primary, unique or plain, with its columns.
 
-#include "module/DataAccMySql.h"
 #include "mysql/Quote.h"
 #include "to_mysql/TableFit.h"
+#include "to_mysql/ToMySqlExport.h"
 
 namespace velunder {
 
-void TDataModAcMySql::AppendKeyClause(const adox::IndexPtr& index) {
+void ToMySqlExport::AppendKeyClause(const adox::IndexPtr& index) {
     // Built apart and appended whole, so a failing read leaves no half clause behind.
     std::string clause;
     if (index->PrimaryKey()) {

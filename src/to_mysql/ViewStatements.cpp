@@ -3,8 +3,8 @@
 #include "access_sql/MySqlViews.h"
 #include "adox/ChildTables.h"
 #include "adox/JetSession.h"
-#include "module/DataAccMySql.h"
 #include "mysql/IdentifierRules.h"
+#include "to_mysql/ToMySqlExport.h"
 
 namespace velunder {
 
@@ -52,7 +52,7 @@ std::string comment(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> TDataModAcMySql::appendViewSql(const std::vector<std::string>& tables) {
+std::vector<std::string> ToMySqlExport::appendViewSql(const std::vector<std::string>& tables) {
     adox::JetSession& session = ADOConnection1->session();
     std::vector<access_sql::SourceColumns> sources;
     for (const std::string& name : tables) {
