@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "app/UserDialogs.h"
-#include "converter/MessageSink.h"
+#include "session/MessageSink.h"
 
 namespace velunder::app {
 

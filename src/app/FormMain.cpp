@@ -14,7 +14,7 @@
 #include "app/CheckListBox.h"
 #include "app/Documentation.h"
 #include "common/Exception.h"
-#include "mysql_dialect/DataAccMySql.h"
+#include "module/DataAccMySql.h"
 #include "ui_FmMain.h"
 
 namespace velunder::app {

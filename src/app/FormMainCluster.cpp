@@ -1,7 +1,7 @@
 // What kind of server the window is connected to: a single server or a node of a cluster.
 
 #include "app/FormMain.h"
-#include "mysql_dialect/DataAccMySql.h"
+#include "module/DataAccMySql.h"
 #include "ui_FmMain.h"
 
 namespace velunder::app {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/FormMain.h"
-#include "mysql_dialect/DataAccMySql.h"
+#include "module/DataAccMySql.h"
 #include "ui_FmMain.h"
 
 namespace velunder::app {

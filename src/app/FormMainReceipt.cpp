@@ -8,7 +8,7 @@
 
 #include "app/FormMain.h"
 #include "common/Exception.h"
-#include "mysql_dialect/DataAccMySql.h"
+#include "module/DataAccMySql.h"
 #include "ui_FmMain.h"
 #include "verify/Verify.h"
 

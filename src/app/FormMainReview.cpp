@@ -5,7 +5,7 @@
 #include "app/FormMain.h"
 #include "app/LogForm.h"
 #include "common/Exception.h"
-#include "mysql_dialect/DataAccMySql.h"
+#include "module/DataAccMySql.h"
 #include "ui_FmMain.h"
 
 namespace velunder::app {

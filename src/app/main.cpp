@@ -10,7 +10,7 @@
 #include "app/FormMain.h"
 #include "app/LogForm.h"
 #include "app/QtUserDialogs.h"
-#include "mysql_dialect/DataAccMySql.h"
+#include "module/DataAccMySql.h"
 
 int main(int argc, char** argv) {
     using namespace velunder::app;

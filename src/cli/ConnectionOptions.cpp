@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "cli/Terminal.h"
-#include "converter/DataAbstract.h"
+#include "module/DataAbstract.h"
 
 namespace velunder::cli {
 

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "access/DataAcSqlAbstract.h"
 #include "cli/StderrMessageSink.h"
+#include "module/DataAcSqlAbstract.h"
 
 namespace velunder::cli {
 

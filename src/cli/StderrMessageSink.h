@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "converter/MessageSink.h"
+#include "session/MessageSink.h"
 
 namespace velunder::cli {
 

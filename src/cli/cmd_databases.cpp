@@ -5,7 +5,7 @@
 #include "cli/Command.h"
 #include "cli/ConnectionOptions.h"
 #include "cli/StderrMessageSink.h"
-#include "mysql_dialect/DataAccMySql.h"
+#include "module/DataAccMySql.h"
 
 namespace velunder::cli {
 

@@ -11,7 +11,7 @@
 #include "cli/StderrMessageSink.h"
 #include "cli/VerifyReceipt.h"
 #include "common/Exception.h"
-#include "mysql_dialect/DataAccMySql.h"
+#include "module/DataAccMySql.h"
 
 namespace velunder::cli {
 

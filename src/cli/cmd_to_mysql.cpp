@@ -11,8 +11,8 @@
 #include "cli/ScriptEditor.h"
 #include "cli/VerifyReceipt.h"
 #include "common/Exception.h"
+#include "module/DataAccMySql.h"
 #include "mysql/ScriptSplitter.h"
-#include "mysql_dialect/DataAccMySql.h"
 
 namespace velunder::cli {
 

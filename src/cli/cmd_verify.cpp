@@ -9,7 +9,7 @@
 #include "cli/ConnectionOptions.h"
 #include "cli/StderrMessageSink.h"
 #include "cli/VerifyReceipt.h"
-#include "mysql_dialect/DataAccMySql.h"
+#include "module/DataAccMySql.h"
 
 namespace velunder::cli {
 

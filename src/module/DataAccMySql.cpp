@@ -1,15 +1,19 @@
-#include "mysql_dialect/DataAccMySql.h"
+#include "module/DataAccMySql.h"
 
 #include <exception>
-
-#include "access_to_mysql/TableFit.h"
 
 namespace velunder {
 
 TDataModAcMySql::TDataModAcMySql(MessageSink& messages)
     : TDataModAcSqlAbstract(messages),
       QryTable(TheSqlConnection),
-      fit_(std::make_unique<TableFit>()) {}
+      toMySql_(std::make_unique<ToMySqlExport>(
+          Session(), File(),
+          ConversionEvents{this, OnRowCopied, OnTableBegin, OnConvertBegin, OnConvertEnd,
+                           OnEditSql},
+          Messages,
+          ToMySqlParts{QryTable, CreateTableText, SqlScript, OnNotice, ExportViews,
+                       CopyRelationships, AddPrimaryKey, OnMissingPrimaryKeys})) {}
 
 TDataModAcMySql::~TDataModAcMySql() = default;
 

@@ -24,7 +24,7 @@
 #include "app/FormMain.h"
 #include "app/LogForm.h"
 #include "app/UserDialogs.h"
-#include "mysql_dialect/DataAccMySql.h"
+#include "module/DataAccMySql.h"
 
 // Texts in failure messages as text, not as a list of 2-byte objects.
 inline void PrintTo(const QString& text, std::ostream* os) {

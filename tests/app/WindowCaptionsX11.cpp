@@ -33,7 +33,7 @@
 #include "app/LogForm.h"
 #include "app/QtUserDialogs.h"
 #include "jet/write/DatabaseWriter.h"
-#include "mysql_dialect/DataAccMySql.h"
+#include "module/DataAccMySql.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/MessageSink.h"
+#include "session/MessageSink.h"
 
 namespace velunder::test {
 
