@@ -9,7 +9,8 @@ namespace velunder {
 ToAccessCopy TDataModAcMySql::toAccess() {
     return ToAccessCopy(Session(), File(),
                         {this, OnRowCopied, OnTableBegin, OnConvertBegin, OnConvertEnd, OnEditSql},
-                        Messages, OnNotice, {EngineType, ConvertAllTypes, CopyRelationships, ViewsAsTables});
+                        Messages, OnNotice,
+                        {EngineType, ConvertAllTypes, CopyRelationships, ViewsAsTables});
 }
 
 bool TDataModAcMySql::BuildAccessTable(const std::string& tableName) {

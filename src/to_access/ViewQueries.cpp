@@ -33,15 +33,16 @@ std::vector<std::pair<std::string, std::string>> ToAccessCopy::readViewDefinitio
     std::vector<std::pair<std::string, std::string>> out;
     server_.catalogue.first();
     while (!server_.catalogue.eof()) {
-        out.emplace_back(server_.catalogue.fieldByName("name").asText(), server_.catalogue.fieldByName("def").asText());
+        out.emplace_back(server_.catalogue.fieldByName("name").asText(),
+                         server_.catalogue.fieldByName("def").asText());
         server_.catalogue.next();
     }
     return out;
 }
 
 std::vector<jet::SavedQuery> ToAccessCopy::planViewQueries(const std::string& databaseName,
-                                                              TNameList& tables,
-                                                              std::vector<std::string>& leftOut) {
+                                                           TNameList& tables,
+                                                           std::vector<std::string>& leftOut) {
     using access_sql::ViewSource;
     const auto views = readViewDefinitions(databaseName);
     if (views.empty()) {

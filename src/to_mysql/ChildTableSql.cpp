@@ -5,7 +5,6 @@
 #include <cctype>
 #include <optional>
 
-#include "to_mysql/InvisibleKey.h"
 #include "adox/AdoError.h"
 #include "adox/Connection.h"
 #include "adox/JetSchema.h"
@@ -14,6 +13,7 @@
 #include "jet/api/Errors.h"
 #include "mysql/Quote.h"
 #include "to_mysql/ColumnStorage.h"
+#include "to_mysql/InvisibleKey.h"
 #include "to_mysql/ToMySqlExport.h"
 #include "to_mysql/ValueLiteral.h"
 

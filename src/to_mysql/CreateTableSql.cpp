@@ -4,13 +4,13 @@
 #include <optional>
 #include <set>
 
-#include "to_mysql/InvisibleKey.h"
 #include "adox/Connection.h"
 #include "adox/JetSession.h"
 #include "common/AsciiCase.h"
 #include "mysql/Quote.h"
 #include "to_mysql/AccessDefault.h"
 #include "to_mysql/ColumnStorage.h"
+#include "to_mysql/InvisibleKey.h"
 #include "to_mysql/ToMySqlExport.h"
 
 namespace velunder {

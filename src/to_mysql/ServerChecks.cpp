@@ -1,16 +1,16 @@
 // What the connected server refuses of an export, found before anything is created.
 
-#include "to_mysql/InvisibleKey.h"
 #include "adox/Connection.h"
 #include "adox/JetSession.h"
 #include "mysql/ClusterInfo.h"
 #include "mysql/Quote.h"
+#include "to_mysql/InvisibleKey.h"
 #include "to_mysql/ToMySqlExport.h"
 
 namespace velunder {
 
 bool ToMySqlExport::serverAccepts(const std::vector<std::string>& tables,
-                                    const std::string& tableType) {
+                                  const std::string& tableType) {
     // A script written without a server (to be run elsewhere) is checked by whoever runs it.
     if (!TheSqlConnection.connected()) {
         return true;

@@ -196,7 +196,8 @@ class DatabaseWriter::Impl {
         }
         const std::string name = valueOr<std::string>(row.at(kObjectNameColumn), "");
         const std::string where = "object '" + name + "' (id " + std::to_string(id) + ")";
-        const auto key = std::pair{valueOr<int32_t>(row.at(kObjectParentColumn), 0), asciiLowerCase(name)};
+        const auto key =
+            std::pair{valueOr<int32_t>(row.at(kObjectParentColumn), 0), asciiLowerCase(name)};
         const bool tablesName =
             key.first == kTablesContainerId &&
             (names_.count(key.second) != 0 || queryNames_.count(key.second) != 0 ||
@@ -243,7 +244,8 @@ class DatabaseWriter::Impl {
                               std::vector<std::vector<Value>> aces) {
         checkOpen();
         auto q = std::find_if(queries_.begin(), queries_.end(), [&](const SavedQueryEntry& e) {
-            return asciiLowerCase(valueOr<std::string>(e.object[kObjectNameColumn], "")) == asciiLowerCase(name);
+            return asciiLowerCase(valueOr<std::string>(e.object[kObjectNameColumn], "")) ==
+                   asciiLowerCase(name);
         });
         if (q == queries_.end()) {
             throw JetError("the database has no saved query named '" + name + "'");
