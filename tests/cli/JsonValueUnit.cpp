@@ -48,7 +48,7 @@ TEST(JsonValue, NumbersInTheirFixedForms) {
     EXPECT_EQ(json(int16_t{-32768}), "-32768");
     EXPECT_EQ(json(uint8_t{255}), "255");
 
-    Decimal d;
+    StoredDecimal d;
     d.magnitude = {12345, 0, 0, 0};
     d.scale = 2;
     EXPECT_EQ(json(d), "123.45");
