@@ -10,9 +10,12 @@ rows=${2:-1000000}
 blobs=${3:-100000}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
+# The cluster's nodes run as the server's user when this runs as root, so their folder must not
+# sit inside the private scratch folder.
+cluster_dir=$(mktemp -d /tmp/velunder-bench-galera.XXXXXX)
 trap '"$here/../scripts/mariadb-sandbox.sh" stop "$work/db" >/dev/null 2>&1 || true
-  "$here/../scripts/galera-sandbox.sh" stop "$work/cluster" >/dev/null 2>&1 || true
-  rm -rf "$work"' EXIT
+  "$here/../scripts/galera-sandbox.sh" stop "$cluster_dir" >/dev/null 2>&1 || true
+  rm -rf "$work" "$cluster_dir"' EXIT
 
 eval "$("$here/../scripts/mariadb-sandbox.sh" start "$work/db")"
 export MYSQL_PWD=$VELUNDER_TEST_MYSQL_PASSWORD
@@ -63,7 +66,7 @@ done
 if dpkg-query -W -f='${Status}' galera-4 2>/dev/null | grep -q "install ok installed"; then
     # The same export through the first node of a cluster, whose every statement is certified
     # by the three nodes before it commits.
-    eval "$("$here/../scripts/galera-sandbox.sh" start "$work/cluster")"
+    eval "$("$here/../scripts/galera-sandbox.sh" start "$cluster_dir")"
     node1=${VELUNDER_TEST_GALERA_PORTS%%,*}
     cluster=$(MYSQL_PWD=$VELUNDER_TEST_GALERA_PASSWORD seconds "$build/src/cli/velunder-cli" \
         to-mysql --file "$mdb" --database ours_galera --table-type InnoDB \
