@@ -961,7 +961,6 @@ class Parser {
             advance();
             e->window = true;
             expectSymbol("(");
-            auto spec = make(MyExpr::Kind::Paren);
             if (isWord("partition")) {
                 fail("a window function with PARTITION BY");
             }

@@ -6,20 +6,7 @@ namespace velunder::access_sql {
 
 namespace {
 
-// What each MSysQueries row describes.
-enum Attribute : int {
-    kType = 1,
-    kParameter = 2,
-    kFlags = 3,
-    kRemoteDb = 4,
-    kTable = 5,
-    kColumn = 6,
-    kJoin = 7,
-    kWhere = 8,
-    kGroupBy = 9,
-    kHaving = 10,
-    kOrderBy = 11,
-};
+using namespace jet::query_row;
 
 // Bits of the flags row of a select-like query.
 constexpr int kSelectStar = 0x01;

@@ -6,20 +6,7 @@ namespace velunder::access_sql {
 
 namespace {
 
-// What each row describes (see QueryModel.cpp).
-enum Attribute : int {
-    kStart = 0,
-    kType = 1,
-    kFlags = 3,
-    kTable = 5,
-    kColumn = 6,
-    kJoin = 7,
-    kWhere = 8,
-    kGroupBy = 9,
-    kHaving = 10,
-    kOrderBy = 11,
-    kEnd = 255,
-};
+using namespace jet::query_row;
 
 constexpr uint32_t kUnionObjectFlags = 0x80;
 

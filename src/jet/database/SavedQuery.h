@@ -14,6 +14,25 @@
 
 namespace velunder::jet {
 
+// What a row of MSysQueries describes: its Attribute column.
+namespace query_row {
+enum Attribute : int {
+    kStart = 0,
+    kType = 1,
+    kParameter = 2,
+    kFlags = 3,
+    kRemoteDb = 4,
+    kTable = 5,
+    kColumn = 6,
+    kJoin = 7,
+    kWhere = 8,
+    kGroupBy = 9,
+    kHaving = 10,
+    kOrderBy = 11,
+    kEnd = 255,
+};
+}  // namespace query_row
+
 // One row of MSysQueries. `attribute` says what the row describes (the query type, a parameter,
 // a table, a column, a join, a clause); the other fields mean what that attribute gives them.
 struct QueryRow {

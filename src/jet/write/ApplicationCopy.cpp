@@ -22,9 +22,6 @@ namespace {
 // the summary (SummaryInfo, UserDefined) and Access's layout of the database window.
 constexpr uint16_t kAccessDocumentBit = 0x8000;
 constexpr uint16_t kDatabaseDocument = 0x800B;
-// MSysQueries.Attribute of a row naming a table the query reads, and of a remote database.
-constexpr int kQueryTableRow = 5;
-constexpr int kQueryRemoteDatabaseRow = 4;
 
 // Database properties that only hold in the format they were written for: the Access and VBA
 // versions that made the file, and start-up settings that name forms and menus the copy into
@@ -113,10 +110,10 @@ void copySavedQueries(const Database& source, const CatalogueCarrier& carrier, b
                 continue;
             }
             const bool remote = std::any_of(q.rows.begin(), q.rows.end(), [](const QueryRow& r) {
-                return r.attribute == kQueryRemoteDatabaseRow;
+                return r.attribute == query_row::kRemoteDb;
             });
             for (const QueryRow& r : q.rows) {
-                if (!remote && r.attribute == kQueryTableRow && r.name1 &&
+                if (!remote && r.attribute == query_row::kTable && r.name1 &&
                     missing.count(lowered(*r.name1)) != 0) {
                     leftOut[q.name] = *r.name1;
                     missing.insert(lowered(q.name));
