@@ -12,6 +12,7 @@
 #include "module/DataAcSqlAbstract.h"
 #include "mysql/UpdatableQuery.h"
 #include "session/ForeignKey.h"
+#include "to_access/IntoExisting.h"
 #include "to_mysql/ToMySqlExport.h"
 
 namespace velunder {
@@ -63,6 +64,9 @@ class TDataModAcMySql : public TDataModAcSqlAbstract {
     // MySQL to Access: every view becomes a table of its rows, as it did before views could
     // become saved queries.
     bool ViewsAsTables = false;
+    // MySQL to Access: the tables go into the Access file that exists under the destination's
+    // name, which keeps everything else it holds; disabled, a new file replaces it.
+    IntoExistingFile IntoExisting;
 
     // The pieces of a CREATE TABLE statement, appended to CreateTableText.
     void AppendColumnDefinition(const adox::ColumnPtr& column);

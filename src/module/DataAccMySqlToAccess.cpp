@@ -10,7 +10,7 @@ ToAccessCopy TDataModAcMySql::toAccess() {
     return ToAccessCopy(Session(), File(),
                         {this, OnRowCopied, OnTableBegin, OnConvertBegin, OnConvertEnd, OnEditSql},
                         Messages, OnNotice,
-                        {EngineType, ConvertAllTypes, CopyRelationships, ViewsAsTables});
+                        {EngineType, ConvertAllTypes, CopyRelationships, ViewsAsTables, IntoExisting});
 }
 
 bool TDataModAcMySql::BuildAccessTable(const std::string& tableName) {

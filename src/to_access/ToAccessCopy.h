@@ -16,6 +16,7 @@
 #include "session/MessageSink.h"
 #include "session/NameList.h"
 #include "session/ServerSession.h"
+#include "to_access/IntoExisting.h"
 
 namespace velunder {
 
@@ -30,6 +31,8 @@ struct ToAccessOptions {
     bool copyRelationships = true;
     // Every view becomes a table of its rows, as it did before views could become saved queries.
     bool viewsAsTables = false;
+    // Into the file that exists rather than a new one.
+    IntoExistingFile into;
 };
 
 // The MySQL-to-Access copy of one database into the Access file that is open in `file`: the
