@@ -8,6 +8,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
+#include <algorithm>
+
+#include "app/ExistingTablesDialog.h"
 
 namespace velunder::app {
 
@@ -50,6 +53,33 @@ bool QtUserDialogs::ask(QWidget* parent, const QString& text, const QString& acc
     box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes;
+}
+
+int QtUserDialogs::choose(QWidget* parent, const QString& text, const QStringList& buttons) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::NoButton, parent);
+    std::vector<QPushButton*> added;
+    for (const QString& caption : buttons) {
+        added.push_back(box.addButton(caption, QMessageBox::ActionRole));
+    }
+    if (added.empty()) {
+        return -1;
+    }
+    box.setDefaultButton(added.back());
+    box.setEscapeButton(added.back());
+    box.exec();
+    const auto chosen = std::find(added.begin(), added.end(), box.clickedButton());
+    return chosen == added.end() ? static_cast<int>(added.size()) - 1
+                                 : static_cast<int>(chosen - added.begin());
+}
+
+std::optional<std::vector<ExistingTable>> QtUserDialogs::askExistingTables(
+    QWidget* parent, const QString& file, const QStringList& tables) {
+    TExistingTablesFm box(file, tables, parent);
+    if (box.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return box.Answers();
 }
 
 std::optional<QString> QtUserDialogs::saveAccessFile(QWidget* parent, bool accdb,

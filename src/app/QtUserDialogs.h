@@ -12,6 +12,10 @@ class QtUserDialogs : public UserDialogs {
     void error(QWidget* parent, const QString& text) override;
     bool ask(QWidget* parent, const QString& text, const QString& accept,
              const QString& reject) override;
+    int choose(QWidget* parent, const QString& text, const QStringList& buttons) override;
+    std::optional<std::vector<ExistingTable>> askExistingTables(QWidget* parent,
+                                                                const QString& file,
+                                                                const QStringList& tables) override;
     std::optional<QString> saveAccessFile(QWidget* parent, bool accdb,
                                           const QString& folder) override;
     std::optional<QString> openAccessFile(QWidget* parent, const QString& folder) override;

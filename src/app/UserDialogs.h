@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <vector>
+
+#include "to_access/IntoExisting.h"
 
 class QWidget;
 
@@ -23,6 +27,13 @@ class UserDialogs {
     // the box any other way is `reject`.
     virtual bool ask(QWidget* parent, const QString& text, const QString& accept,
                      const QString& reject) = 0;
+    // A question with one button per caption in `buttons`; the index of the one chosen. The last
+    // button is the cautious one: Enter and Esc choose it, and so does closing the box.
+    virtual int choose(QWidget* parent, const QString& text, const QStringList& buttons) = 0;
+    // The one box over the server tables whose names the Access file `file` holds already: what
+    // becomes of each of the file's tables. One answer per table, in order; nothing on Cancel.
+    virtual std::optional<std::vector<ExistingTable>> askExistingTables(
+        QWidget* parent, const QString& file, const QStringList& tables) = 0;
 
     // Each returns nothing when the user cancels. The pickers open in `folder`.
     // `accdb`: the new file is an Access 2007 or later one (*.accdb), else an .mdb file.

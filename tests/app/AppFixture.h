@@ -57,6 +57,29 @@ class ScriptedDialogs : public app::UserDialogs {
         replies.pop_front();
         return reply;
     }
+    // Answered from `choices` (the last button when empty).
+    int choose(QWidget*, const QString& text, const QStringList& buttons) override {
+        questions.push_back(text);
+        asked.push_back("choose:" + buttons.join('|').toStdString());
+        if (choices.empty()) {
+            return static_cast<int>(buttons.size()) - 1;
+        }
+        const int choice = choices.front();
+        choices.pop_front();
+        return choice;
+    }
+    // Records the tables listed and answers from `tableAnswers` (Cancel when empty).
+    std::optional<std::vector<ExistingTable>> askExistingTables(
+        QWidget*, const QString& file, const QStringList& tables) override {
+        asked.push_back("existing tables:" + file.toStdString());
+        listedTables.push_back(tables);
+        if (tableAnswers.empty()) {
+            return std::nullopt;
+        }
+        auto answer = tableAnswers.front();
+        tableAnswers.pop_front();
+        return answer;
+    }
     std::optional<QString> saveAccessFile(QWidget*, bool accdb, const QString& folder) override {
         saveAsAccdb.push_back(accdb);
         pickerFolders.push_back(folder);
@@ -94,6 +117,11 @@ class ScriptedDialogs : public app::UserDialogs {
     // The questions asked, and the replies to give them.
     std::vector<QString> questions;
     std::deque<bool> replies;
+    // The buttons to choose in the questions of more than two buttons, by index.
+    std::deque<int> choices;
+    // The tables each box of existing tables listed, and the answers to give them.
+    std::vector<QStringList> listedTables;
+    std::deque<std::vector<ExistingTable>> tableAnswers;
     // The folder each file or folder picker opened in.
     std::vector<QString> pickerFolders;
     // The documents shown, and whether a viewer showed them.

@@ -188,6 +188,11 @@ TEST(WindowCaptions, TheWindowAndEachDialogShowTheirOwnCaption) {
     answers.handlers.emplace_back([](QWidget* w) { qobject_cast<QDialog*>(w)->accept(); });
     dialogs.warning(&form, QStringLiteral("a warning"));
     EXPECT_EQ(answers.captions.back(), "Velunder");
+
+    // The box of the tables an existing file has already carries its own.
+    answers.handlers.emplace_back([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    dialogs.askExistingTables(&form, QStringLiteral("app.mdb"), {QStringLiteral("Items")});
+    EXPECT_EQ(answers.captions.back(), "Tables the file has");
     EXPECT_TRUE(answers.handlers.empty());
 }
 
