@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/UserDialogs.h"
 
@@ -16,6 +17,9 @@ class FmMain;
 namespace velunder {
 class TDataModAbstract;
 class TDataModAcMySql;
+namespace verify {
+struct Receipt;
+}
 }  // namespace velunder
 
 namespace velunder::app {
@@ -110,10 +114,12 @@ class TFmMain : public QWidget {
     void CopyToServer(bool structureOnly);
     // Runs a conversion and, once it has begun (its file made or opened) and, when `landed` is
     // given, it says the target was made, shows the receipt of the copy between `file` and
-    // `database`, one line per table, after `heading` when there is one.
+    // `database`, one line per table, after `heading` when there is one. `describe`, when given,
+    // words the receipt in place of its plain lines.
     void CopyWithReceipt(const std::function<void()>& convert, const std::string& file,
                          const std::string& database, const QString& heading,
-                         const std::function<bool()>& landed);
+                         const std::function<bool()>& landed,
+                         const std::function<QString(const verify::Receipt&)>& describe = {});
     // Asks until the module's AccessPassword opens the file; false when the user cancels.
     bool AskAccessPassword(const std::string& fileName);
     // Asks for the new database's name, starting from `suggestion`, until it is not blank;
@@ -123,6 +129,16 @@ class TFmMain : public QWidget {
     bool ServerHoldsDatabase(const std::string& name);
     // false when `file` exists and the user does not want it replaced.
     bool MayReplace(const std::string& file);
+    // For the single-file copy of `database` into `file`, which may exist: replace it, or add the
+    // tables to it (the module's IntoExisting, with the user's answer for each table the file has
+    // already; `serverTables` gets the database's tables). false when the user cancels or the
+    // file cannot take the tables (a message says why).
+    bool AskIntoExisting(const std::string& database, const std::string& file,
+                         std::vector<std::string>& serverTables);
+    // The receipt of tables added to an existing file: the lines of the tables made from the
+    // server's, then the tables appended to and those the file kept.
+    QString ReceiptOfAddedTables(const verify::Receipt& receipt, const std::string& file,
+                                 const std::vector<std::string>& serverTables) const;
     // Where a file or folder picker opens: beside the path in `edit`, else where the last one
     // was chosen.
     QString PickerFolder(const QString& edit) const;

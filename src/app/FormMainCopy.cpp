@@ -9,6 +9,7 @@
 #include "app/FormMain.h"
 #include "module/DataAccMySql.h"
 #include "ui_FmMain.h"
+#include "verify/Verify.h"
 
 namespace velunder::app {
 
@@ -25,6 +26,39 @@ class TFmMain::ConversionGuard {
   private:
     TFmMain& form_;
 };
+
+namespace {
+
+// The database password lives in the module only while one export runs.
+class AccessPasswordScope {
+  public:
+    explicit AccessPasswordScope(TDataModAcMySql& module) : module_(module) {}
+    ~AccessPasswordScope() { module_.AccessPassword.clear(); }
+    AccessPasswordScope(const AccessPasswordScope&) = delete;
+    AccessPasswordScope& operator=(const AccessPasswordScope&) = delete;
+
+  private:
+    TDataModAcMySql& module_;
+};
+
+// A copy into Access makes a new file unless the user says otherwise for this run: the answers
+// about an existing file, and the password that opened it, last as long as the run.
+class DestinationScope {
+  public:
+    explicit DestinationScope(TDataModAcMySql& module) : module_(module), password_(module) {
+        module_.IntoExisting = {};
+        module_.AccessPassword.clear();
+    }
+    ~DestinationScope() { module_.IntoExisting = {}; }
+    DestinationScope(const DestinationScope&) = delete;
+    DestinationScope& operator=(const DestinationScope&) = delete;
+
+  private:
+    TDataModAcMySql& module_;
+    AccessPasswordScope password_;
+};
+
+}  // namespace
 
 void TFmMain::SetConverting(bool converting) {
     converting_ = converting;
@@ -70,22 +104,31 @@ void TFmMain::CopyToAccess(bool structureOnly) {
     module.ConvertAllTypes = ui_->ChkAllTypes->isChecked();
     module.ViewsAsTables = ui_->ChkViewsAsTables->isChecked();
     const std::string target = ui_->Edit1->text().toStdString();
-    auto convert = [&](const std::string& database, const std::string& file,
-                       const QString& heading) {
-        if (!MayReplace(file)) {
-            return;
-        }
+    DestinationScope destination(module);
+    auto convert = [&](const std::string& database, const std::string& file, const QString& heading,
+                       const std::function<QString(const verify::Receipt&)>& describe) {
         auto run = [&] { module.ConvertToAccess(database, file, structureOnly); };
         // A file dropped unfinished is not this run's: whatever has its name is not checked.
         auto landed = [&] { return !module.NewFileDropped(); };
         if (structureOnly) {
             run();
         } else {
-            CopyWithReceipt(run, file, database, heading, landed);
+            CopyWithReceipt(run, file, database, heading, landed, describe);
         }
     };
     if (SingleFile) {
-        convert(SelectedDatabase(), target, QString());
+        const std::string database = SelectedDatabase();
+        std::vector<std::string> serverTables;
+        if (!AskIntoExisting(database, target, serverTables)) {
+            return;
+        }
+        std::function<QString(const verify::Receipt&)> describe;
+        if (module.IntoExisting.enabled) {
+            describe = [&](const verify::Receipt& receipt) {
+                return ReceiptOfAddedTables(receipt, target, serverTables);
+            };
+        }
+        convert(database, target, QString(), describe);
         return;
     }
     // Collected first: every conversion reloads the list, which clears the check marks.
@@ -101,9 +144,12 @@ void TFmMain::CopyToAccess(bool structureOnly) {
         // follows.
         if (const std::string file = module.FileInFolder(name, target); !file.empty()) {
             // One receipt per database: each says which one it is.
-            convert(name, file,
-                    QStringLiteral("Database %1 into %2:")
-                        .arg(QString::fromStdString(name), QString::fromStdString(file)));
+            if (MayReplace(file)) {
+                convert(name, file,
+                        QStringLiteral("Database %1 into %2:")
+                            .arg(QString::fromStdString(name), QString::fromStdString(file)),
+                        {});
+            }
         }
     }
 }
@@ -138,22 +184,6 @@ void TFmMain::ComboAccessTypeChange() {
         }
     }
 }
-
-namespace {
-
-// The database password lives in the module only while one export runs.
-class AccessPasswordScope {
-  public:
-    explicit AccessPasswordScope(TDataModAcMySql& module) : module_(module) {}
-    ~AccessPasswordScope() { module_.AccessPassword.clear(); }
-    AccessPasswordScope(const AccessPasswordScope&) = delete;
-    AccessPasswordScope& operator=(const AccessPasswordScope&) = delete;
-
-  private:
-    TDataModAcMySql& module_;
-};
-
-}  // namespace
 
 bool TFmMain::AskAccessPassword(const std::string& fileName) {
     TDataModAcMySql& module = Module();

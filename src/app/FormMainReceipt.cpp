@@ -16,7 +16,8 @@ namespace velunder::app {
 
 void TFmMain::CopyWithReceipt(const std::function<void()>& convert, const std::string& file,
                               const std::string& database, const QString& heading,
-                              const std::function<bool()>& landed) {
+                              const std::function<bool()>& landed,
+                              const std::function<QString(const verify::Receipt&)>& describe) {
     TDataModAcMySql& module = Module();
     bool began = false;
     const TConvertBeginEvent showBegin = module.OnConvertBegin;
@@ -60,7 +61,8 @@ void TFmMain::CopyWithReceipt(const std::function<void()>& convert, const std::s
     ui_->LbTable->setText(tableShown);
     QString text;
     try {
-        text = QString::fromStdString(check.get().text()).trimmed();
+        const verify::Receipt receipt = check.get();
+        text = describe ? describe(receipt) : QString::fromStdString(receipt.text()).trimmed();
     } catch (const std::exception& e) {
         text = QStringLiteral("The copy could not be checked: ") +
                QString::fromStdString(errorText(e));

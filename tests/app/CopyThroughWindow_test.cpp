@@ -144,7 +144,7 @@ TEST_F(CopyThroughWindow, AFailedCopyKeepsTheFileItWouldHaveReplaced) {
     std::ofstream(file.toStdString(), std::ios::binary) << yesterday;
 
     connectTo(server, QString::fromStdString(server.password));
-    dialogs.replies = {true};  // replace it
+    dialogs.choices = {0};  // replace it
     copyToAccess(db, file);
 
     EXPECT_EQ(dialogs.questions.size(), 1u);

@@ -453,14 +453,21 @@ TEST_F(FormMain, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     child<QLineEdit>("Edit1")->setText(file);
     action("A_CopyTables")->trigger();  // the question is answered "Cancel"
     ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(dialogs.questions[0],
-              file + " already exists.\nReplace it? Everything it holds is lost.");
-    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"ask:Replace"});
+    EXPECT_EQ(dialogs.questions[0], file +
+                                        " already exists.\nReplace it? Everything it holds is "
+                                        "lost.\nOr add the tables to it, keeping everything else "
+                                        "it holds?");
+    EXPECT_EQ(dialogs.asked,
+              std::vector<std::string>{"choose:Replace|Add the tables to it|Cancel"});
     EXPECT_TRUE(module.accessCalls.empty());
 
-    dialogs.replies = {true};
+    // "Replace" makes a new file, as a copy into a new name does.
+    dialogs.choices = {0};
+    bool intoExisting = true;
+    module.conversion = [&] { intoExisting = module.IntoExisting.enabled; };
     action("A_CopyStructures")->trigger();
     EXPECT_EQ(module.accessCalls, (std::vector<AccessCall>{{first, file.toStdString(), true}}));
+    EXPECT_FALSE(intoExisting);
 
     // A file that is not there yet asks nothing; in folder mode each existing file is asked
     // about, and a "Cancel" skips only its own database.
