@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -213,6 +214,36 @@ TEST(QtUserDialogs, TheBoxOfExistingTablesTakesAnAnswerPerTableOrNone) {
 
     whenTablesBoxOpens([](app::TExistingTablesFm& box) { QTest::keyClick(&box, Qt::Key_Escape); });
     EXPECT_EQ(dialogs.askExistingTables(nullptr, "/tmp/app.mdb", {"a"}), std::nullopt);
+}
+
+TEST(QtUserDialogs, TheQuestionOfThreeButtonsFallsBackOnTheLast) {
+    app::QtUserDialogs dialogs;
+    const QStringList buttons{"Replace", "Add the tables to it", "Cancel"};
+    struct Case {
+        std::function<void(QMessageBox&)> user;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {[](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, 2},
+        {[](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, 2},
+        {[](QMessageBox& box) { box.close(); }, 2},
+        {[](QMessageBox& box) {
+             for (QAbstractButton* button : box.buttons()) {
+                 if (button->text() == "Add the tables to it") {
+                     button->click();
+                 }
+             }
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        QTimer::singleShot(0, [&c] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            c.user(*box);
+        });
+        EXPECT_EQ(dialogs.choose(nullptr, "file.mdb already exists.", buttons), c.expected);
+    }
 }
 
 }  // namespace
