@@ -255,6 +255,10 @@ TEST(CopyApplication, Access2000FilesInto2000KeepTheirObjectStorage) {
     expectSameApplication(
         corpus / "jet4/indexTestV2000.mdb", "2000",
         {"MSysAccessObjects", "MSysNavPaneGroups", "MSysNavPaneGroupToObjects", "MSysNameMap"});
+    // Nine saved queries, one of each kind, beside the storage.
+    expectSameApplication(
+        std::filesystem::path(VELUNDER_SOURCE_DIR) / "tests/fixtures/queryTestV2000.mdb", "2000",
+        {"MSysAccessObjects"});
     std::string notices;
     const auto copy = copyOf(corpus / "jet4/testV2000.mdb", "2000", notices);
     EXPECT_EQ(run("mdb-export " + quoted(copy) + " MSysAccessObjects 2>/dev/null").out,
