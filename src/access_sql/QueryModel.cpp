@@ -171,7 +171,14 @@ QueryModel readQueryModel(const jet::SavedQuery& query) {
             m.kind = fromRow;
         }
     }
-    if (!typeRow && m.kind != QueryKind::Unknown) {
+    // Access 2007 at times saves a query without its type row (every select query of
+    // tests/fixtures/ASampleDatabase.accdb). Where that row would hold nothing but the kind, the
+    // object flags tell it; an append, make-table, pass-through or data-definition query keeps its
+    // target or statement there, so without it the query cannot be rebuilt.
+    const bool kindAlone = m.kind == QueryKind::Select || m.kind == QueryKind::Crosstab ||
+                           m.kind == QueryKind::Update || m.kind == QueryKind::Delete ||
+                           m.kind == QueryKind::Union;
+    if (!typeRow && m.kind != QueryKind::Unknown && !kindAlone) {
         throw fail("its rows have no query type");
     }
     if (typeRow) {

@@ -211,6 +211,22 @@ TEST(SavedQuery, EveryKindFromItsRows) {
          "union",
          "Select Table1.col1\nFROM Table1\nUNION ALL Select Table3.col1 FROM Table3\nORDER BY col1 "
          "DESC;"},
+        // Access 2007 at times leaves the type row out (tests/fixtures/ASampleDatabase.accdb):
+        // the object flags give the kind of a select.
+        {"SelectWithoutTypeRow",
+         0,
+         {row(0, none, none, none, 0), row(255), row(5, "Asset Items"),
+          row(6, none, none, "[Asset Items].[Owner]", 0),
+          row(6, "SumOfCost", none, "Sum([Asset Items].[Cost])", 0),
+          row(9, none, none, "[Asset Items].[Owner]", 0)},
+         "select",
+         "SELECT [Asset Items].[Owner], Sum([Asset Items].[Cost]) AS SumOfCost\nFROM [Asset "
+         "Items]\nGROUP BY [Asset Items].[Owner];"},
+        {"FormRecordSourceWithoutTypeRow",
+         3,
+         {row(0, none, none, none, 0), row(255), row(3, none, none, none, 9), row(5, "T")},
+         "select",
+         "SELECT DISTINCTROW *\nFROM T;"},
         {"TopPercentOwnerAccess",
          0,
          {row(1, none, none, none, 1), row(3, "5", none, none, 0x20 | 0x10 | 0x04),
@@ -237,7 +253,9 @@ TEST(SavedQuery, RowsThatMakeNoStatementAreRefusedByName) {
          1,
          0,
          {row(1, {}, {}, {}, 1), row(5, "A"), row(5, "B"), row(7, "A", "B", "x", 5)}},
-        {"NoType", 1, 0, {row(5, "A")}},
+        // An append keeps its target in the type row: without the row it has none.
+        {"AppendWithoutType", 1, 64, {row(5, "A"), row(6, {}, "x", "A.x", 0)}},
+        {"PassThroughWithoutType", 1, 112, {}},
     };
     for (const jet::SavedQuery& q : bad) {
         try {

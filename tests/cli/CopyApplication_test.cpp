@@ -78,6 +78,42 @@ void expectReadersAndCheckAccept(const std::filesystem::path& copy) {
     }
 }
 
+// The user tables of `file` as mdb-reader reads them, or nothing where it is not installed.
+std::string mdbReaderDump(const std::filesystem::path& file) {
+    const auto oracle = std::filesystem::path(VELUNDER_SOURCE_DIR) / "tests/oracle";
+    if (!std::filesystem::is_directory(oracle / "node_modules/mdb-reader")) {
+        return "";
+    }
+    auto r = run("TZ=UTC node " + quoted(oracle / "mdb-reader-dump.mjs") + " " + quoted(file) +
+                 " --all");
+    EXPECT_EQ(r.status, 0) << file;
+    return r.out;
+}
+
+// A copy into the source's own format that keeps Access's objects: no notice, every container
+// and document entry (owners aside: they are masked per file), every row of `tables`, the saved
+// queries as both readers list them, and the user tables as mdb-reader reads them.
+void expectSameApplication(const std::filesystem::path& source, const std::string& version,
+                           const std::vector<std::string>& tables) {
+    SCOPED_TRACE(source.filename().string() + " into " + version);
+    std::string notices;
+    const auto copy = copyOf(source, version, notices);
+    EXPECT_EQ(notices, "");
+    EXPECT_EQ(accessEntries(copy, false), accessEntries(source, false));
+    for (const std::string& table : tables) {
+        const auto rows = exportRows(source, table);
+        EXPECT_FALSE(rows.empty()) << table;
+        EXPECT_EQ(exportRows(copy, table), rows) << table;
+    }
+    EXPECT_EQ(run(cli() + " queries " + quoted(copy)).out,
+              run(cli() + " queries " + quoted(source)).out);
+    EXPECT_EQ(run("mdb-queries -1 " + quoted(copy)).out,
+              run("mdb-queries -1 " + quoted(source)).out);
+    EXPECT_EQ(run(cli() + " check " + quoted(copy) + " >/dev/null").status, 0);
+    EXPECT_EQ(run("mdb-tables -1 " + quoted(copy)).out, run("mdb-tables -1 " + quoted(source)).out);
+    EXPECT_EQ(mdbReaderDump(copy), mdbReaderDump(source));
+}
+
 }  // namespace
 
 TEST(CopyApplication, NorthwindInto97KeepsEveryAccessObject) {
@@ -208,4 +244,58 @@ TEST(CopyApplication, Access2007FileInto2007KeepsItsStorage) {
                   run(cli() + " queries " + quoted(source)).out);
         EXPECT_EQ(run(cli() + " check " + quoted(copy) + " >/dev/null").status, 0);
     }
+}
+
+// Access 2000 keeps its objects' designs in MSysAccessObjects, whose Data column has a type of
+// its own (0x11, a fixed 3992 bytes): a Jet 4 copy carries it, and mdbtools still reads the IDs
+// beside it.
+TEST(CopyApplication, Access2000FilesInto2000KeepTheirObjectStorage) {
+    VELUNDER_REQUIRE_CORPUS(corpus);
+    expectSameApplication(corpus / "jet4/testV2000.mdb", "2000", {"MSysAccessObjects"});
+    expectSameApplication(
+        corpus / "jet4/indexTestV2000.mdb", "2000",
+        {"MSysAccessObjects", "MSysNavPaneGroups", "MSysNavPaneGroupToObjects", "MSysNameMap"});
+    // Nine saved queries, one of each kind, beside the storage.
+    expectSameApplication(
+        std::filesystem::path(VELUNDER_SOURCE_DIR) / "tests/fixtures/queryTestV2000.mdb", "2000",
+        {"MSysAccessObjects"});
+    std::string notices;
+    const auto copy = copyOf(corpus / "jet4/testV2000.mdb", "2000", notices);
+    EXPECT_EQ(run("mdb-export " + quoted(copy) + " MSysAccessObjects 2>/dev/null").out,
+              "Data,ID\n,0\n,1\n,2\n,3\n");
+}
+
+// An Access 2007 application (tests/fixtures/ASampleDatabase.accdb: 3 forms, 3 reports, 6 saved
+// queries, none of them with a type row) keeps all of it in a 2007 copy; into 2000 the queries
+// go along and the forms and reports are named.
+TEST(CopyApplication, Access2007ApplicationKeepsFormsReportsAndQueries) {
+    const auto source =
+        std::filesystem::path(VELUNDER_SOURCE_DIR) / "tests/fixtures/ASampleDatabase.accdb";
+    const auto queries = lines(run(cli() + " queries " + quoted(source)).out);
+    ASSERT_EQ(queries.size(), 6u);
+    for (const auto& q : queries) {
+        EXPECT_EQ(json::parse(q)["kind"], "select") << q;
+    }
+    size_t forms = 0;
+    size_t reports = 0;
+    for (const auto& [key, entry] : accessEntries(source)) {
+        forms += entry["Type"] == -32768;
+        reports += entry["Type"] == -32764;
+    }
+    EXPECT_EQ(forms, 3u);
+    EXPECT_EQ(reports, 3u);
+    expectSameApplication(source, "2007",
+                          {"MSysAccessStorage", "MSysNavPaneGroups", "MSysNavPaneGroupToObjects",
+                           "MSysNavPaneObjectIDs"});
+
+    std::string notices;
+    const auto copy = copyOf(source, "2000", notices);
+    EXPECT_EQ(lines(notices).size(), 1u) << notices;
+    EXPECT_NE(notices.find("forms 'frmAssetInventory', 'frmAssetItemsDataForm', "
+                           "'frmGSTCalculations'; reports 'rptAssetListingInNumberOrder'"),
+              std::string::npos)
+        << notices;
+    EXPECT_EQ(run(cli() + " queries " + quoted(copy)).out,
+              run(cli() + " queries " + quoted(source)).out);
+    EXPECT_EQ(run(cli() + " check " + quoted(copy) + " >/dev/null").status, 0);
 }

@@ -1006,3 +1006,51 @@ TEST(DatabaseWriterAce, ComplexColumnWithoutItsValuesLeavesNoFile) {
         w.discard();
     }
 }
+
+// Access's object storage column (type code 0x11): each value fills the column's whole length
+// in the row's fixed part and reads back byte for byte; a value of another size is refused
+// rather than padded or cut, and only a Binary column can be one.
+TEST(DatabaseWriterObjectStorage, ValuesOfTheWholeLengthReadBack) {
+    TableDesign t;
+    t.name = "Storage";
+    ColumnDesign data = designColumn("Data", ColumnType::Binary, 3992);
+    data.objectStorage = true;
+    t.columns = {data, designColumn("ID", ColumnType::Long)};
+    const Bytes full = pattern(3992, 7);
+    auto path = freshTempPath("velunder-jet-writer", "storage.mdb");
+    {
+        DatabaseWriter w(path, JetVersion::Jet4);
+        size_t h = w.createTable(t);
+        w.appendRow(h, std::vector<Value>{full, int32_t(0)});
+        w.appendRow(h, std::vector<Value>{Null{}, int32_t(1)});
+        for (const Bytes& wrong : {Bytes(3991, 1), Bytes(3993, 1)}) {
+            try {
+                w.appendRow(h, std::vector<Value>{wrong, int32_t(2)});
+                ADD_FAILURE() << wrong.size() << " bytes were taken";
+            } catch (const JetError& e) {
+                EXPECT_NE(std::string(e.what()).find("exactly 3992 bytes"), std::string::npos)
+                    << e.what();
+            }
+        }
+        TableDesign text = t;
+        text.name = "Other";
+        text.columns[0].type = ColumnType::Text;
+        EXPECT_THROW(w.createTable(text), JetError);
+        w.close();
+    }
+    expectConsistent(path);
+    Database db = Database::open(path.string());
+    const TableDef def = db.tableDef("Storage");
+    EXPECT_EQ(def.columns[0].typeCode, 0x11);
+    EXPECT_TRUE(def.columns[0].isFixed());
+    EXPECT_EQ(def.columns[0].length, 3992);
+    std::vector<Value> row;
+    RowCursor rows = db.rows(def);
+    ASSERT_TRUE(rows.next(row));
+    EXPECT_EQ(std::get<Bytes>(row[0]), full);
+    ASSERT_TRUE(rows.next(row));
+    EXPECT_TRUE(std::holds_alternative<Null>(row[0]));
+    EXPECT_EQ(std::get<int32_t>(row[1]), 1);
+    EXPECT_FALSE(rows.next(row));
+    EXPECT_EQ(mdbTool("mdb-export", path, "Storage"), "Data,ID\n,0\n,1\n");
+}

@@ -32,7 +32,7 @@ inline constexpr uint8_t kSortVersionGeneralLegacy = 0;  // the Access 2000 Gene
 inline constexpr uint8_t kSortVersionGeneral2010 = 1;
 
 // Type code 0x11: a binary column Access uses in its own system table (MSysAccessObjects.Data);
-// no user column has it. Read as binary.
+// no user column has it. Fixed-size (the descriptor's length); read and written as bytes.
 inline constexpr uint8_t kTypeSystemBinary = 0x11;
 
 // Real index, flags byte.

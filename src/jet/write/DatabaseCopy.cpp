@@ -136,6 +136,10 @@ TableDesign tableDesignOf(const TableDef& def, const Format& source, const Forma
             }
         } else if (c.type == ColumnType::Binary) {
             s.length = c.length == 0 ? 1 : c.length;
+        } else if (c.typeCode == kTypeSystemBinary) {
+            s.type = ColumnType::Binary;
+            s.objectStorage = true;
+            s.length = c.length;
         }
         if (c.type == ColumnType::Numeric) {
             s.precision = c.precision;

@@ -297,6 +297,19 @@ void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at
         case ColumnType::Text:
             prepareFixedText(c, v, at);
             return;
+        case ColumnType::Binary: {
+            // Access's object storage: every value fills its place whole, so a shorter one
+            // would come back padded, another value than was given.
+            const Bytes* b = std::get_if<Bytes>(&v);
+            if (!b) {
+                refuse(c, v, "a binary column takes bytes");
+            }
+            if (b->size() != c.design.length) {
+                refuse(c, v, fmt::format("the column holds exactly {} bytes", c.design.length));
+            }
+            std::copy(b->begin(), b->end(), at);
+            return;
+        }
         case ColumnType::Boolean:
             if (!std::holds_alternative<bool>(v) && !integerOf(v)) {
                 refuse(c, v, "a yes/no column takes true or false");

@@ -53,6 +53,10 @@ struct ColumnDesign {
     // on the complex column of a memo's history; kColumnExtComplexKey, kColumnExtComplexOwner
     // and kColumnExtAttachment on the columns of a complex column's hidden table.
     uint8_t complexFlags = 0;
+    // Binary: the column in which Access 2000 and later keep their objects' storage
+    // (MSysAccessObjects.Data). Its descriptor names type code 0x11 and each value is a run of
+    // exactly `length` bytes in the row's fixed part; `length` may then pass 255.
+    bool objectStorage = false;
 };
 
 struct IndexColumnDesign {

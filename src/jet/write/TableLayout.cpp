@@ -46,7 +46,12 @@ void checkColumn(const std::string& table, const ColumnDesign& c, const Format& 
     }
     // Binary columns of the ACE versions (those with complex columns) hold up to 510 bytes, as
     // Access's own MSysCompactError.ErrorRecid does; text columns 255 characters everywhere.
-    const unsigned most = c.type == ColumnType::Binary && format.has.complexColumns ? 510 : 255;
+    const unsigned most = c.objectStorage ? format.row.maxSize
+                          : c.type == ColumnType::Binary && format.has.complexColumns ? 510
+                                                                                      : 255;
+    if (c.objectStorage && c.type != ColumnType::Binary) {
+        throw JetError(where + ": only a Binary column can hold Access's object storage");
+    }
     if ((c.type == ColumnType::Text || c.type == ColumnType::Binary) &&
         (c.length < 1 || c.length > most)) {
         throw JetError(where + ": size " + std::to_string(c.length) + " is outside 1.." +
@@ -177,9 +182,17 @@ TableLayout TableLayout::build(const TableDesign& design, const Format& format, 
             continue;
         }
         const bool fixedText = type == ColumnType::Text && c.design.fixedLength;
-        c.fixed = !isVariableType(type) || fixedText;
+        const bool storage = type == ColumnType::Binary && c.design.objectStorage;
+        c.fixed = !isVariableType(type) || fixedText || storage;
         c.longValue = isLongValueType(type);
-        if (fixedText) {
+        if (storage) {
+            c.typeCode = kTypeSystemBinary;
+            c.varIndex = varIndex;
+            c.storedLength = c.design.length;
+            c.fixedOffset = fixedOffset;
+            fixedOffset = uint16_t(fixedOffset + c.storedLength);
+            c.flags = kColumnFixed | kColumnUpdatable;
+        } else if (fixedText) {
             c.varIndex = varIndex;
             c.storedLength = uint16_t(c.design.length * format.column.textBytesPerChar);
             c.fixedOffset = fixedOffset;
