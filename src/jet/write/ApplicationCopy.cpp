@@ -107,6 +107,7 @@ void copySavedQueries(const Database& source, const CatalogueCarrier& carrier, b
     }
     std::map<std::string, std::string> leftOut;  // query -> the table it reads that is missing
     std::set<std::string> refusedByFilter;
+    std::set<std::string> dependents;  // left out as they read a query the filter refused
     if (filter) {
         for (const SavedQuery& q : queries) {
             if (auto why = filter(q)) {
@@ -130,6 +131,9 @@ void copySavedQueries(const Database& source, const CatalogueCarrier& carrier, b
             for (const QueryRow& r : q.rows) {
                 if (!remote && r.attribute == query_row::kTable && r.name1 &&
                     missing.count(lowered(*r.name1)) != 0) {
+                    if (refusedByFilter.count(*r.name1) != 0 || dependents.count(*r.name1) != 0) {
+                        dependents.insert(q.name);  // named with the query it reads
+                    }
                     leftOut[q.name] = *r.name1;
                     missing.insert(lowered(q.name));
                     changed = true;
@@ -162,6 +166,12 @@ void copySavedQueries(const Database& source, const CatalogueCarrier& carrier, b
         } catch (const JetError& e) {
             refused.push_back(e.message());
         }
+    }
+    for (const std::string& name : dependents) {
+        if (filtered) {
+            filtered->push_back("saved query '" + name + "' (reads '" + leftOut[name] + "')");
+        }
+        leftOut.erase(name);
     }
     if (!leftOut.empty()) {
         std::string text = "saved queries left out, as they read tables the copy does not have: ";
