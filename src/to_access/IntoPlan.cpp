@@ -91,6 +91,7 @@ IntoPlan planIntoExisting(const adox::JetSession& file, const std::string& fileN
                           const std::vector<std::string>& tables,
                           const std::vector<std::string>& views, const IntoExistingFile& into) {
     IntoPlan plan;
+    plan.carry.keepAccessObjects = true;  // the file's application stays whole, or nothing is done
     std::set<std::string> fileTables;
     for (const auto& t : file.tableNames()) {
         fileTables.insert(asciiLowerCase(t));

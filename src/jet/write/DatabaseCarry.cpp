@@ -113,6 +113,15 @@ void DatabaseCarry::carryObjects() {
     // Access's hidden tables, where its objects go along; and then everything else the file holds
     // besides tables, relationships and queries.
     stay_ = whyAccessObjectsStay(source_, target_);
+    if (stay_ && plan_.keepAccessObjects) {
+        for (const CatalogEntry& e : source_.catalog()) {
+            if ((static_cast<uint16_t>(e.type) & 0x8000) != 0 || isAccessTable(e)) {
+                throw JetError("Access's own objects of the file ('" + e.name +
+                               "' among them) cannot be written again, " + *stay_ +
+                               "; the file is left as it was");
+            }
+        }
+    }
     if (!stay_) {
         for (const CatalogEntry& e : source_.catalog()) {
             if (!isAccessTable(e) || writer_.hasTable(e.name)) {

@@ -38,6 +38,9 @@ struct CarryPlan {
     // only where that design still has the columns it names, with their types.
     std::function<const TableDesign*(const std::string&)> replacement;
     bool relationships = true;
+    // Access's own objects (forms, reports, macros, modules and the hidden tables storing them)
+    // must all come along: when some cannot, carryObjects() refuses instead of naming them.
+    bool keepAccessObjects = false;
     // Hears each table name before its rows are carried; may be empty.
     std::function<void(const std::string&)> progress;
     CopyNotice notice;
