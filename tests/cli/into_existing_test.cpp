@@ -382,8 +382,10 @@ TEST(IntoExisting, AKilledRunLeavesTheOldFileOrTheWholeNewOne) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::string pwd = "MYSQL_PWD=" + shellQuote(s.password) + " ";
     int old = 0, renewed = 0;
-    for (int i = 1; i <= 9; ++i) {
-        const double delay = whole * i / 9.5;
+    // Kills spread over the run and past its end; the last one comes late enough for the run
+    // to have finished, so both outcomes are seen.
+    for (int i = 1; i <= 10; ++i) {
+        const double delay = i < 10 ? whole * i / 6 : whole * 3;
         SCOPED_TRACE("killed after " + std::to_string(delay) + " s");
         const fs::path file = copyOf(original, "kill.mdb");
         runCommand(pwd + "timeout -s KILL " + std::to_string(delay) + " " + cli() +
@@ -399,6 +401,7 @@ TEST(IntoExisting, AKilledRunLeavesTheOldFileOrTheWholeNewOne) {
         EXPECT_EQ(result.tableDef("bulk").rowCount, 150000u);
     }
     EXPECT_GT(old, 0);
+    EXPECT_GT(renewed, 0);
     RecordProperty("kept", old);
     RecordProperty("renewed", renewed);
 }
