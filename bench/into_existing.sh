@@ -26,7 +26,7 @@ CREATE TABLE whole.t LIKE grow.t;
 -- Keys in no particular order (a hash prefix before the number keeps them distinct), so the new
 -- keys land all over the old index.
 INSERT INTO whole.t SELECT seq, CONCAT(LEFT(MD5(seq), 6), '-', seq), CONCAT('Zeile ', seq)
-  FROM seq_1_to_$((2 * rows));
+  FROM whole.seq_1_to_$((2 * rows));
 INSERT INTO grow.t SELECT * FROM whole.t WHERE id <= ${rows};
 INSERT INTO more.t SELECT * FROM whole.t WHERE id > ${rows};
 ALTER TABLE grow.t ADD UNIQUE KEY code (code);
