@@ -163,12 +163,13 @@ void JetSession::createTable(const jet::TableDesign& design) {
     if (this->design(design.name)) {
         throw AdoError("Table '" + design.name + "' already exists.");
     }
-    size_t handle = asProvider([&] { return writer_->createTable(design); });
-    if (handle != designs_.size()) {
-        throw AdoError("internal error: table handles out of step");
-    }
+    addDesign(design, asProvider([&] { return writer_->createTable(design); }));
+}
+
+void JetSession::addDesign(const jet::TableDesign& design, size_t handle) {
+    handles_[asciiLowerCase(design.name)] = designs_.size();
     designs_.push_back(design);
-    handles_[asciiLowerCase(design.name)] = handle;
+    writerHandles_.push_back(handle);
 }
 
 const std::vector<jet::Relationship>& JetSession::relationships() const {
@@ -238,7 +239,8 @@ void JetSession::appendRow(const std::string& table, std::span<const jet::Value>
             "name or ordinal: table \"" +
             table + "\"");
     }
-    asProvider([&] { writer_->appendRow(it->second, values); });
+    carryRows();
+    asProvider([&] { writer_->appendRow(writerHandles_[it->second], values); });
     ++appended_[it->first];
 }
 
@@ -287,6 +289,7 @@ void JetSession::startRewrite() {
     auto writer =
         asProvider([&] { return std::make_unique<jet::DatabaseWriter>(path_, version_, options); });
     std::vector<jet::TableDesign> tableDesigns;
+    std::vector<size_t> writerHandles;
     std::map<std::string, size_t> handles;
     std::map<std::string, uint64_t> counts;
     std::vector<jet::TableDef> defs;
@@ -295,7 +298,8 @@ void JetSession::startRewrite() {
         auto table = tableFromDef(def, format(), nullptr);
         jet::TableDesign design = designFromTable(*table, engineType());
         keepForeignKeyIndexes(def, design);
-        handles[asciiLowerCase(name)] = asProvider([&] { return writer->createTable(design); });
+        handles[asciiLowerCase(name)] = tableDesigns.size();
+        writerHandles.push_back(asProvider([&] { return writer->createTable(design); }));
         tableDesigns.push_back(std::move(design));
         defs.push_back(std::move(def));
     }
@@ -309,7 +313,7 @@ void JetSession::startRewrite() {
         asProvider([&] { writer->addRelationship(jet::relationshipDesignOf(r)); });
     }
     for (const auto& def : defs) {
-        const size_t h = handles[asciiLowerCase(def.name)];
+        const size_t h = writerHandles[handles[asciiLowerCase(def.name)]];
         jet::RowCursor cursor = asProvider([&] { return reader_->rows(def); });
         std::vector<jet::Value> row;
         uint64_t n = 0;
@@ -321,14 +325,64 @@ void JetSession::startRewrite() {
     }
     writer_ = std::move(writer);
     designs_ = std::move(tableDesigns);
+    writerHandles_ = std::move(writerHandles);
     handles_ = std::move(handles);
     appended_ = std::move(counts);
 }
 
+void JetSession::rewrite(jet::CarryPlan plan) {
+    if (!reader_ || writer_) {
+        throw AdoError("The file \"" + path_ + "\" is not open for reading");
+    }
+    // The new file keeps the old one's password (that of its encryption in Access 2007 and
+    // later files).
+    jet::WriterOptions options;
+    options.password = reader_->officePassword().value_or(reader_->header().password);
+    writer_ =
+        asProvider([&] { return std::make_unique<jet::DatabaseWriter>(path_, version_, options); });
+    plan.replacement = [this](const std::string& name) { return design(name); };
+    plan.notice = [this](const std::string& text) { carryNotices_.push_back(text); };
+    carry_ = std::make_unique<jet::DatabaseCarry>(*reader_, *writer_, std::move(plan));
+    rowsCarried_ = false;
+    asProvider([&] { carry_->carryObjects(); });
+    for (const auto& a : carry_->appended()) {
+        addDesign(a.design, a.handle);
+    }
+}
+
+bool JetSession::hasQuery(const std::string& name) const {
+    if (!reader_) {
+        return false;
+    }
+    for (const auto& e : reader_->catalog()) {
+        if ((e.kind == jet::ObjectKind::Query || e.kind == jet::ObjectKind::LinkedTable) &&
+            asciiLowerCase(e.name) == asciiLowerCase(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void JetSession::carryRows() {
+    if (carry_ && !rowsCarried_) {
+        rowsCarried_ = true;
+        asProvider([&] { carry_->carryRows(); });
+    }
+}
+
 void JetSession::close() {
     if (writer_) {
+        carryRows();
         auto writer = std::move(writer_);
         asProvider([&] { writer->close(); });
+        carry_.reset();
+        if (infoMessage_) {
+            for (std::string text : carryNotices_) {
+                text[0] = asciiUpper(text[0]);
+                infoMessage_(text + ".");
+            }
+        }
+        carryNotices_.clear();
         if (infoMessage_) {
             for (const auto& outcome : writer->relationships()) {
                 if (auto remark = jet::relationshipRemark(outcome)) {
@@ -343,6 +397,7 @@ void JetSession::close() {
 }
 
 void JetSession::discard() noexcept {
+    carry_.reset();
     if (writer_) {
         writer_->discard();
         writer_.reset();

@@ -76,6 +76,15 @@ class JetSession {
     // Appends one row of values in column order.
     void appendRow(const std::string& table, std::span<const jet::Value> values);
 
+    // Turns a file opened for reading into one written anew: what `plan` keeps of it goes into a
+    // new file first (its tables to append to are then open for rows, which follow the file's
+    // own), and what is made next is added beside it. The file itself is never written: the new
+    // one takes its place at close(), and discard() leaves it as it was. The plan's replacement
+    // and notice are this session's: its remarks come with the others at close.
+    void rewrite(jet::CarryPlan plan);
+    // Whether the file opened has a saved query, or a linked table, of this name.
+    bool hasQuery(const std::string& name) const;
+
     // Finishes what was written: the file is consistent afterwards, also after an error.
     void close();
     // Drops what was written: a new or rewritten file never takes its name, and whatever had
@@ -86,16 +95,24 @@ class JetSession {
     JetSession() = default;
     void startRewrite();
     const jet::TableDesign* design(const std::string& name) const;
+    void addDesign(const jet::TableDesign& design, size_t handle);
+    // The rows (and queries and relationships) of a rewritten file, once its new tables are made.
+    void carryRows();
 
     std::string path_;
     jet::JetVersion version_ = jet::JetVersion::Jet4;
     std::optional<jet::Database> reader_;
     std::unique_ptr<jet::DatabaseWriter> writer_;
-    std::vector<jet::TableDesign> designs_;  // tables of the writer, in creation order
-    std::map<std::string, size_t> handles_;
+    std::vector<jet::TableDesign> designs_;  // tables open for rows, in creation order
+    std::vector<size_t> writerHandles_;      // their handles in the writer
+    std::map<std::string, size_t> handles_;  // lowered name -> index in designs_
     std::map<std::string, uint64_t> appended_;
     mutable std::optional<std::vector<jet::Relationship>> relationships_;
     std::function<void(const std::string&)> infoMessage_;
+    // The carrying of a rewritten file (it reads reader_ into writer_, so goes before them).
+    std::unique_ptr<jet::DatabaseCarry> carry_;
+    bool rowsCarried_ = false;
+    std::vector<std::string> carryNotices_;
 };
 
 }  // namespace velunder::adox

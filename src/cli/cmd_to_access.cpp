@@ -1,5 +1,6 @@
 #include <fmt/core.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 
@@ -24,6 +25,9 @@ struct ToAccessOptions {
     std::string out;
     std::string outDir;
     std::string accessVersion = "2000";
+    std::string into;
+    std::string existing = "fail";
+    AccessPasswordOption access;
     bool structureOnly = false;
     bool verify = false;
     bool noRelationships = false;
@@ -56,12 +60,25 @@ Command registerToAccessCommand(CLI::App& app) {
     auto* out = c.sub->add_option("--out", o->out, "The Access file to create (with --database)");
     auto* outDir =
         c.sub->add_option("--out-dir", o->outDir, "The folder for the files (with --databases)");
+    auto* into = c.sub->add_option(
+        "--into", o->into,
+        "An Access file that exists, to add the tables to, keeping all it holds (with --database)");
     out->needs(db);
     outDir->needs(dbs);
+    into->needs(db);
+    into->excludes(out);
+    into->excludes(outDir);
     c.sub
-        ->add_option("--access-version", o->accessVersion,
-                     "2000 (Access 2000/XP, .mdb), 97 (.mdb), 2007 or 2016 (.accdb)")
-        ->check(CLI::IsMember({"2000", "97", "2007", "2016"}));
+        ->add_option("--existing", o->existing,
+                     "With --into, a table the file already has: fail (default), replace, append")
+        ->check(CLI::IsMember({"fail", "replace", "append"}));
+    auto* version =
+        c.sub
+            ->add_option("--access-version", o->accessVersion,
+                         "2000 (Access 2000/XP, .mdb), 97 (.mdb), 2007 or 2016 (.accdb)")
+            ->check(CLI::IsMember({"2000", "97", "2007", "2016"}));
+    // The file added to keeps its own version.
+    version->excludes(into);
     c.sub->add_flag("--structure-only", o->structureOnly, "Create the tables without their rows");
     c.sub->add_flag("--verify", o->verify,
                     "Compare each file with its database afterwards and print the receipt");
@@ -73,13 +90,15 @@ Command registerToAccessCommand(CLI::App& app) {
     c.sub->add_flag("--views-as-tables", o->viewsAsTables,
                     "Copy every view as a table of its rows instead of a saved query");
     o->connection.addTo(*c.sub);
+    o->access.addTo(*c.sub);
     c.run = [o]() -> int {
         std::vector<std::string> names;
         if (!o->database.empty()) {
-            if (o->out.empty()) {
+            if (o->out.empty() && o->into.empty()) {
                 fmt::print(
                     stderr,
-                    "to-access: --database needs --out FILE (.mdb, .accdb for 2007 and 2016)\n");
+                    "to-access: --database needs --out FILE (.mdb, .accdb for 2007 and 2016) or "
+                    "--into FILE\n");
                 return kExitUsage;
             }
             names.push_back(o->database);
@@ -94,10 +113,39 @@ Command registerToAccessCommand(CLI::App& app) {
             return kExitUsage;
         }
 
+        if (o->verify && !o->into.empty()) {
+            // The receipt compares a file with one database; a file added to holds more.
+            fmt::print(stderr,
+                       "to-access: --verify compares a new file with its database; not "
+                       "with --into\n");
+            return kExitUsage;
+        }
         if (o->verify && o->structureOnly) {
             fmt::print(stderr,
                        "to-access: --verify compares copied rows; not with --structure-only\n");
             return kExitUsage;
+        }
+
+        // The file added to must be there, and opens with its password, before the server is
+        // asked for anything; it keeps its version and password.
+        std::optional<jet::JetVersion> intoVersion;
+        std::string intoPassword;
+        if (!o->into.empty()) {
+            std::error_code ec;
+            if (!std::filesystem::exists(std::filesystem::symlink_status(o->into, ec))) {
+                fmt::print(stderr,
+                           "to-access: --into names \"{}\", which does not exist; use --out to "
+                           "make a new file\n",
+                           o->into);
+                return kExitUsage;
+            }
+            try {
+                intoPassword = o->access.passwordFor(o->into).value_or(std::string());
+                intoVersion = openAccessFile(o->into, o->access).version();
+            } catch (const std::exception& e) {
+                fmt::print(stderr, "to-access: {}\n", errorText(e));
+                return kExitError;
+            }
         }
 
         StderrMessageSink sink;
@@ -112,6 +160,14 @@ Command registerToAccessCommand(CLI::App& app) {
         announceCluster(*module);
         module->EngineType = adox::engineTypeOf(accessVersionOption(o->accessVersion));
         module->AccessPassword = newFilePassword().value_or(std::string());
+        if (intoVersion) {
+            module->EngineType = adox::engineTypeOf(*intoVersion);
+            module->AccessPassword = intoPassword;
+            module->IntoExisting.enabled = true;
+            module->IntoExisting.onClash = o->existing == "replace"  ? ExistingTable::Replace
+                                           : o->existing == "append" ? ExistingTable::Append
+                                                                     : ExistingTable::Fail;
+        }
         module->CopyRelationships = !o->noRelationships;
         module->ConvertAllTypes = o->allTypes;
         module->ViewsAsTables = o->viewsAsTables;
@@ -134,8 +190,9 @@ Command registerToAccessCommand(CLI::App& app) {
         bool clean = true;
         for (const auto& database : names) {
             began = false;
-            const std::string file =
-                o->database.empty() ? module->FileInFolder(database, o->outDir) : o->out;
+            const std::string file = o->database.empty() ? module->FileInFolder(database, o->outDir)
+                                     : o->into.empty()   ? o->out
+                                                         : o->into;
             if (file.empty()) {
                 continue;  // said why
             }

@@ -69,6 +69,19 @@ bool AccessFile::open(const std::string& fileName, bool create) {
     return result;
 }
 
+bool AccessFile::reopenExisting() {
+    try {
+        connection->Discard();
+        connection->SetConnectionString(connectionString);
+        connection->Open();
+        catalog->SetActiveConnection(connection);
+        return true;
+    } catch (const std::exception& e) {
+        showError(e);
+        return false;
+    }
+}
+
 bool AccessFile::passwordNeeded(const std::string& fileName) const {
     return adox::checkDatabasePassword(fileName, password) == adox::DatabasePasswordCheck::Wrong;
 }

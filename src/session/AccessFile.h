@@ -39,6 +39,10 @@ class AccessFile {
     // Creates (create) or opens the file with its catalogue; false after a shown error. A new
     // file is written under a temporary name and takes its name only in finish().
     bool open(const std::string& fileName, bool create);
+    // Drops the new file open() made and opens the existing file of that name for reading
+    // instead, to be written anew with what it holds (adox::JetSession::rewrite) and take its own
+    // place only in finish(); false after a shown error.
+    bool reopenExisting();
     // True when the file asks for a database password that `password` does not give.
     bool passwordNeeded(const std::string& fileName) const;
     // Opens the connection on the last connection string (a new file stays on the connection

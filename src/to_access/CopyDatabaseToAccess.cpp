@@ -5,8 +5,10 @@
 
 #include <set>
 
+#include "common/AsciiCase.h"
 #include "mysql/Quote.h"
 #include "to_access/ColumnPlan.h"
+#include "to_access/IntoPlan.h"
 #include "to_access/RowsAhead.h"
 #include "to_access/ToAccessCopy.h"
 
@@ -105,6 +107,47 @@ void ToAccessCopy::copyDatabaseToAccess(const std::string& databaseName, bool st
     if (!options_.viewsAsTables && !views.empty()) {
         queries = planViewQueries(databaseName, tables, viewsLeftOut);
     }
+    // Into a file that exists: what clashes is decided before anything is written, and the file
+    // is then written anew holding what it had.
+    std::set<std::string> appendTo;
+    if (options_.into.enabled) {
+        std::vector<std::string> queryNames;
+        for (const auto& q : queries) {
+            queryNames.push_back(q.name);
+        }
+        std::optional<IntoPlan> plan;
+        if (file_.reopenExisting()) {
+            plan = planIntoExisting(file_.connection->session(), file_.connection->session().path(),
+                                    tables, queryNames, options_.into);
+            if (!plan->refusal.empty()) {
+                messages_.show(plan->refusal);
+                plan.reset();
+            }
+        }
+        if (plan) {
+            try {
+                file_.connection->session().rewrite(std::move(plan->carry));
+            } catch (const std::exception& e) {
+                file_.showError(e);
+                plan.reset();
+            }
+        }
+        if (!plan) {
+            file_.catalog.reset();
+            file_.finish(false);
+            return;
+        }
+        std::erase_if(tables,
+                      [&](const std::string& t) { return plan->skip.count(asciiLowerCase(t)); });
+        std::erase_if(queries, [&](const jet::SavedQuery& q) {
+            return plan->skip.count(asciiLowerCase(q.name));
+        });
+        appendTo = std::move(plan->append);
+    }
+    auto appended = [&](const std::string& t) { return appendTo.count(asciiLowerCase(t)) != 0; };
+    // The server's relationships are made among the tables made here, not those appended to.
+    TNameList made = tables;
+    std::erase_if(made, appended);
     Fire(events_.OnConvertBegin, events_.sender, databaseName, static_cast<int>(tables.size()));
 
     // What the Access file has to say when it is finished (a relationship the rows do not
@@ -118,15 +161,16 @@ void ToAccessCopy::copyDatabaseToAccess(const std::string& databaseName, bool st
 
     relatedTypes_.clear();
     const std::string widened =
-        options_.copyRelationships ? planRelatedTypes(databaseName, tables) : std::string();
+        options_.copyRelationships ? planRelatedTypes(databaseName, made) : std::string();
     bool allBuilt = true;
     extendedTimes_.clear();
     coarseTimes_.clear();
     std::vector<std::string> viewsNotCopied;
     for (auto name = tables.begin(); name != tables.end();) {
-        if (buildTable(*name)) {
+        if (appended(*name) || buildTable(*name)) {
             ++name;
         } else if (views.count(*name)) {
+            std::erase(made, *name);
             // A view whose rows Access cannot hold (a SUM wider than its decimals) has shown
             // why; the other tables still come.
             viewsNotCopied.push_back(*name);
@@ -141,7 +185,7 @@ void ToAccessCopy::copyDatabaseToAccess(const std::string& databaseName, bool st
         if (!widened.empty()) {
             notice(widened);
         }
-        buildAccessRelationships(databaseName, tables);
+        buildAccessRelationships(databaseName, made);
     }
     if (allBuilt) {
         for (const jet::SavedQuery& q : queries) {
@@ -171,6 +215,28 @@ void ToAccessCopy::copyDatabaseToAccess(const std::string& databaseName, bool st
     file_.catalog.reset();
 
     bool complete = allBuilt && structureOnly;
+    // Columns appended to must take the server's before any row is written.
+    for (const auto& name : tables) {
+        if (!allBuilt || !appended(name)) {
+            continue;
+        }
+        server_.rows.close();
+        server_.rows.setFetchMode(mysql::FetchMode::Buffered);
+        server_.rows.setSql("select * from " + mysql::quoteIdentifier(name) + " where 1=0");
+        server_.rows.open();
+        std::vector<mysql::FieldDef> fields;
+        for (size_t i = 0; i < server_.rows.fieldCount(); ++i) {
+            fields.push_back(server_.rows.fieldDef(i));
+        }
+        server_.rows.close();
+        const std::string why =
+            appendRefusal(name, fields, file_.connection->session().fieldTargets(name));
+        if (!why.empty()) {
+            messages_.show(why);
+            allBuilt = false;
+            complete = false;
+        }
+    }
     if (!structureOnly && allBuilt && file_.connectToServer("", "")) {
         int stage = 0;
         bool inSnapshot = false;
@@ -201,9 +267,24 @@ void ToAccessCopy::copyDatabaseToAccess(const std::string& databaseName, bool st
                 stage = 0;
                 server_.rows.first();
                 int64_t row = 0;
-                const int fieldCount = file_.table.FieldCount();
+                // The server's columns in their order, each to the file's column of its name (the
+                // same place in a table made here).
+                const int fieldCount = appended(name) ? static_cast<int>(server_.rows.fieldCount())
+                                                      : file_.table.FieldCount();
+                std::vector<int> slot;
                 std::vector<adox::FieldTarget> targets;
-                for (int j = 0; j < fieldCount; ++j) {
+                for (int i = 0; i < fieldCount; ++i) {
+                    int j = i;
+                    if (appended(name)) {
+                        const std::string wanted =
+                            asciiLowerCase(server_.rows.fieldDef(static_cast<size_t>(i)).name);
+                        for (j = 0; j < file_.table.FieldCount(); ++j) {
+                            if (asciiLowerCase(file_.table.Fields(j).Target().name) == wanted) {
+                                break;
+                            }
+                        }
+                    }
+                    slot.push_back(j);
                     targets.push_back(file_.table.Fields(j).Target());
                 }
                 {
@@ -215,11 +296,11 @@ void ToAccessCopy::copyDatabaseToAccess(const std::string& databaseName, bool st
                         std::span<ServerCell> values = rows.row();
                         for (int j = 0; j < fieldCount; ++j) {
                             ServerCell& cell = values[static_cast<size_t>(j)];
+                            adox::Field& field = file_.table.Fields(slot[static_cast<size_t>(j)]);
                             if (auto* v = std::get_if<jet::Value>(&cell)) {
-                                file_.table.Fields(j).SetEngineValue(std::move(*v));
+                                field.SetEngineValue(std::move(*v));
                             } else {
-                                file_.table.Fields(j).SetValue(
-                                    std::move(std::get<adox::Variant>(cell)));
+                                field.SetValue(std::move(std::get<adox::Variant>(cell)));
                             }
                         }
                         stage = 2;

@@ -6,6 +6,7 @@
 
 #include "jet/api/Reading.h"
 #include "jet/page/TempFile.h"
+#include "jet/write/DatabaseCarry.h"
 #include "jet/write/DatabaseCopy.h"
 #include "jet/write/DatabaseWriter.h"
 #include "jet/write/TableDesign.h"

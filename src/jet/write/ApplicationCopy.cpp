@@ -90,8 +90,11 @@ std::string quotedList(std::vector<std::string> names) {
 
 // The saved queries, less those that read a table the copy does not have (directly or through
 // another query left out).
+}  // namespace
+
 void copySavedQueries(const Database& source, const CatalogueCarrier& carrier, bool keep,
-                      DatabaseWriter& writer, const CopyNotice& notice) {
+                      DatabaseWriter& writer, const CopyNotice& notice, const QueryFilter& filter,
+                      std::vector<std::string>* filtered) {
     const Format& target = Format::of(writer.version());
     std::vector<SavedQuery> queries = readSavedQueries(source);
     std::set<std::string> missing;  // lowered names of the source's tables the copy lacks
@@ -103,10 +106,23 @@ void copySavedQueries(const Database& source, const CatalogueCarrier& carrier, b
         }
     }
     std::map<std::string, std::string> leftOut;  // query -> the table it reads that is missing
+    std::set<std::string> refusedByFilter;
+    std::set<std::string> dependents;  // left out as they read a query the filter refused
+    if (filter) {
+        for (const SavedQuery& q : queries) {
+            if (auto why = filter(q)) {
+                refusedByFilter.insert(q.name);
+                if (filtered) {
+                    filtered->push_back("saved query '" + q.name + "' (" + *why + ")");
+                }
+                missing.insert(lowered(q.name));
+            }
+        }
+    }
     for (bool changed = true; changed;) {
         changed = false;
         for (const SavedQuery& q : queries) {
-            if (leftOut.count(q.name) != 0) {
+            if (leftOut.count(q.name) != 0 || refusedByFilter.count(q.name) != 0) {
                 continue;
             }
             const bool remote = std::any_of(q.rows.begin(), q.rows.end(), [](const QueryRow& r) {
@@ -115,6 +131,9 @@ void copySavedQueries(const Database& source, const CatalogueCarrier& carrier, b
             for (const QueryRow& r : q.rows) {
                 if (!remote && r.attribute == query_row::kTable && r.name1 &&
                     missing.count(lowered(*r.name1)) != 0) {
+                    if (refusedByFilter.count(*r.name1) != 0 || dependents.count(*r.name1) != 0) {
+                        dependents.insert(q.name);  // named with the query it reads
+                    }
                     leftOut[q.name] = *r.name1;
                     missing.insert(lowered(q.name));
                     changed = true;
@@ -129,7 +148,7 @@ void copySavedQueries(const Database& source, const CatalogueCarrier& carrier, b
     }
     std::vector<std::string> refused;
     for (SavedQuery& q : queries) {
-        if (leftOut.count(q.name) != 0) {
+        if (leftOut.count(q.name) != 0 || refusedByFilter.count(q.name) != 0) {
             continue;
         }
         if (!target.catalogue.queriesHaveLvExtra) {
@@ -148,6 +167,12 @@ void copySavedQueries(const Database& source, const CatalogueCarrier& carrier, b
             refused.push_back(e.message());
         }
     }
+    for (const std::string& name : dependents) {
+        if (filtered) {
+            filtered->push_back("saved query '" + name + "' (reads '" + leftOut[name] + "')");
+        }
+        leftOut.erase(name);
+    }
     if (!leftOut.empty()) {
         std::string text = "saved queries left out, as they read tables the copy does not have: ";
         bool first = true;
@@ -161,8 +186,6 @@ void copySavedQueries(const Database& source, const CatalogueCarrier& carrier, b
         notice(why + "; the query was left out");
     }
 }
-
-}  // namespace
 
 bool keepsAccessObjects(const Format& source, const Format& target) {
     return familyOf(source) == familyOf(target);
@@ -193,9 +216,9 @@ bool isAccessTable(const CatalogEntry& entry) {
     return entry.kind == ObjectKind::SystemTable && (entry.flags & 0x80000000u) == 0;
 }
 
-void copyApplication(const Database& source, const CatalogueCarrier& carrier,
-                     DatabaseWriter& writer, const std::optional<std::string>& stay,
-                     const CopyNotice& notice) {
+void carryAccessObjects(const Database& source, const CatalogueCarrier& carrier,
+                        DatabaseWriter& writer, const std::optional<std::string>& stay,
+                        const CopyNotice& notice) {
     const Format& target = Format::of(writer.version());
     const bool keep = !stay;
     std::map<uint16_t, std::vector<std::string>> behind;  // Access's objects left out, by type
@@ -254,7 +277,13 @@ void copyApplication(const Database& source, const CatalogueCarrier& carrier,
             notice("Access objects left out, " + *stay + ": " + text);
         }
     }
-    copySavedQueries(source, carrier, keep, writer, notice);
+}
+
+void copyApplication(const Database& source, const CatalogueCarrier& carrier,
+                     DatabaseWriter& writer, const std::optional<std::string>& stay,
+                     const CopyNotice& notice) {
+    carryAccessObjects(source, carrier, writer, stay, notice);
+    copySavedQueries(source, carrier, !stay, writer, notice);
 }
 
 }  // namespace velunder::jet

@@ -9,8 +9,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "jet/database/Database.h"
+#include "jet/database/SavedQuery.h"
 #include "jet/write/CarriedObjects.h"
 #include "jet/write/DatabaseWriter.h"
 
@@ -30,6 +32,23 @@ bool isAccessTable(const CatalogEntry& entry);
 // Why Access's objects of `source` cannot go into `writer`'s file as they are: another format,
 // or a hidden table of theirs this copy cannot write; nothing when they can.
 std::optional<std::string> whyAccessObjectsStay(const Database& source, const Format& target);
+
+// Adds to `writer`, after the tables: linked tables, the database properties and summary, and
+// where the formats agree Access's containers and objects (copyApplication less the queries).
+void carryAccessObjects(const Database& source, const CatalogueCarrier& carrier,
+                        DatabaseWriter& writer, const std::optional<std::string>& stay,
+                        const CopyNotice& notice);
+
+// Why a saved query is to be left out, or nothing to keep it.
+using QueryFilter = std::function<std::optional<std::string>(const SavedQuery&)>;
+
+// Adds the saved queries of `source` to `writer` (after every carried object), leaving out and
+// naming those that read a table `writer` lacks. `keep`: their design windows come along. Those
+// `filter` refuses are left out too (with the queries reading them) and listed in `filtered`, with
+// the filter's reason, instead of being noticed.
+void copySavedQueries(const Database& source, const CatalogueCarrier& carrier, bool keep,
+                      DatabaseWriter& writer, const CopyNotice& notice,
+                      const QueryFilter& filter = {}, std::vector<std::string>* filtered = nullptr);
 
 // Adds to `writer`, after the tables: linked tables, the database properties and summary, and
 // where the formats agree Access's containers and objects; then the saved queries, leaving out

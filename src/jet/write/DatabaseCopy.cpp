@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "jet/database/ComplexColumns.h"
 #include "jet/format/JetError.h"
 #include "jet/page/FileId.h"
-#include "jet/write/ApplicationCopy.h"
-#include "jet/write/CarriedObjects.h"
+#include "jet/write/DatabaseCarry.h"
 #include "jet/write/DatabaseWriter.h"
 
 namespace velunder::jet {
@@ -36,50 +34,6 @@ std::optional<bool> boolProperty(const ColumnDef& c, const char* name) {
         return *u != 0;
     }
     return std::nullopt;
-}
-
-// A table the copy writes: its definition in the source and its handle in the copy.
-struct CopiedTable {
-    TableDef def;
-    size_t handle = 0;
-    bool user = true;  // a user table (named in progress) rather than a complex column's own
-};
-
-// Makes the hidden tables of the complex columns of `table` (copied as `handle`): each column's
-// table of values, as the source has it, and the template of its kind where the new file does
-// not have that already (a version history's). Their rows are copied with the user tables'.
-void copyComplexColumns(const Database& source, const CopiedTable& table, DatabaseWriter& writer,
-                        const Format& target, std::vector<CopiedTable>& tables) {
-    for (const ColumnDef& c : table.def.columns) {
-        if (c.type != ColumnType::Complex) {
-            continue;
-        }
-        try {
-            const ComplexColumnTables where = findComplexColumnTables(source, table.def, c);
-            if (where.kindTable.empty()) {
-                throw JetError("MSysComplexColumns names no template for its kind of values");
-            }
-            auto hidden = [&](const CatalogEntry& entry) {
-                TableDef def = source.tableDef(entry);
-                TableDesign design = tableDesignOf(def, source.header().format(), target);
-                design.objectFlags = int32_t(entry.flags);
-                return std::pair{std::move(def), writer.createTable(design)};
-            };
-            if (!writer.hasTable(where.kindTable)) {
-                const CatalogEntry* kind = source.findTable(where.kindTable);
-                if (!kind) {
-                    throw JetError("its template '" + where.kindTable + "' is not in the file");
-                }
-                hidden(*kind);  // a template holds no rows
-            }
-            auto [flat, handle] = hidden(where.flat);
-            writer.addComplexColumn(table.handle, c.name, handle, where.kindTable);
-            tables.push_back({std::move(flat), handle, false});
-        } catch (const JetError& e) {
-            throw JetError(e, "table '" + table.def.name + "', column '" + c.name +
-                                  "': " + e.what() + "; the file is not copied");
-        }
-    }
 }
 
 }  // namespace
@@ -262,71 +216,13 @@ void copyDatabase(const Database& source, const std::filesystem::path& target, J
         options.password.value_or(source.officePassword().value_or(source.header().password));
     DatabaseWriter writer(target, version, writerOptions);
     try {
-        const Format& format = Format::of(version);
-        std::vector<CopiedTable> tables;
-        for (const std::string& name : source.tableNames()) {
-            TableDef def = source.tableDef(name);
-            size_t handle =
-                writer.createTable(tableDesignOf(def, source.header().format(), format));
-            tables.push_back({std::move(def), handle, true});
-            if (format.has.complexColumns) {
-                const CopiedTable table = tables.back();
-                copyComplexColumns(source, table, writer, format, tables);
-            }
-        }
-        // Access's hidden tables, where its objects go along; and then everything else the file
-        // holds besides tables and relationships.
-        const CatalogueCarrier carrier(source, format);
-        const std::optional<std::string> stay = whyAccessObjectsStay(source, format);
-        if (!stay) {
-            for (const CatalogEntry& e : source.catalog()) {
-                if (!isAccessTable(e) || writer.hasTable(e.name)) {
-                    continue;
-                }
-                tables.push_back({source.tableDef(e), carrier.carryTable(e, writer), false});
-                if (format.has.complexColumns) {
-                    const CopiedTable table = tables.back();
-                    copyComplexColumns(source, table, writer, format, tables);
-                }
-            }
-        }
-        copyApplication(source, carrier, writer, stay, notice);
-        // Relationships before the rows: the index of an enforced one collects their keys.
-        if (options.relationships) {
-            for (const Relationship& r : readRelationships(source)) {
-                const CatalogEntry* a = source.findTable(r.table);
-                const CatalogEntry* b = source.findTable(r.referencedTable);
-                auto system = [](const CatalogEntry* e) {
-                    return e && e->kind == ObjectKind::SystemTable;
-                };
-                if (system(a) && system(b)) {
-                    continue;
-                }
-                if (!a || !b || a->kind != ObjectKind::Table || b->kind != ObjectKind::Table) {
-                    notice("relationship '" + r.name + "' between '" + r.table + "' and '" +
-                           r.referencedTable + "' was left out: " +
-                           (!a || a->kind != ObjectKind::Table ? r.table : r.referencedTable) +
-                           " is not a table of the file");
-                    continue;
-                }
-                try {
-                    writer.addRelationship(relationshipDesignOf(r));
-                } catch (const JetError& e) {
-                    notice(std::string(e.what()) + "; the relationship was left out");
-                }
-            }
-        }
-        std::vector<Value> row;
-        for (const CopiedTable& t : tables) {
-            if (options.progress && t.user) {
-                options.progress(t.def.name);
-            }
-            // Complex values as stored: attachments keep Access's own compression.
-            RowCursor rows = source.rows(t.def);
-            while (rows.next(row)) {
-                writer.appendRow(t.handle, row);
-            }
-        }
+        CarryPlan plan;
+        plan.relationships = options.relationships;
+        plan.progress = options.progress;
+        plan.notice = notice;
+        DatabaseCarry carry(source, writer, std::move(plan));
+        carry.carryObjects();
+        carry.carryRows();
         writer.close();
         if (writer.version() != version) {
             notice("the copy is an " + std::string(Format::of(writer.version()).productName) +
