@@ -37,9 +37,10 @@ seconds() {
 }
 
 for type in MyISAM InnoDB; do
-    ours=$(seconds /usr/bin/time -f %M -o "$work/rss" "$build/src/cli/velunder-cli" to-mysql \
+    ours=$(seconds /usr/bin/time -f "%M %U %S" -o "$work/rss" "$build/src/cli/velunder-cli" to-mysql \
         --file "$mdb" --database "ours_$type" --table-type "$type" "${conn[@]}")
-    rss=$(cat "$work/rss")
+    read -r rss user sys <"$work/rss"
+    cpu=$(echo "$user + $sys" | bc)
 
     sql -e "CREATE DATABASE tools_$type DEFAULT CHARACTER SET utf8mb4"
     tools() {
@@ -59,7 +60,7 @@ for type in MyISAM InnoDB; do
         -u $VELUNDER_TEST_MYSQL_USER reload_$type < $work/dump.sql")
 
     [[ $type == InnoDB ]] && single=$ours
-    echo "$type: ours ${ours}s (peak RSS ${rss} KB), mdbtools ${mdbtools}s, dump reload ${reload}s," \
+    echo "$type: ours ${ours}s (CPU ${cpu}s = user ${user} + sys ${sys}, peak RSS ${rss} KB), mdbtools ${mdbtools}s, dump reload ${reload}s," \
         "ours/reload $(echo "scale=2; $ours / $reload" | bc)"
 done
 
