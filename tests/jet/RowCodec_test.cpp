@@ -7,6 +7,7 @@
 #include "jet/format/JetError.h"
 #include "jet/page/PageFile.h"
 #include "jet/table/RowCodec.h"
+#include "jet/value/FixedValue.h"
 #include "jet/text/CodePage.h"
 
 using namespace velunder::jet;
