@@ -1,9 +1,10 @@
 #pragma once
 
 // A value of a server row on its way into an Access field. The common pairs (numbers into number
-// columns, text into text, dates into both kinds of date column, bytes into binary) go straight from the server's
-// text to the engine's value; the rest go as the variant a field converts: numbers as numbers
-// (decimals exact), dates and times as dates, blobs as bytes, text as text, NULL as null.
+// columns, text into text, dates into both kinds of date column, bytes into binary) go straight
+// from the server's text to the engine's value; the rest go as the variant a field converts:
+// numbers as numbers (decimals exact), dates and times as dates, blobs as bytes, text as text,
+// NULL as null.
 
 #include <optional>
 #include <variant>
