@@ -7,8 +7,8 @@
 #include "jet/format/JetError.h"
 #include "jet/page/PageFile.h"
 #include "jet/table/RowCodec.h"
-#include "jet/value/FixedValue.h"
 #include "jet/text/CodePage.h"
+#include "jet/value/FixedValue.h"
 
 using namespace velunder::jet;
 
