@@ -4,6 +4,8 @@
 # galera-4 is installed, ours into a three-node Galera cluster on loopback beside the single server.
 #   bench/export_to_mysql.sh BUILD_DIR [ROWS=1000000] [BLOBS=100000]
 # Needs a Release build with -DVELUNDER_BUILD_BENCH=ON (make_export_bench_mdb, velunder-cli).
+# BENCH_OURS_ONLY=1 times our export alone (no mdbtools route, no dump reload, no cluster), for
+# comparing two builds.
 set -euo pipefail
 build=$(cd "${1:?build directory}" && pwd)
 rows=${2:-1000000}
@@ -37,9 +39,14 @@ seconds() {
 }
 
 for type in MyISAM InnoDB; do
-    ours=$(seconds /usr/bin/time -f %M -o "$work/rss" "$build/src/cli/velunder-cli" to-mysql \
+    ours=$(seconds /usr/bin/time -f "%M %U %S" -o "$work/rss" "$build/src/cli/velunder-cli" to-mysql \
         --file "$mdb" --database "ours_$type" --table-type "$type" "${conn[@]}")
-    rss=$(cat "$work/rss")
+    read -r rss user sys <"$work/rss"
+    cpu=$(echo "$user + $sys" | bc)
+    if [[ ${BENCH_OURS_ONLY:-0} == 1 ]]; then
+        echo "$type: ours ${ours}s (CPU ${cpu}s = user ${user} + sys ${sys}, peak RSS ${rss} KB)"
+        continue
+    fi
 
     sql -e "CREATE DATABASE tools_$type DEFAULT CHARACTER SET utf8mb4"
     tools() {
@@ -59,11 +66,14 @@ for type in MyISAM InnoDB; do
         -u $VELUNDER_TEST_MYSQL_USER reload_$type < $work/dump.sql")
 
     [[ $type == InnoDB ]] && single=$ours
-    echo "$type: ours ${ours}s (peak RSS ${rss} KB), mdbtools ${mdbtools}s, dump reload ${reload}s," \
+    echo "$type: ours ${ours}s (CPU ${cpu}s = user ${user} + sys ${sys}, peak RSS ${rss} KB)," \
+        "mdbtools ${mdbtools}s, dump reload ${reload}s," \
         "ours/reload $(echo "scale=2; $ours / $reload" | bc)"
 done
 
-if dpkg-query -W -f='${Status}' galera-4 2>/dev/null | grep -q "install ok installed"; then
+if [[ ${BENCH_OURS_ONLY:-0} == 1 ]]; then
+    :
+elif dpkg-query -W -f='${Status}' galera-4 2>/dev/null | grep -q "install ok installed"; then
     # The same export through the first node of a cluster, whose every statement is certified
     # by the three nodes before it commits.
     eval "$("$here/../scripts/galera-sandbox.sh" start "$cluster_dir")"

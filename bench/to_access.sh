@@ -24,14 +24,15 @@ printf 'mariadb --quick read: %.2f s\n' "$client"
 for version in $versions; do
   case $version in 2007 | 2016) out=$work/bench$version.accdb ;; *) out=$work/bench$version.mdb ;; esac
   t1=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$work/rss" "$cli" to-access --database bench \
+  /usr/bin/time -f "%M %U %S" -o "$work/rss" "$cli" to-access --database bench \
     --out "$out" --access-version "$version" --host 127.0.0.1 --port "$VELUNDER_TEST_MYSQL_PORT" \
     --user velunder
   t2=$(date +%s.%N)
   ours=$(echo "$t2 - $t1" | bc -l)
-  printf 'velunder-cli to-access --access-version %s: %.2f s (%.2fx the client read), peak RSS %d MB, file %d MB\n' \
-    "$version" "$ours" "$(echo "$ours / $client" | bc -l)" $(($(cat "$work/rss") / 1024)) \
-    $(($(stat -c %s "$out") / 1048576))
+  read -r rss user sys <"$work/rss"
+  printf 'velunder-cli to-access --access-version %s: %.2f s (%.2fx the client read), CPU %.2f s (user %.2f + sys %.2f), peak RSS %d MB, file %d MB\n' \
+    "$version" "$ours" "$(echo "$ours / $client" | bc -l)" "$(echo "$user + $sys" | bc -l)" \
+    "$user" "$sys" $((rss / 1024)) $(($(stat -c %s "$out") / 1048576))
   # The figures count only for a file that is whole: every index agrees with its rows.
   "$cli" check "$out"
 done

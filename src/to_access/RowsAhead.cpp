@@ -40,15 +40,8 @@ void RowsAhead::fill(Batch& batch) {
             for (size_t j = 0; j < fieldCount_; ++j) {
                 const mysql::Field field = query_.field(j);
                 bytes += field.bytes().size();
-                std::optional<jet::Value> direct;
-                if (!targets_.empty()) {
-                    direct = serverJetValue(field, targets_[j]);
-                }
-                if (direct) {
-                    batch.values.emplace_back(std::in_place_index<0>, std::move(*direct));
-                } else {
-                    batch.values.emplace_back(std::in_place_index<1>, serverValue(field));
-                }
+                batch.values.push_back(
+                    serverCell(field, targets_.empty() ? nullptr : &targets_[j]));
             }
             ++batch.rows;
             query_.next();

@@ -4,7 +4,7 @@
 // their own, a batch ahead of the rows being written: reading the server's rows and writing the
 // file then take a core each. Batches are bounded in rows and in bytes, so memory stays flat
 // whatever the table holds. Given the columns the values go into, a value that goes straight
-// into its column is made in the engine's form there (serverJetValue); any other stays the
+// into its column is made in the engine's form there (serverCell); any other stays the
 // server's variant, for the field to convert or refuse.
 //
 //   RowsAhead rows(query, targets);        // query open, on its first row
@@ -20,11 +20,9 @@
 #include "adox/Variant.h"
 #include "common/FilledAhead.h"
 #include "mysql/ReadOnlyQuery.h"
+#include "to_access/ServerValue.h"
 
 namespace velunder {
-
-// A value of a row: in the engine's form for its column, or the server's variant.
-using ServerCell = std::variant<jet::Value, adox::Variant>;
 
 class RowsAhead {
   public:

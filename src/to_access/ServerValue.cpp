@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "common/OleDate.h"
 
@@ -15,34 +16,12 @@ using jet::ColumnType;
 
 namespace {
 
-template <class T>
-Variant number(std::string_view text) {
-    T v{};
-    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) {
-        return Variant(std::string(text));  // the field conversion names what it cannot read
-    }
-    return Variant(v);
-}
+// What each server column type is, said once for both ways a value goes: its text is a whole
+// number (signed or not), a floating-point number, an exact decimal, a date or time (with or
+// without digits of a second), or else text or bytes.
+enum class ServerKind { Signed, Unsigned, Float, Double, Decimal, Date, DateWithFraction, Other };
 
-// Dates and times as the server writes them; a zero date or a time beyond one day stays text,
-// which a date column then refuses by name.
-Variant dateTime(std::string_view text) {
-    if (auto c = parseDateTime(text)) {
-        if (auto ole = toOleDate(*c))
-            return Variant(adox::DateValue{*ole});
-    }
-    return Variant(std::string(text));
-}
-
-}  // namespace
-
-Variant serverValue(const mysql::Field& field) {
-    if (field.isNull()) {
-        return Variant::null();
-    }
-    const mysql::FieldDef& def = field.def();
-    std::string_view raw = field.bytes();
+ServerKind serverKind(const mysql::FieldDef& def) {
     switch (def.typeCode) {
         case MYSQL_TYPE_TINY:
         case MYSQL_TYPE_SHORT:
@@ -50,16 +29,14 @@ Variant serverValue(const mysql::Field& field) {
         case MYSQL_TYPE_LONG:
         case MYSQL_TYPE_LONGLONG:
         case MYSQL_TYPE_YEAR:
-            return (def.flags & UNSIGNED_FLAG) ? number<uint64_t>(raw) : number<int64_t>(raw);
+            return (def.flags & UNSIGNED_FLAG) ? ServerKind::Unsigned : ServerKind::Signed;
         case MYSQL_TYPE_FLOAT:
-            return number<float>(raw);
+            return ServerKind::Float;
         case MYSQL_TYPE_DOUBLE:
-            return number<double>(raw);
+            return ServerKind::Double;
         case MYSQL_TYPE_DECIMAL:
         case MYSQL_TYPE_NEWDECIMAL:
-            if (auto d = Decimal::parse(raw))
-                return Variant(*d);
-            return Variant(std::string(raw));
+            return ServerKind::Decimal;
         case MYSQL_TYPE_DATE:
         case MYSQL_TYPE_NEWDATE:
         case MYSQL_TYPE_DATETIME:
@@ -67,20 +44,12 @@ Variant serverValue(const mysql::Field& field) {
         case MYSQL_TYPE_TIME:
             // Digits of a second go on as the server's text: a Date/Time Extended column keeps
             // them exactly, which a double would not.
-            if (def.decimals > 0 && def.decimals <= 6) {
-                return Variant(std::string(raw));
-            }
-            return dateTime(raw);
+            return def.decimals > 0 && def.decimals <= 6 ? ServerKind::DateWithFraction
+                                                         : ServerKind::Date;
         default:
-            break;
+            return ServerKind::Other;
     }
-    if (def.binary) {
-        return Variant(adox::ByteString(raw.begin(), raw.end()));
-    }
-    return Variant(std::string(raw));
 }
-
-namespace {
 
 template <class T>
 std::optional<T> parsed(std::string_view text) {
@@ -90,6 +59,22 @@ std::optional<T> parsed(std::string_view text) {
         return std::nullopt;
     }
     return v;
+}
+
+// A floating-point number into a floating-point or Yes/No column.
+std::optional<jet::Value> floatingInto(double x, const adox::FieldTarget& t) {
+    switch (t.type) {
+        case ColumnType::Boolean:
+            return jet::Value(x != 0);
+        case ColumnType::Double:
+            return jet::Value(x);
+        case ColumnType::Single:
+            if (std::isfinite(x) && std::fabs(x) > std::numeric_limits<float>::max())
+                return std::nullopt;
+            return jet::Value(static_cast<float>(x));
+        default:
+            return std::nullopt;
+    }
 }
 
 // An exact number into a number or Yes/No column, as the field conversion takes it.
@@ -133,22 +118,8 @@ std::optional<jet::Value> exactInto(const Decimal& d, const adox::FieldTarget& t
         }
         case ColumnType::Double:
             return jet::Value(d.toDouble());
-        default:
-            return std::nullopt;
-    }
-}
-
-// A floating-point number into a floating-point or Yes/No column.
-std::optional<jet::Value> floatingInto(double x, const adox::FieldTarget& t) {
-    switch (t.type) {
-        case ColumnType::Boolean:
-            return jet::Value(x != 0);
-        case ColumnType::Double:
-            return jet::Value(x);
         case ColumnType::Single:
-            if (std::isfinite(x) && std::fabs(x) > std::numeric_limits<float>::max())
-                return std::nullopt;
-            return jet::Value(static_cast<float>(x));
+            return floatingInto(d.toDouble(), t);
         default:
             return std::nullopt;
     }
@@ -163,73 +134,140 @@ std::optional<jet::Value> textInto(std::string_view raw, const adox::FieldTarget
     return jet::Value(std::move(text));
 }
 
+jet::Value extendedValue(const ExtendedDateTime& e) {
+    return jet::DateTimeExt{e.days, e.secondOfDay, e.ticks, 7};
+}
+
+// A date the server gave without digits of a second, as an OLE date, into a date column.
+std::optional<jet::Value> dateInto(double ole, const adox::FieldTarget& t) {
+    if (t.type == ColumnType::DateTime)
+        return jet::Value(jet::DateTime{ole});
+    if (t.type == ColumnType::DateTimeExt) {
+        if (auto c = fromOleDate(ole))
+            if (auto e = extendedOf(*c))
+                return extendedValue(*e);
+    }
+    return std::nullopt;
+}
+
+// A date with digits of a second, as the server's text, into a date column: Date/Time
+// Extended keeps every digit, Date/Time what a double holds.
+std::optional<jet::Value> fractionDateInto(std::string_view raw, const adox::FieldTarget& t) {
+    if (t.type == ColumnType::DateTimeExt) {
+        if (auto e = parseExtendedDateTime(raw))
+            return extendedValue(*e);
+    } else if (t.type == ColumnType::DateTime) {
+        if (auto c = parseDateTime(raw))
+            if (auto ole = toOleDate(*c))
+                return jet::Value(jet::DateTime{*ole});
+    }
+    return std::nullopt;
+}
+
 bool isText(ColumnType t) {
     return t == ColumnType::Text || t == ColumnType::Memo;
 }
 
 }  // namespace
 
-std::optional<jet::Value> serverJetValue(const mysql::Field& field, const adox::FieldTarget& t) {
+ServerCell serverCell(const mysql::Field& field, const adox::FieldTarget* t) {
     if (field.isNull()) {
         // A Yes/No column refuses an empty value by name.
-        return t.type == ColumnType::Boolean ? std::nullopt
-                                             : std::optional<jet::Value>(jet::Null{});
+        if (t != nullptr && t->type != ColumnType::Boolean)
+            return jet::Value(jet::Null{});
+        return Variant::null();
     }
     const mysql::FieldDef& def = field.def();
     std::string_view raw = field.bytes();
-    switch (def.typeCode) {
-        case MYSQL_TYPE_TINY:
-        case MYSQL_TYPE_SHORT:
-        case MYSQL_TYPE_INT24:
-        case MYSQL_TYPE_LONG:
-        case MYSQL_TYPE_LONGLONG:
-        case MYSQL_TYPE_YEAR:
-            if (def.flags & UNSIGNED_FLAG) {
-                auto x = parsed<uint64_t>(raw);
-                if (!x)
-                    return std::nullopt;
-                Decimal d;
-                d.magnitude = *x;
-                return exactInto(d, t);
-            } else {
-                auto x = parsed<int64_t>(raw);
-                return x ? exactInto(Decimal::fromInt64(*x), t) : std::nullopt;
+    // Each kind: the engine's value where the column takes it straight, else the variant. Text a
+    // number or date column's value does not read as stays text, which the field conversion names.
+    switch (serverKind(def)) {
+        case ServerKind::Signed:
+            if (auto x = parsed<int64_t>(raw)) {
+                if (t != nullptr)
+                    if (auto v = exactInto(Decimal::fromInt64(*x), *t))
+                        return std::move(*v);
+                return Variant(*x);
             }
-        case MYSQL_TYPE_FLOAT:
-            if (auto x = parsed<float>(raw))
-                return floatingInto(*x, t);
-            return std::nullopt;
-        case MYSQL_TYPE_DOUBLE:
-            if (auto x = parsed<double>(raw))
-                return floatingInto(*x, t);
-            return std::nullopt;
-        case MYSQL_TYPE_DECIMAL:
-        case MYSQL_TYPE_NEWDECIMAL:
-            if (auto d = Decimal::parse(raw))
-                return exactInto(*d, t);
-            return std::nullopt;
-        case MYSQL_TYPE_DATE:
-        case MYSQL_TYPE_NEWDATE:
-        case MYSQL_TYPE_DATETIME:
-        case MYSQL_TYPE_TIMESTAMP:
-        case MYSQL_TYPE_TIME:
-            if (t.type != ColumnType::DateTime || (def.decimals > 0 && def.decimals <= 6))
-                return std::nullopt;
+            return Variant(std::string(raw));
+        case ServerKind::Unsigned:
+            if (auto x = parsed<uint64_t>(raw)) {
+                if (t != nullptr) {
+                    Decimal d;
+                    d.magnitude = *x;
+                    if (auto v = exactInto(d, *t))
+                        return std::move(*v);
+                }
+                return Variant(*x);
+            }
+            return Variant(std::string(raw));
+        case ServerKind::Float:
+            if (auto x = parsed<float>(raw)) {
+                if (t != nullptr)
+                    if (auto v = floatingInto(*x, *t))
+                        return std::move(*v);
+                return Variant(*x);
+            }
+            return Variant(std::string(raw));
+        case ServerKind::Double:
+            if (auto x = parsed<double>(raw)) {
+                if (t != nullptr)
+                    if (auto v = floatingInto(*x, *t))
+                        return std::move(*v);
+                return Variant(*x);
+            }
+            return Variant(std::string(raw));
+        case ServerKind::Decimal:
+            if (auto d = Decimal::parse(raw)) {
+                if (t != nullptr)
+                    if (auto v = exactInto(*d, *t))
+                        return std::move(*v);
+                return Variant(*d);
+            }
+            return Variant(std::string(raw));
+        case ServerKind::DateWithFraction:
+            if (t != nullptr)
+                if (auto v = fractionDateInto(raw, *t))
+                    return std::move(*v);
+            return Variant(std::string(raw));
+        case ServerKind::Date:
+            // A zero date or a time beyond one day stays text, which a date column then refuses
+            // by name.
             if (auto c = parseDateTime(raw)) {
-                if (auto ole = toOleDate(*c))
-                    return jet::Value(jet::DateTime{*ole});
+                if (auto ole = toOleDate(*c)) {
+                    if (t != nullptr)
+                        if (auto v = dateInto(*ole, *t))
+                            return std::move(*v);
+                    return Variant(adox::DateValue{*ole});
+                }
             }
-            return std::nullopt;
-        default:
+            return Variant(std::string(raw));
+        case ServerKind::Other:
             break;
     }
-    if (isText(t.type))
-        return textInto(raw, t);
-    if (def.binary && (t.type == ColumnType::Binary || t.type == ColumnType::Ole)) {
-        if (t.type == ColumnType::Binary && static_cast<long>(raw.size()) > t.length)
-            return std::nullopt;
-        return jet::Value(jet::Bytes(raw.begin(), raw.end()));
+    if (t != nullptr) {
+        if (isText(t->type)) {
+            if (auto v = textInto(raw, *t))
+                return std::move(*v);
+        } else if (def.binary && (t->type == ColumnType::Binary || t->type == ColumnType::Ole)) {
+            if (t->type != ColumnType::Binary || static_cast<long>(raw.size()) <= t->length)
+                return jet::Value(jet::Bytes(raw.begin(), raw.end()));
+        }
     }
+    if (def.binary) {
+        return Variant(adox::ByteString(raw.begin(), raw.end()));
+    }
+    return Variant(std::string(raw));
+}
+
+Variant serverValue(const mysql::Field& field) {
+    return std::get<Variant>(serverCell(field, nullptr));
+}
+
+std::optional<jet::Value> serverJetValue(const mysql::Field& field, const adox::FieldTarget& t) {
+    ServerCell cell = serverCell(field, &t);
+    if (auto* v = std::get_if<jet::Value>(&cell))
+        return std::move(*v);
     return std::nullopt;
 }
 

@@ -681,6 +681,45 @@ TEST_P(WriterVersions, IndexesAreBuiltAtClose) {
     EXPECT_EQ(def.lastAutoNumber, 3000u);
 }
 
+// The key of an indexed text is made from the text the row stores, converted once: our check
+// makes every key again from the text it reads back, so a key from the wrong or a stale
+// conversion (a null or a short ASCII text between others, an astral character across the end
+// of the indexed part) shows as an entry out of place.
+TEST_P(WriterVersions, TextKeysComeFromTheStoredText) {
+    TableDesign t;
+    t.name = "Keyed";
+    t.columns = {designColumn("Id", ColumnType::Long), designColumn("Name", ColumnType::Text, 255),
+                 designColumn("Notes", ColumnType::Memo)};
+    t.indexes = {
+        IndexDesign{"PrimaryKey", {{"Id", true}}, true, true, false, true},
+        IndexDesign{"NameDown", {{"Name", false}, {"Id", true}}, false, false, false, false},
+        IndexDesign{"Notes", {{"Notes", true}}, false, false, false, false}};
+    std::vector<Value> texts{std::string("ab"),        std::string("plain ascii"), Null{},
+                             std::string("Größe äöü"), std::string("a\0b\0c", 5),  std::string("x"),
+                             repeatText("Grüße ", 300)};
+    if (jet4()) {
+        texts.push_back(std::string("Ωμέγα κλειδί"));
+        texts.push_back(repeatText("z", 254) + "\xF0\x9F\x98\x80" + repeatText("y", 40));
+    } else {
+        texts.push_back(std::string("€ ‰ • — naïve"));
+    }
+    auto path = freshTempPath("velunder-jet-writer", "textkeys" + suffix());
+    {
+        DatabaseWriter w(path, GetParam());
+        size_t h = w.createTable(t);
+        int32_t id = 0;
+        for (int round = 0; round < 3; ++round) {
+            for (const Value& v : texts) {
+                const auto* s = std::get_if<std::string>(&v);
+                Value name = s && s->size() > 290 ? Value(s->substr(0, 250)) : v;
+                w.appendRow(h, std::vector<Value>{++id, name, v});
+            }
+        }
+        w.close();
+    }
+    expectConsistent(path);
+}
+
 // Access 2016 files keep a bigint exactly as Large Number, keyed in its index; the older
 // versions have no such type and refuse the column by name. Text columns of new ACE files name
 // the order their keys are in: the Access 2010 General order from 2010 on, the older one in

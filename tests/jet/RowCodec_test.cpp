@@ -8,6 +8,7 @@
 #include "jet/page/PageFile.h"
 #include "jet/table/RowCodec.h"
 #include "jet/text/CodePage.h"
+#include "jet/value/FixedValue.h"
 
 using namespace velunder::jet;
 

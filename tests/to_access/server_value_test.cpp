@@ -146,6 +146,11 @@ TEST_F(ServerValueTest, TheCommonPairsGoStraight) {
         {"tx", target(ColumnType::Memo)},
         {"bl", target(ColumnType::Ole)},
         {"en", target(ColumnType::Text, 2)},
+        {"i", target(ColumnType::Single)},
+        {"dw", target(ColumnType::Single)},
+        {"dtm", target(ColumnType::DateTimeExt)},
+        {"dt3", target(ColumnType::DateTimeExt)},
+        {"dt3", target(ColumnType::DateTime)},
     };
     mysql::ReadOnlyQuery q(*c_);
     q.setSql("SELECT * FROM t WHERE k = 1");

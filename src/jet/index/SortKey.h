@@ -30,11 +30,22 @@ inline constexpr uint8_t kKeyDescendingValue = 0x80;
 inline constexpr uint8_t kKeyAscendingNull = 0x00;
 inline constexpr uint8_t kKeyDescendingNull = 0xFF;
 
+// A text value already converted for its row, whole: UTF-16 units (files that store UTF-16) or
+// code page 1252 bytes (Access 97).
+struct ConvertedText {
+    bool utf16 = true;
+    std::span<const uint16_t> units;
+    std::span<const uint8_t> cp1252;
+};
+
 // Appends one column's part of a key. Text is UTF-8; in Access 97 order it is first brought to
-// code page 1252 (a character that page lacks is refused). Booleans are never null (a null reads
-// as No). Throws JetError naming the column when the value does not fit the column type, or when
-// an Access 97 text holds one of the few byte sequences whose key is not known.
-void appendKeyColumn(Bytes& key, const KeyColumn& column, const Value& value, TextSortOrder order);
+// code page 1252 (a character that page lacks is refused). `converted`, when given, is that text
+// already in the form the sort order reads, which then is not converted again. Booleans are never
+// null (a null reads as No). Throws JetError naming the column when the value does not fit the
+// column type, or when an Access 97 text holds one of the few byte sequences whose key is not
+// known.
+void appendKeyColumn(Bytes& key, const KeyColumn& column, const Value& value, TextSortOrder order,
+                     const ConvertedText* converted = nullptr);
 
 // The whole key of one row: the columns' parts in index order. `values` follow `columns`.
 Bytes makeIndexKey(std::span<const KeyColumn> columns, std::span<const Value> values,

@@ -8,6 +8,7 @@
 #include "jet/format/Flags.h"
 #include "jet/format/JetError.h"
 #include "jet/table/RowCodec.h"
+#include "jet/value/FixedValue.h"
 
 namespace velunder::jet {
 

@@ -7,6 +7,8 @@
 
 #include "jet/format/Flags.h"
 #include "jet/format/JetError.h"
+#include "jet/value/CalculatedValue.h"
+#include "jet/value/FixedValue.h"
 
 namespace velunder::jet {
 
@@ -18,187 +20,11 @@ size_t storedSize(const ColumnDef& c) {
     return size != 0 || c.type == ColumnType::Boolean ? size : c.length;
 }
 
-template <typename T>
-T fromBytes(const uint8_t* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 std::string columnError(const ColumnDef& c, const std::string& what) {
     return "column '" + c.name + "': " + what;
 }
 
-// `n` ASCII digits as a number, or -1 when a byte is not a digit.
-int64_t asciiNumber(const uint8_t* p, size_t n) {
-    int64_t v = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9') {
-            return -1;
-        }
-        v = v * 10 + (p[i] - '0');
-    }
-    return v;
-}
-
-// Date/Time Extended is stored as text: 19 digits of days since 0001-01-01, ':', 19 digits of
-// 100-nanosecond units into that day, ':', the number of fraction digits, and a zero byte.
-DateTimeExt decodeDateTimeExt(const uint8_t* p) {
-    constexpr int64_t kTicksPerDay = 864'000'000'000;
-    constexpr int64_t kLastDay = 3'652'058;  // 9999-12-31
-    const int64_t days = asciiNumber(p, 19);
-    const int64_t units = asciiNumber(p + 20, 19);
-    const int64_t digits = asciiNumber(p + 40, 1);
-    if (days < 0 || units < 0 || digits < 0 || p[19] != ':' || p[39] != ':' || p[41] != 0 ||
-        days > kLastDay || units >= kTicksPerDay) {
-        std::string text;
-        for (size_t i = 0; i < 41; ++i) {
-            text.push_back(p[i] >= 0x20 && p[i] < 0x7F ? static_cast<char>(p[i]) : '?');
-        }
-        throw JetError("the stored Date/Time Extended value '" + text + "' is malformed");
-    }
-    DateTimeExt d;
-    d.days = days;
-    d.seconds = static_cast<uint32_t>(units / 10'000'000);
-    d.ticks = static_cast<uint32_t>(units % 10'000'000);
-    d.digits = static_cast<uint8_t>(digits);
-    return d;
-}
-
-// A calculated column stores its result wrapped: 16 bytes Access keeps for itself, the result's
-// length (4 bytes) and the result, then 3 more bytes.
-constexpr size_t kCalculatedLengthAt = 16;
-constexpr size_t kCalculatedDataAt = 20;
-
-std::span<const uint8_t> unwrapCalculated(std::span<const uint8_t> b) {
-    if (b.size() < kCalculatedDataAt) {
-        throw JetError("a calculated value of " + std::to_string(b.size()) +
-                       " bytes is shorter than its " + std::to_string(kCalculatedDataAt) +
-                       "-byte header");
-    }
-    const uint32_t n = le32(b.data() + kCalculatedLengthAt);
-    if (n > b.size() - kCalculatedDataAt) {
-        throw JetError("a calculated value claims " + std::to_string(n) + " bytes in " +
-                       std::to_string(b.size() - kCalculatedDataAt));
-    }
-    return b.subspan(kCalculatedDataAt, n);
-}
-
-// A calculated Decimal has its own form: total length (2 bytes), scale, sign, then the
-// magnitude with its leading zero bytes cut: an optional 4-byte little-endian word (the most
-// significant) and 8-byte little-endian words, most significant first.
-StoredDecimal decodeCalculatedDecimal(std::span<const uint8_t> b) {
-    if (b.size() < 4) {
-        throw JetError("a calculated decimal of " + std::to_string(b.size()) +
-                       " bytes is too short");
-    }
-    const uint16_t total = le16(b.data());
-    size_t n = (total > 0 ? total : b.size() - 2) - 2;
-    n = std::min<size_t>(n / 4 * 4, 16);
-    if (4 + n > b.size()) {
-        throw JetError("a calculated decimal claims " + std::to_string(n) + " digit bytes in " +
-                       std::to_string(b.size() - 4));
-    }
-    StoredDecimal d;
-    d.scale = b[2];
-    d.negative = b[3] != 0;
-    std::array<uint8_t, 16> be{};  // the magnitude, big-endian, right-aligned
-    const uint8_t* p = b.data() + 4;
-    size_t at = 16 - n;
-    size_t pos = 0;
-    if (n % 8 != 0) {
-        for (size_t i = 0; i < 4; ++i) {
-            be[at + i] = p[3 - i];
-        }
-        pos = 4;
-    }
-    for (; pos < n; pos += 8) {
-        for (size_t i = 0; i < 8; ++i) {
-            be[at + pos + i] = p[pos + 7 - i];
-        }
-    }
-    for (size_t w = 0; w < 4; ++w) {
-        const size_t o = 4 * (3 - w);
-        d.magnitude[w] = (uint32_t{be[o]} << 24) | (uint32_t{be[o + 1]} << 16) |
-                         (uint32_t{be[o + 2]} << 8) | be[o + 3];
-    }
-    return d;
-}
-
 }  // namespace
-
-Value decodeFixedValue(ColumnType type, std::span<const uint8_t> b, uint8_t scale) {
-    auto need = [&](size_t n) {
-        if (b.size() != n) {
-            throw JetError(std::string("a ") + columnTypeName(type) + " value needs " +
-                           std::to_string(n) + " bytes, found " + std::to_string(b.size()));
-        }
-    };
-    const uint8_t* p = b.data();
-    switch (type) {
-        case ColumnType::Boolean:
-            need(1);
-            return p[0] != 0;
-        case ColumnType::Byte:
-            need(1);
-            return p[0];
-        case ColumnType::Integer:
-            need(2);
-            return static_cast<int16_t>(le16(p));
-        case ColumnType::Long:
-            need(4);
-            return static_cast<int32_t>(le32(p));
-        case ColumnType::Currency:
-            need(8);
-            return Currency{static_cast<int64_t>(le64(p))};
-        case ColumnType::Single: {
-            need(4);
-            uint32_t bits = le32(p);
-            return fromBytes<float>(reinterpret_cast<const uint8_t*>(&bits));
-        }
-        case ColumnType::Double: {
-            need(8);
-            uint64_t bits = le64(p);
-            return fromBytes<double>(reinterpret_cast<const uint8_t*>(&bits));
-        }
-        case ColumnType::DateTime: {
-            need(8);
-            uint64_t bits = le64(p);
-            return DateTime{fromBytes<double>(reinterpret_cast<const uint8_t*>(&bits))};
-        }
-        case ColumnType::Guid: {
-            need(16);
-            Guid g;
-            for (size_t i = 0; i < 16; ++i) {
-                g.bytes[i] = p[kGuidStoredOrder[i]];
-            }
-            return g;
-        }
-        case ColumnType::Numeric: {
-            need(17);
-            // Sign byte, then four little-endian words, most significant first.
-            StoredDecimal d;
-            d.negative = (p[0] & 0x80) != 0;
-            for (size_t w = 0; w < 4; ++w) {
-                d.magnitude[3 - w] = le32(p + 1 + 4 * w);
-            }
-            d.scale = scale;
-            return d;
-        }
-        case ColumnType::BigInt:
-            need(8);
-            return static_cast<int64_t>(le64(p));
-        case ColumnType::DateTimeExt:
-            need(42);
-            return decodeDateTimeExt(p);
-        case ColumnType::Complex:
-            need(4);
-            return ComplexId{static_cast<int32_t>(le32(p))};
-        default:
-            throw JetError(std::string("type ") + columnTypeName(type) +
-                           " is not a fixed-size type");
-    }
-}
 
 RowDecoder::RowDecoder(const TableDef& table, const Format& format, const TextDecoder& text,
                        bool unknownAsBytes)

@@ -17,10 +17,6 @@
 
 namespace velunder::jet {
 
-// Decodes a value of a fixed-size type from exactly its stored bytes (also used for property
-// values). Throws JetError when the byte count does not fit the type.
-Value decodeFixedValue(ColumnType type, std::span<const uint8_t> bytes, uint8_t scale);
-
 // Where a row's column data lies, before decoding.
 struct RowFields {
     unsigned columnCount = 0;  // as stored in the row

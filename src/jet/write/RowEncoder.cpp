@@ -15,105 +15,14 @@
 #include "jet/format/JetError.h"
 #include "jet/format/ValueText.h"
 #include "jet/text/TextEncoder.h"
+#include "jet/value/CalculatedValue.h"
+#include "jet/value/FixedValue.h"
 
 namespace velunder::jet {
 
 namespace {
 
-__extension__ typedef unsigned __int128 U128;
-
 constexpr uint32_t kMaxLongValue = 0x3FFFFFFF;
-
-std::optional<int64_t> integerOf(const Value& v) {
-    if (auto* b = std::get_if<bool>(&v)) {
-        return *b ? 1 : 0;
-    }
-    if (auto* x = std::get_if<uint8_t>(&v)) {
-        return *x;
-    }
-    if (auto* x = std::get_if<int16_t>(&v)) {
-        return *x;
-    }
-    if (auto* x = std::get_if<int32_t>(&v)) {
-        return *x;
-    }
-    if (auto* x = std::get_if<int64_t>(&v)) {
-        return *x;
-    }
-    double d;
-    if (auto* x = std::get_if<double>(&v)) {
-        d = *x;
-    } else if (auto* f = std::get_if<float>(&v)) {
-        d = *f;
-    } else {
-        return std::nullopt;
-    }
-    if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.2e18) {
-        return int64_t(d);
-    }
-    return std::nullopt;
-}
-
-std::optional<double> doubleOf(const Value& v) {
-    if (auto* x = std::get_if<double>(&v)) {
-        return *x;
-    }
-    if (auto* f = std::get_if<float>(&v)) {
-        return double(*f);
-    }
-    if (auto i = integerOf(v)) {
-        return double(*i);
-    }
-    return std::nullopt;
-}
-
-U128 magnitudeOf(const StoredDecimal& d) {
-    return (U128(d.magnitude[3]) << 96) | (U128(d.magnitude[2]) << 64) |
-           (U128(d.magnitude[1]) << 32) | U128(d.magnitude[0]);
-}
-
-// An exact number as a decimal of its own scale; none for floating-point numbers.
-std::optional<StoredDecimal> exactDecimalOf(const Value& v) {
-    StoredDecimal d;
-    if (auto* x = std::get_if<StoredDecimal>(&v)) {
-        return *x;
-    }
-    if (auto* cur = std::get_if<Currency>(&v)) {
-        d.negative = cur->scaled < 0;
-        uint64_t a = d.negative ? uint64_t(0) - uint64_t(cur->scaled) : uint64_t(cur->scaled);
-        d.magnitude = {uint32_t(a), uint32_t(a >> 32), 0, 0};
-        d.scale = 4;
-        return d;
-    }
-    if (auto i = integerOf(v);
-        i && !std::holds_alternative<double>(v) && !std::holds_alternative<float>(v)) {
-        d.negative = *i < 0;
-        uint64_t a = d.negative ? uint64_t(0) - uint64_t(*i) : uint64_t(*i);
-        d.magnitude = {uint32_t(a), uint32_t(a >> 32), 0, 0};
-        return d;
-    }
-    return std::nullopt;
-}
-
-// A calculated column's result wrapped as Access stores it: 16 bytes it keeps for itself (zero
-// in a new row), the result's length, the result, 3 more bytes.
-constexpr size_t kCalculatedHead = 16;
-constexpr size_t kCalculatedTail = 3;
-
-void wrapCalculated(const std::vector<uint8_t>& result, std::vector<uint8_t>& out) {
-    out.assign(kCalculatedHead, 0);
-    append32(out, uint32_t(result.size()));
-    appendBytes(out, result.data(), result.size());
-    out.resize(out.size() + kCalculatedTail, 0);
-}
-
-U128 pow10(int n) {
-    U128 r = 1;
-    while (n-- > 0) {
-        r *= 10;
-    }
-    return r;
-}
 
 }  // namespace
 
@@ -162,10 +71,20 @@ RowEncoder::RowEncoder(const TableLayout& layout, const Format& format)
     : layout_(layout),
       format_(format),
       maskBytes_((layout.columns.size() + 7) / 8),
+      keyed_(layout.columns.size(), 0),
       rng_(std::random_device{}()) {
     for (const ColumnLayout& c : layout.columns) {
         where_.push_back("column '" + c.design.name + "' of table '" + layout.name + "'");
     }
+}
+
+void RowEncoder::keepKeyText(size_t column) {
+    keyed_.at(column) = 1;
+}
+
+TextColumn RowEncoder::textColumn(const ColumnLayout& c) const {
+    return {c.design.type, c.design.length, (c.extFlags & kColumnExtCompressed) != 0,
+            format_.has.unicodeText};
 }
 
 // Text conversions take this description on every value, so it is not rebuilt for each.
@@ -191,6 +110,8 @@ void RowEncoder::prepare(std::span<const Value> values, int64_t nextAuto, Prepar
     row.lvInline.assign(layout_.varCount, 0);
     row.usedAutoLong = false;
     row.complexId = 0;
+    row.keyText.assign(cols.size(), 0);
+    row.keyUnits.resize(cols.size());
     for (size_t i = 0; i < cols.size(); ++i) {
         const ColumnLayout& c = cols[i];
         const Value& v = values[i];
@@ -235,7 +156,7 @@ void RowEncoder::prepare(std::span<const Value> values, int64_t nextAuto, Prepar
                                                        : (integerOf(v).value_or(0) != 0 ? 1 : 0);
             }
         } else {
-            prepareVar(c, v, row.var[c.varIndex]);
+            prepareVar(c, v, row.var[c.varIndex], row);
         }
     }
 }
@@ -248,29 +169,8 @@ void RowEncoder::prepareFixedText(const ColumnLayout& c, const Value& v, uint8_t
     if (s->empty() && !c.design.allowZeroLength.value_or(true)) {
         throw JetError(where(c) + " does not allow zero-length text");
     }
-    // Never compressed: the value fills its place in the fixed area, the rest is spaces.
-    const size_t chars = c.design.length;
-    size_t used = 0;
-    if (format_.has.unicodeText) {
-        utf8ToUtf16(*s, units_, where(c));
-        used = units_.size();
-        if (used <= chars) {
-            units_.resize(chars, u' ');
-            for (size_t i = 0; i < chars; ++i) {
-                put16(at + 2 * i, units_[i]);
-            }
-        }
-    } else {
-        std::vector<uint8_t> bytes;
-        utf8ToCp1252(*s, bytes, where(c));
-        used = bytes.size();
-        if (used <= chars) {
-            bytes.resize(chars, ' ');
-            std::memcpy(at, bytes.data(), chars);
-        }
-    }
-    if (used > chars) {
-        refuse(c, v, fmt::format("the text has {} characters, the column holds {}", used, chars));
+    if (auto why = storeFixedText(textColumn(c), *s, at, units_, where(c))) {
+        refuse(c, v, *why);
     }
 }
 
@@ -293,243 +193,32 @@ std::string paddedFixedText(const std::string& text, const ColumnLayout& c, cons
 
 void RowEncoder::prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at,
                               PreparedRow& row) {
-    switch (c.design.type) {
-        case ColumnType::Text:
-            prepareFixedText(c, v, at);
-            return;
-        case ColumnType::Binary: {
-            // Access's object storage: every value fills its place whole, so a shorter one
-            // would come back padded, another value than was given.
-            const Bytes* b = std::get_if<Bytes>(&v);
-            if (!b) {
-                refuse(c, v, "a binary column takes bytes");
-            }
-            if (b->size() != c.design.length) {
-                refuse(c, v, fmt::format("the column holds exactly {} bytes", c.design.length));
-            }
-            std::copy(b->begin(), b->end(), at);
-            return;
-        }
-        case ColumnType::Boolean:
-            if (!std::holds_alternative<bool>(v) && !integerOf(v)) {
-                refuse(c, v, "a yes/no column takes true or false");
-            }
-            return;
-        case ColumnType::Byte: {
-            auto i = integerOf(v);
-            if (!i || *i < 0 || *i > 255) {
-                refuse(c, v, "Byte holds whole numbers 0..255");
-            }
-            at[0] = uint8_t(*i);
-            return;
-        }
-        case ColumnType::Integer: {
-            auto i = integerOf(v);
-            if (!i || *i < -32768 || *i > 32767) {
-                refuse(c, v, "Integer holds whole numbers -32768..32767");
-            }
-            put16(at, uint16_t(int16_t(*i)));
-            return;
-        }
-        case ColumnType::Long: {
-            auto i = integerOf(v);
-            if (!i || *i < std::numeric_limits<int32_t>::min() ||
-                *i > std::numeric_limits<int32_t>::max()) {
-                refuse(c, v, "Long Integer holds whole numbers -2147483648..2147483647");
-            }
-            put32(at, uint32_t(int32_t(*i)));
-            if (c.design.autoIncrement) {
-                row.usedAutoLong = true;
-                row.autoLong = std::max<int64_t>(row.autoLong, *i);
-            }
-            return;
-        }
-        case ColumnType::Complex: {
-            // The id that links the row to its values in the column's hidden table.
-            const auto* id = std::get_if<ComplexId>(&v);
-            const auto i = id ? std::optional<int64_t>(id->id) : integerOf(v);
-            if (!i || *i < 0 || *i > std::numeric_limits<int32_t>::max()) {
-                refuse(c, v, "a complex column takes the id of its values");
-            }
-            put32(at, uint32_t(*i));
-            row.complexId = std::max(row.complexId, uint32_t(*i));
-            return;
-        }
-        case ColumnType::BigInt: {
-            auto i = integerOf(v);
-            if (!i) {
-                refuse(c, v, "Large Number holds whole numbers");
-            }
-            put64(at, uint64_t(*i));
-            return;
-        }
-        case ColumnType::Currency: {
-            int64_t scaled;
-            if (auto* cur = std::get_if<Currency>(&v)) {
-                scaled = cur->scaled;
-            } else if (auto i = integerOf(v);
-                       i && *i >= -922337203685477LL && *i <= 922337203685477LL) {
-                scaled = *i * 10000;
-            } else if (auto d = doubleOf(v); d && std::isfinite(*d) && std::fabs(*d) < 9.2e14) {
-                double s = std::round(*d * 10000.0);
-                if (std::fabs(s / 10000.0 - *d) > 1e-9 * std::max(1.0, std::fabs(*d))) {
-                    refuse(c, v, "Currency keeps 4 decimals");
-                }
-                scaled = int64_t(s);
-            } else {
-                refuse(c, v, "Currency holds -922337203685477.5808..922337203685477.5807");
-            }
-            put64(at, uint64_t(scaled));
-            return;
-        }
-        case ColumnType::Single: {
-            float f;
-            if (auto* x = std::get_if<float>(&v)) {
-                f = *x;
-            } else if (auto d = doubleOf(v)) {
-                f = float(*d);
-                if (std::isfinite(*d) && double(f) != *d) {
-                    refuse(c, v, "the number has more precision than a Single keeps");
-                }
-            } else {
-                refuse(c, v, "Single takes a number");
-            }
-            putFloat(at, f);
-            return;
-        }
-        case ColumnType::Double: {
-            auto d = doubleOf(v);
-            if (!d) {
-                refuse(c, v, "Double takes a number");
-            }
-            putDouble(at, *d);
-            return;
-        }
-        case ColumnType::DateTime: {
-            double days;
-            if (auto* dt = std::get_if<DateTime>(&v)) {
-                days = dt->days;
-            } else if (auto* d = std::get_if<double>(&v)) {
-                days = *d;
-            } else {
-                refuse(c, v, "Date/Time takes a date");
-            }
-            if (!std::isfinite(days) || days < -657434.0 || days >= 2958466.0) {
-                refuse(c, v, "dates run from the year 100 to 9999");
-            }
-            putDouble(at, days);
-            return;
-        }
-        case ColumnType::Guid: {
-            auto* g = std::get_if<Guid>(&v);
-            if (!g) {
-                refuse(c, v, "Replication ID takes a GUID");
-            }
-            for (size_t k = 0; k < 16; ++k) {
-                at[k] = g->bytes[kGuidStoredOrder[k]];
-            }
-            return;
-        }
-        case ColumnType::Numeric: {
-            const auto exact = exactDecimalOf(v);
-            if (!exact) {
-                refuse(c, v, "Decimal takes an exact number");
-            }
-            const StoredDecimal& d = *exact;
-            U128 m = magnitudeOf(d);
-            if (d.scale > 28) {
-                refuse(c, v, "scale above 28");
-            }
-            if (d.scale < c.design.scale) {
-                U128 f = pow10(c.design.scale - d.scale);
-                if (m > (~U128(0)) / f) {
-                    refuse(c, v, fmt::format("more than {} digits", c.design.precision));
-                }
-                m *= f;
-            } else if (d.scale > c.design.scale) {
-                U128 f = pow10(d.scale - c.design.scale);
-                if (m % f != 0) {
-                    refuse(c, v, fmt::format("more than {} decimals", c.design.scale));
-                }
-                m /= f;
-            }
-            if (m >= pow10(c.design.precision)) {
-                refuse(c, v,
-                       fmt::format("more than {} digits (precision {}, scale {})",
-                                   c.design.precision, c.design.precision, c.design.scale));
-            }
-            at[0] = d.negative && m != 0 ? 0x80 : 0x00;
-            // The 128-bit magnitude as four little-endian words, most significant word first.
-            for (int w = 0; w < 4; ++w) {
-                put32(at + 1 + 4 * w, uint32_t(m >> (32 * (3 - w))));
-            }
-            return;
-        }
-        case ColumnType::DateTimeExt: {
-            auto* d = std::get_if<DateTimeExt>(&v);
-            if (!d) {
-                refuse(c, v, "Date/Time Extended takes a date");
-            }
-            if (!validExtendedDate(*d)) {
-                refuse(c, v, "dates run from the year 1 to 9999");
-            }
-            const auto stored = storedExtendedDate(*d);
-            std::copy(stored.begin(), stored.end(), at);
-            return;
-        }
-        default:
-            refuse(c, v, "internal: not a fixed-size type");
+    if (c.design.type == ColumnType::Text) {
+        prepareFixedText(c, v, at);
+        return;
     }
-}
-
-// Plain ASCII text that the column compresses is its own compressed form: one byte a character
-// behind the marker, with no UTF-16 in between. Anything else (other characters, a NUL, a length
-// outside the compressed range, too long for the column) takes the general way.
-bool RowEncoder::encodeAsciiText(std::string_view s, const ColumnLayout& c,
-                                 std::vector<uint8_t>& out) const {
-    if ((c.extFlags & kColumnExtCompressed) == 0 || !isCompressibleLength(s.size()) ||
-        (c.design.type == ColumnType::Text && s.size() > c.design.length)) {
-        return false;
-    }
-    for (char ch : s) {
-        const auto b = static_cast<uint8_t>(ch);
-        if (b == 0 || b >= 0x80) {
-            return false;
+    if (c.design.type == ColumnType::Binary) {
+        // Access's object storage: every value fills its place whole, so a shorter one would
+        // come back padded, another value than was given.
+        const Bytes* b = std::get_if<Bytes>(&v);
+        if (!b) {
+            refuse(c, v, "a binary column takes bytes");
         }
+        if (b->size() != c.design.length) {
+            refuse(c, v, fmt::format("the column holds exactly {} bytes", c.design.length));
+        }
+        std::copy(b->begin(), b->end(), at);
+        return;
     }
-    out.resize(s.size() + 2);
-    std::copy(kCompressedTextMarker.begin(), kCompressedTextMarker.end(), out.begin());
-    std::memcpy(out.data() + 2, s.data(), s.size());
-    return true;
-}
-
-// A calculated decimal keeps the scale of its own result: total length (2 bytes), scale, sign,
-// then the magnitude in 12 bytes (16 when it needs them), the leading 4-byte word first when
-// there is one, then 8-byte words, each little-endian, the most significant first.
-void RowEncoder::prepareCalculatedDecimal(const ColumnLayout& c, const Value& v,
-                                          std::vector<uint8_t>& out) const {
-    const auto d = exactDecimalOf(v);
-    if (!d) {
-        refuse(c, v, "Decimal takes an exact number");
+    if (auto why = storeFixedValue({c.design.type, c.design.precision, c.design.scale}, v, at)) {
+        refuse(c, v, *why);
     }
-    if (d->scale > 28) {
-        refuse(c, v, "scale above 28");
+    if (c.design.type == ColumnType::Long && c.design.autoIncrement) {
+        row.usedAutoLong = true;
+        row.autoLong = std::max<int64_t>(row.autoLong, int32_t(le32(at)));
+    } else if (c.design.type == ColumnType::Complex) {
+        row.complexId = std::max(row.complexId, le32(at));
     }
-    const U128 m = magnitudeOf(*d);
-    const bool wide = (m >> 96) != 0;
-    const size_t bytes = wide ? 16 : 12;
-    out.clear();
-    append16(out, uint16_t(bytes + 2));
-    append8(out, d->scale);
-    append8(out, d->negative && m != 0 ? 1 : 0);
-    if (!wide) {
-        append32(out, uint32_t(m >> 64));
-    } else {
-        append32(out, uint32_t(m >> 64));
-        append32(out, uint32_t(m >> 96));
-    }
-    append32(out, uint32_t(m));
-    append32(out, uint32_t(m >> 32));
 }
 
 void RowEncoder::prepareCalculated(const ColumnLayout& c, const Value& v,
@@ -542,15 +231,13 @@ void RowEncoder::prepareCalculated(const ColumnLayout& c, const Value& v,
             if (!s) {
                 refuse(c, v, "a text column takes text");
             }
-            utf8ToUtf16(*s, units_, where(c));
-            if (c.design.type == ColumnType::Text && units_.size() > c.design.length) {
-                refuse(c, v,
-                       fmt::format("the text has {} characters, the column holds {}", units_.size(),
-                                   c.design.length));
-            }
             // Access keeps a text result in the compressed form where that saves room, a long
             // text result never.
-            encodeUnicodeText(units_, c.design.type == ColumnType::Text, result);
+            const TextColumn shape{c.design.type, c.design.length,
+                                   c.design.type == ColumnType::Text, true};
+            if (auto why = storeVarText(shape, *s, result, units_, false, where(c))) {
+                refuse(c, v, *why);
+            }
             break;
         }
         case ColumnType::Boolean: {
@@ -563,7 +250,9 @@ void RowEncoder::prepareCalculated(const ColumnLayout& c, const Value& v,
             break;
         }
         case ColumnType::Numeric:
-            prepareCalculatedDecimal(c, v, result);
+            if (auto why = storeCalculatedDecimal(v, result)) {
+                refuse(c, v, *why);
+            }
             break;
         default: {
             result.assign(fixedSizeOf(c.design.type), 0);
@@ -575,7 +264,8 @@ void RowEncoder::prepareCalculated(const ColumnLayout& c, const Value& v,
     wrapCalculated(result, out);
 }
 
-void RowEncoder::prepareVar(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out) {
+void RowEncoder::prepareVar(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out,
+                            PreparedRow& row) {
     if (c.design.expression) {
         prepareCalculated(c, v, out);
         return;
@@ -589,25 +279,14 @@ void RowEncoder::prepareVar(const ColumnLayout& c, const Value& v, std::vector<u
         if (s->empty() && !c.design.allowZeroLength.value_or(true)) {
             throw JetError(where(c) + " does not allow zero-length text");
         }
-        if (format_.has.unicodeText) {
-            if (encodeAsciiText(*s, c, out)) {
-                return;
-            }
-            utf8ToUtf16(*s, units_, where(c));
-            if (t == ColumnType::Text && units_.size() > c.design.length) {
-                refuse(c, v,
-                       fmt::format("the text has {} characters, the column holds {}", units_.size(),
-                                   c.design.length));
-            }
-            encodeUnicodeText(units_, (c.extFlags & kColumnExtCompressed) != 0, out);
-        } else {
-            utf8ToCp1252(*s, out, where(c));
-            if (t == ColumnType::Text && out.size() > c.design.length) {
-                refuse(c, v,
-                       fmt::format("the text has {} characters, the column holds {}", out.size(),
-                                   c.design.length));
-            }
+        // An indexed text keeps its UTF-16 form for the key, which is made from it.
+        const size_t column = static_cast<size_t>(&c - layout_.columns.data());
+        const bool keyed = keyed_[column] != 0;
+        std::vector<uint16_t>& units = keyed ? row.keyUnits[column] : units_;
+        if (auto why = storeVarText(textColumn(c), *s, out, units, keyed, where(c))) {
+            refuse(c, v, *why);
         }
+        row.keyText[column] = keyed ? 1 : 0;
     } else {
         const Bytes* b = std::get_if<Bytes>(&v);
         if (b) {

@@ -14,6 +14,7 @@
 
 #include "jet/format/Format.h"
 #include "jet/format/Value.h"
+#include "jet/value/TextValue.h"
 #include "jet/write/TableLayout.h"
 
 namespace velunder::jet {
@@ -30,6 +31,10 @@ struct PreparedRow {
     bool usedAutoLong = false;
     int64_t autoLong = 0;
     uint32_t complexId = 0;  // the largest id of complex values the row links to, 0 for none
+    // Per column, 1 when the column's text was kept for an index key: in keyUnits (UTF-16) where
+    // the file stores UTF-16, else as the code-page bytes in `var`.
+    std::vector<uint8_t> keyText;
+    std::vector<std::vector<uint16_t>> keyUnits;
 };
 
 class RowEncoder {
@@ -48,15 +53,17 @@ class RowEncoder {
 
     const TableLayout& layout() const { return layout_; }
 
+    // Keeps the text of this (variable-length text) column for an index key, so that the key is
+    // made from the same conversion as the stored text.
+    void keepKeyText(size_t column);
+
   private:
     [[noreturn]] void refuse(const ColumnLayout& c, const Value& v, const std::string& why) const;
     void prepareFixed(const ColumnLayout& c, const Value& v, uint8_t* at, PreparedRow& row);
-    void prepareVar(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out);
+    void prepareVar(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out,
+                    PreparedRow& row);
     void prepareCalculated(const ColumnLayout& c, const Value& v, std::vector<uint8_t>& out);
-    void prepareCalculatedDecimal(const ColumnLayout& c, const Value& v,
-                                  std::vector<uint8_t>& out) const;
-    bool encodeAsciiText(std::string_view s, const ColumnLayout& c,
-                         std::vector<uint8_t>& out) const;
+    TextColumn textColumn(const ColumnLayout& c) const;
     void prepareFixedText(const ColumnLayout& c, const Value& v, uint8_t* at);
     const std::string& where(const ColumnLayout& c) const;
     size_t jumpTableEntries(size_t varEnd) const;
@@ -65,6 +72,7 @@ class RowEncoder {
     std::vector<std::string> where_;  // "column 'C' of table 'T'", made once per column
     const Format& format_;
     size_t maskBytes_;
+    std::vector<uint8_t> keyed_;   // per column: keepKeyText was asked
     std::vector<uint16_t> units_;  // scratch for text conversion
     std::mt19937_64 rng_;          // replication IDs generated for autonumber columns
 };

@@ -42,6 +42,13 @@ size_t TableAppender::addIndex(IndexBuild index, uint32_t rootPage) {
         throw JetError("index '" + index.name + "': its key columns do not match its columns");
     }
     generatedKeyValues_.resize(std::max(generatedKeyValues_.size(), index.def.columns.size()));
+    for (uint16_t col : index.def.columns) {
+        const ColumnLayout& c = layout_.columns.at(col);
+        const bool text = c.design.type == ColumnType::Text || c.design.type == ColumnType::Memo;
+        if (text && !c.fixed && !c.design.expression) {
+            encoder_.keepKeyText(col);
+        }
+    }
     indexes_.push_back(std::move(index));
     rootPages_.push_back(rootPage);
     return indexes_.size() - 1;
@@ -199,6 +206,19 @@ std::pair<bool, bool> TableAppender::gatherKeyValues(const IndexBuild& ix, const
     return {allNull, anyNull};
 }
 
+// The text of the k-th key column as the row encoder converted it, when it did (and the key
+// reads the caller's value, not one made for the key).
+const ConvertedText* TableAppender::convertedText(size_t k, uint16_t col, const PreparedRow& row,
+                                                  std::span<const Value> values) {
+    if (!row.keyText[col] || keyValues_[k] != &values[col]) {
+        return nullptr;
+    }
+    converted_.utf16 = format_.has.unicodeText;
+    converted_.units = row.keyUnits[col];
+    converted_.cp1252 = row.var[layout_.columns[col].varIndex];
+    return &converted_;
+}
+
 void TableAppender::append(std::span<const Value> values) {
     // Keys that outgrew their memory go to disk before the row, so that a failure there leaves
     // the row out whole.
@@ -225,7 +245,8 @@ void TableAppender::append(std::span<const Value> values) {
             continue;
         }
         for (size_t k = 0; k < keyValues_.size(); ++k) {
-            appendKeyColumn(keys[i], ix.keyColumns[k], *keyValues_[k], order);
+            appendKeyColumn(keys[i], ix.keyColumns[k], *keyValues_[k], order,
+                            convertedText(k, ix.def.columns[k], row, values));
         }
         keyHasNull_[i] = anyNull ? 1 : 0;
         hashedKeys_[i] = HashedKey(keys[i]);

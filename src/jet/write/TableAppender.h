@@ -99,6 +99,8 @@ class TableAppender {
     std::string describeKey(const IndexBuild& ix) const;
     std::pair<bool, bool> gatherKeyValues(const IndexBuild& ix, const PreparedRow& row,
                                           std::span<const Value> values);
+    const ConvertedText* convertedText(size_t k, uint16_t col, const PreparedRow& row,
+                                       std::span<const Value> values);
     void placeLongValues(PreparedRow& row);
     void flushDataPage();
     void finishDefinition(TableDefinition& def);
@@ -131,6 +133,7 @@ class TableAppender {
     std::vector<Bytes> keys_;
     std::vector<HashedKey> hashedKeys_;  // over keys_: each hashed once a row, if at all
     std::vector<uint8_t> keyHasNull_;
+    ConvertedText converted_;
 };
 
 template <typename PlaceRow>
