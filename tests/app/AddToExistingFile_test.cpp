@@ -165,7 +165,6 @@ TEST_F(AddToExistingFile, AProtectedFileAsksForItsPasswordBeforeItsTablesAreRead
 
 // The tables really go into the file, which keeps its own; the receipt speaks of what was added.
 TEST_F(AddToExistingFile, TheServersTablesGoIntoTheFileBesideItsOwn) {
-    GTEST_SKIP() << "needs the copy into an existing file, which the pipeline does not do yet";
     db_->admin().execute("INSERT INTO " + db_->quoted() + ".Items VALUES (1, 'pen')");
     db_->admin().execute("INSERT INTO " + db_->quoted() + ".fresh VALUES (7, 'ink')");
     const QString file = dir_.filePath("app.mdb");
