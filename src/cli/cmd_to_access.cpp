@@ -52,7 +52,8 @@ std::vector<std::string> splitList(const std::string& text) {
 Command registerToAccessCommand(CLI::App& app) {
     auto o = std::make_shared<ToAccessOptions>();
     Command c;
-    c.sub = app.add_subcommand("to-access", "Copy MySQL databases into new Access files");
+    c.sub = app.add_subcommand(
+        "to-access", "Copy MySQL databases into new Access files, or add them to one that exists");
     auto* db = c.sub->add_option("--database", o->database, "The database to copy");
     auto* dbs = c.sub->add_option("--databases", o->databases,
                                   "Several databases, separated by commas, each into its own file");

@@ -20,11 +20,11 @@ TNameList readColumn(mysql::ReadOnlyQuery& q, const std::string& column) {
 }  // namespace
 
 void ServerSession::openReadQuery(const std::string& statement) {
-    catalogue.close();
-    catalogue.setSql(statement);
-    catalogue.open();
+    catalog.close();
+    catalog.setSql(statement);
+    catalog.open();
     // Buffered: the whole result is in memory once the count is known.
-    catalogue.recordCount();
+    catalog.recordCount();
 }
 
 void ServerSession::executeScript(const std::string& script) {
@@ -35,12 +35,12 @@ void ServerSession::executeScript(const std::string& script) {
 
 TNameList ServerSession::databaseList() {
     openReadQuery("SHOW DATABASES");
-    return readColumn(catalogue, "database");
+    return readColumn(catalog, "database");
 }
 
 TNameList ServerSession::tableList(const std::string& databaseName) {
     openReadQuery("SHOW TABLES FROM " + mysql::quoteIdentifier(databaseName));
-    return readColumn(catalogue, "Tables_in_" + databaseName);
+    return readColumn(catalog, "Tables_in_" + databaseName);
 }
 
 std::vector<TForeignKey> ServerSession::foreignKeys(const std::string& databaseName) {
@@ -58,7 +58,7 @@ std::vector<TForeignKey> ServerSession::foreignKeys(const std::string& databaseN
         schema + " AND k.REFERENCED_COLUMN_NAME IS NOT NULL " +
         "ORDER BY rc.TABLE_NAME, rc.CONSTRAINT_NAME, k.ORDINAL_POSITION");
     std::vector<TForeignKey> keys;
-    mysql::ReadOnlyQuery& q = catalogue;
+    mysql::ReadOnlyQuery& q = catalog;
     q.first();
     while (!q.eof()) {
         const std::string name = q.fieldByName("name").asText();

@@ -17,7 +17,7 @@ namespace velunder {
 struct ServerSession {
     mysql::Connection& connection;
     mysql::ReadOnlyQuery& rows;
-    mysql::ReadOnlyQuery& catalogue;
+    mysql::ReadOnlyQuery& catalog;
     mysql::ScriptProcessor& scripts;
 
     // Sends one statement through `catalogue` and reads its whole result into memory; the caller

@@ -71,23 +71,23 @@ bool ToAccessCopy::buildTable(const std::string& tableName) {
     server_.rows.open();
 
     server_.openReadQuery("Show fields from " + quoted);
-    server_.catalogue.first();
+    server_.catalog.first();
 
     std::string fieldName;
     try {
         ColumnPtr column;
         for (size_t i = 0; i < server_.rows.fieldCount(); ++i) {
-            fieldName = server_.catalogue.fieldByName("Field").asText();
-            const bool nullable = IsNullable(server_.catalogue.fieldByName("Null").asText());
-            const std::string defaultText = server_.catalogue.fieldByName("Default").asText();
+            fieldName = server_.catalog.fieldByName("Field").asText();
+            const bool nullable = IsNullable(server_.catalog.fieldByName("Null").asText());
+            const std::string defaultText = server_.catalog.fieldByName("Default").asText();
             const auto size = static_cast<int32_t>(server_.rows.fieldDef(i).declaredSize);
             ServerColumnDesc desc;
             desc.nullable = nullable;
             desc.defaultText = defaultText;
             desc.declaredSize = size;
-            desc.extra = server_.catalogue.fieldByName("Extra").asText();
+            desc.extra = server_.catalog.fieldByName("Extra").asText();
             if (!IsAutoIncrement(desc.extra)) {
-                desc.typeText = server_.catalogue.fieldByName("Type").asText();
+                desc.typeText = server_.catalog.fieldByName("Type").asText();
             }
             ColumnPlan plan = planColumn(desc, {options_.engineType, options_.convertAllTypes});
             if (auto related = relatedTypes_.find({tableName, fieldName});
@@ -101,7 +101,7 @@ bool ToAccessCopy::buildTable(const std::string& tableName) {
             } else {
                 addPlannedColumn(table, fieldName, plan, nullable, column);
             }
-            server_.catalogue.next();
+            server_.catalog.next();
         }
     } catch (const std::exception& e) {
         file_.showError(e, " while creating field " + fieldName);
@@ -109,14 +109,14 @@ bool ToAccessCopy::buildTable(const std::string& tableName) {
     }
 
     server_.openReadQuery("show index from " + quoted);
-    server_.catalogue.first();
+    server_.catalog.first();
     std::string keyName;
     try {
         IndexPtr index;
         std::string leftOut;
-        while (!server_.catalogue.eof()) {
-            keyName = server_.catalogue.fieldByName("key_name").asText();
-            if (server_.catalogue.fieldByName("Index_type").asText() == "SPATIAL") {
+        while (!server_.catalog.eof()) {
+            keyName = server_.catalog.fieldByName("key_name").asText();
+            if (server_.catalog.fieldByName("Index_type").asText() == "SPATIAL") {
                 // Only on a spatial column, which the file holds as bytes that Access cannot
                 // index.
                 if (leftOut != keyName) {
@@ -124,13 +124,13 @@ bool ToAccessCopy::buildTable(const std::string& tableName) {
                            " was left out: Access has no spatial index.");
                     leftOut = keyName;
                 }
-                server_.catalogue.next();
+                server_.catalog.next();
                 continue;
             }
-            addIndex(table, keyName, server_.catalogue.fieldByName("Column_name").asText(),
+            addIndex(table, keyName, server_.catalog.fieldByName("Column_name").asText(),
                      keyName == "PRIMARY",
-                     server_.catalogue.fieldByName("non_unique").asInteger() == 0, index);
-            server_.catalogue.next();
+                     server_.catalog.fieldByName("non_unique").asInteger() == 0, index);
+            server_.catalog.next();
         }
     } catch (const std::exception& e) {
         file_.showError(e, " while creating index " + keyName);

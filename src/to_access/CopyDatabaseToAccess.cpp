@@ -252,7 +252,7 @@ void ToAccessCopy::copyDatabaseToAccess(const std::string& databaseName, bool st
                 server_.connection.execute("START TRANSACTION WITH CONSISTENT SNAPSHOT");
                 inSnapshot = true;
                 server_.openReadQuery("select count(*) from " + quoted);
-                const int64_t rowCount = server_.catalogue.field(0).asInteger();
+                const int64_t rowCount = server_.catalog.field(0).asInteger();
                 const std::string select = rowStatement(
                     server_.rows, quoted, {options_.engineType, options_.convertAllTypes});
                 server_.rows.setFetchMode(mysql::FetchMode::Streaming);

@@ -106,16 +106,16 @@ std::string ToAccessCopy::planRelatedTypes(const std::string& databaseName,
         "SELECT TABLE_NAME AS tab, COLUMN_NAME AS col, COLUMN_TYPE AS type, EXTRA AS extra, "
         "IS_NULLABLE AS nullable FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = " +
         mysql::quoteString(databaseName));
-    for (server_.catalogue.first(); !server_.catalogue.eof(); server_.catalogue.next()) {
-        auto at = columns.find({server_.catalogue.fieldByName("tab").asText(),
-                                server_.catalogue.fieldByName("col").asText()});
+    for (server_.catalog.first(); !server_.catalog.eof(); server_.catalog.next()) {
+        auto at = columns.find({server_.catalog.fieldByName("tab").asText(),
+                                server_.catalog.fieldByName("col").asText()});
         if (at == columns.end()) {
             continue;
         }
         ServerColumnDesc desc;
-        desc.typeText = server_.catalogue.fieldByName("type").asText();
-        desc.extra = server_.catalogue.fieldByName("extra").asText();
-        desc.nullable = IsNullable(server_.catalogue.fieldByName("nullable").asText());
+        desc.typeText = server_.catalog.fieldByName("type").asText();
+        desc.extra = server_.catalog.fieldByName("extra").asText();
+        desc.nullable = IsNullable(server_.catalog.fieldByName("nullable").asText());
         at->second.typeText = desc.typeText;
         try {
             at->second.plan = planColumn(desc, {options_.engineType, options_.convertAllTypes});

@@ -31,11 +31,11 @@ std::vector<std::pair<std::string, std::string>> ToAccessCopy::readViewDefinitio
         "WHERE TABLE_SCHEMA = " +
         mysql::quoteString(databaseName) + " ORDER BY TABLE_NAME");
     std::vector<std::pair<std::string, std::string>> out;
-    server_.catalogue.first();
-    while (!server_.catalogue.eof()) {
-        out.emplace_back(server_.catalogue.fieldByName("name").asText(),
-                         server_.catalogue.fieldByName("def").asText());
-        server_.catalogue.next();
+    server_.catalog.first();
+    while (!server_.catalog.eof()) {
+        out.emplace_back(server_.catalog.fieldByName("name").asText(),
+                         server_.catalog.fieldByName("def").asText());
+        server_.catalog.next();
     }
     return out;
 }
@@ -56,29 +56,29 @@ std::vector<jet::SavedQuery> ToAccessCopy::planViewQueries(const std::string& da
         "SELECT TABLE_NAME AS tab, COLUMN_NAME AS col, COLUMN_TYPE AS type, IS_NULLABLE AS "
         "nullable FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = " +
         schema + " ORDER BY TABLE_NAME, ORDINAL_POSITION");
-    server_.catalogue.first();
-    while (!server_.catalogue.eof()) {
-        const std::string table = server_.catalogue.fieldByName("tab").asText();
+    server_.catalog.first();
+    while (!server_.catalog.eof()) {
+        const std::string table = server_.catalog.fieldByName("tab").asText();
         ViewSource& s = sources[table];
         s.name = table;
-        const bool nullable = server_.catalogue.fieldByName("nullable").asText() != "NO";
+        const bool nullable = server_.catalog.fieldByName("nullable").asText() != "NO";
         s.columns.push_back(
-            {server_.catalogue.fieldByName("col").asText(),
-             access_sql::columnKindOfType(server_.catalogue.fieldByName("type").asText(), nullable),
+            {server_.catalog.fieldByName("col").asText(),
+             access_sql::columnKindOfType(server_.catalog.fieldByName("type").asText(), nullable),
              nullable});
-        server_.catalogue.next();
+        server_.catalog.next();
     }
     server_.openReadQuery(
         "SELECT TABLE_NAME AS tab, COLUMN_NAME AS col FROM information_schema.KEY_COLUMN_USAGE "
         "WHERE TABLE_SCHEMA = " +
         schema + " AND CONSTRAINT_NAME = 'PRIMARY' ORDER BY TABLE_NAME, ORDINAL_POSITION");
-    server_.catalogue.first();
-    while (!server_.catalogue.eof()) {
-        auto s = sources.find(server_.catalogue.fieldByName("tab").asText());
+    server_.catalog.first();
+    while (!server_.catalog.eof()) {
+        auto s = sources.find(server_.catalog.fieldByName("tab").asText());
         if (s != sources.end()) {
-            s->second.primaryKey.push_back(server_.catalogue.fieldByName("col").asText());
+            s->second.primaryKey.push_back(server_.catalog.fieldByName("col").asText());
         }
-        server_.catalogue.next();
+        server_.catalog.next();
     }
     const access_sql::ViewSourceLookup lookup =
         [&](const std::string& name) -> std::optional<ViewSource> {

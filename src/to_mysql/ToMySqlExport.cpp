@@ -10,7 +10,7 @@ ToMySqlExport::ToMySqlExport(ServerSession server, AccessFile& file, ConversionE
       file_(file),
       events_(events),
       TheSqlConnection(server.connection),
-      QryRead(server.catalogue),
+      QryRead(server.catalog),
       ADOConnection1(file.connection),
       AdoTable(file.table),
       Catalog(file.catalog),

@@ -39,7 +39,7 @@ void writeFile(const fs::path& p, const std::vector<uint8_t>& b) {
 }
 
 // The last data page of the catalogue (MSysObjects) of a file.
-uint32_t lastCataloguePage(const std::vector<uint8_t>& bytes) {
+uint32_t lastCatalogPage(const std::vector<uint8_t>& bytes) {
     using namespace velunder::jet;
     Database db = Database::openBytes(bytes);
     return readUsageMap(db.file(), db.format(), db.tableDef("MSysObjects").ownedMap).pages.back();
@@ -50,7 +50,7 @@ struct Damaged {
     fs::path file;
     std::string table;               // a user table of the file
     std::vector<std::string> names;  // what the message must name besides the file
-    bool catalogue;                  // the catalogue itself is damaged: every command fails
+    bool catalog;                    // the catalogue itself is damaged: every command fails
 };
 
 }  // namespace
@@ -82,7 +82,7 @@ TEST(DamagedFiles, EveryReadingCommandFailsNamingFileTableAndPage) {
 
     // The catalogue's data page given another owner, or zeroed.
     const auto good = readFile(corpus / "jet4/testV2000.mdb");
-    const uint32_t cat = lastCataloguePage(good);
+    const uint32_t cat = lastCatalogPage(good);
     auto owner = good;
     owner[size_t{cat} * 4096 + 4] ^= 0x40;
     writeFile(dir.path() / "catalogue-owner.mdb", owner);
@@ -98,7 +98,7 @@ TEST(DamagedFiles, EveryReadingCommandFailsNamingFileTableAndPage) {
     // One byte of a table's catalogue row: a type no Access object has. The table used to
     // vanish from every command, which then passed.
     auto unknownType = good;
-    unknownType[catalogueFieldAt(good, "Table1", "Type")] = 65;
+    unknownType[catalogFieldAt(good, "Table1", "Type")] = 65;
     writeFile(dir.path() / "catalogue-type.mdb", unknownType);
     cases.push_back({"catalogue row of an unknown type",
                      dir.path() / "catalogue-type.mdb",
@@ -113,7 +113,7 @@ TEST(DamagedFiles, EveryReadingCommandFailsNamingFileTableAndPage) {
             "check " + f,
             "copy-mdb " + f + " " + shellQuote((dir.path() / "copy.mdb").string()),
         };
-        if (d.catalogue) {
+        if (d.catalog) {
             // Commands that read no rows still read the catalogue.
             commands.push_back("tables " + f);
             commands.push_back("schema " + f);

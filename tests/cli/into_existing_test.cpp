@@ -126,11 +126,15 @@ TEST(IntoExisting, AddsTablesAndKeepsEverythingTheFileHeld) {
     VELUNDER_REQUIRE_ORACLE();
     ScratchDatabase db(s, "_add");
     fillNewTables(db);
-    // Files Access wrote: an application with forms, reports, macros and modules (Jet 3), a
-    // Jet 4 file, an ACE file with saved queries.
-    for (const char* name : {"jet3/nwind.mdb", "jet4/adox_jet4.mdb", "ace/queryTestV2007.accdb"}) {
-        SCOPED_TRACE(name);
-        const fs::path file = copyOf(corpus / name, fs::path(name).filename().string());
+    // Files Access wrote: an application with forms, reports, macros and modules (Jet 3), Jet 4
+    // files (one with Access's object storage), an ACE file with saved queries and an Access
+    // 2007 application with forms and reports.
+    const fs::path fixtures = fs::path(VELUNDER_SOURCE_DIR) / "tests/fixtures";
+    for (const fs::path& source :
+         {corpus / "jet3/nwind.mdb", corpus / "jet4/adox_jet4.mdb", corpus / "jet4/testV2000.mdb",
+          corpus / "ace/queryTestV2007.accdb", fixtures / "ASampleDatabase.accdb"}) {
+        SCOPED_TRACE(source.string());
+        const fs::path file = copyOf(source, source.filename().string());
         const Held before = heldBy(file);
         const std::string queriesBefore = queriesOf(file);
         const CliOutcome r = toAccess(s, db.name(), file);
@@ -187,19 +191,6 @@ TEST(IntoExisting, ClashesFailNamingEveryTableAndLeaveTheFileAlone) {
     const CliOutcome version = toAccess(s, db.name(), file, {"--access-version", "97"});
     EXPECT_NE(version.status, 0);
     EXPECT_TRUE(readFile(file) == bytes);
-
-    // Access's objects of an Access 2000 file are kept in a table this program cannot write
-    // again: the file is not added to rather than losing them.
-    ScratchDatabase other(s, "_objects");
-    other.admin().execute("CREATE TABLE " + other.quoted() + ".fresh (id INT)");
-    const fs::path jet4 = copyOf(corpus / "jet4/testV2000.mdb", "objects.mdb");
-    const auto jet4Bytes = readFile(jet4);
-    const CliOutcome kept = toAccess(s, other.name(), jet4);
-    EXPECT_EQ(kept.status, 1);
-    EXPECT_NE(kept.err.find("'MSysAccessObjects' among them) cannot be written again"),
-              std::string::npos)
-        << kept.err;
-    EXPECT_TRUE(readFile(jet4) == jet4Bytes);
 }
 
 TEST(IntoExisting, ReplaceKeepsWhatStillHoldsAndNamesWhatGoes) {

@@ -185,7 +185,7 @@ TEST(DamagedFile, StaleRowCountBelowTheRowsReadsEveryRow) {
     EXPECT_FALSE(r.notes.empty());
 }
 
-TEST(DamagedFile, CatalogueThatCannotBeReadFailsTheOpen) {
+TEST(DamagedFile, CatalogThatCannotBeReadFailsTheOpen) {
     VELUNDER_REQUIRE_CORPUS(corpus);
     const Bytes8 good = readFile(corpus / "jet4/testV2000.mdb");
     Database db = Database::openBytes(good);
@@ -280,11 +280,11 @@ TEST(DamagedFile, PagesGivenBackByAnotherEngineAreNotesAndPagesInUseAreProblems)
 
 // A table whose catalogue row says it is an Access document (a form): readers list no such
 // table, so the check finds its definition, still in use, that no catalogue row leads to.
-TEST(DamagedFile, TableDefinitionNoCatalogueRowNamesIsAProblem) {
+TEST(DamagedFile, TableDefinitionNoCatalogRowNamesIsAProblem) {
     VELUNDER_REQUIRE_CORPUS(corpus);
     Bytes8 bytes = readFile(corpus / "jet4/testV2000.mdb");
     const uint32_t tdef = Database::openBytes(bytes).tableDef("Table1").tdefPage;
-    const size_t type = velunder::test::catalogueFieldAt(bytes, "Table1", "Type");
+    const size_t type = velunder::test::catalogFieldAt(bytes, "Table1", "Type");
     ASSERT_TRUE(checkDatabase(Database::openBytes(bytes)).consistent());
     bytes[type] = 0x00;
     bytes[type + 1] = 0x80;  // a form

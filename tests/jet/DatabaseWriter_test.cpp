@@ -89,7 +89,7 @@ class WriterVersions : public ::testing::TestWithParam<JetVersion> {
 // The fresh catalogue: ADOX's file has the same pages, except where the bytes are free-form
 // (unused fields of table definitions, the dates of the catalogue rows) or where the index page
 // codec shares key prefixes differently.
-TEST(DatabaseWriterCatalogue, FreshJet4FileHasAdoxPages) {
+TEST(DatabaseWriterCatalog, FreshJet4FileHasAdoxPages) {
     VELUNDER_REQUIRE_CORPUS(corpus);
     auto path = freshTempPath("velunder-jet-writer", "fresh4.mdb");
     DatabaseWriter(path, JetVersion::Jet4).close();
@@ -113,16 +113,16 @@ TEST_P(WriterVersions, EmptyFileOpensInReaders) {
                               : GetParam() == JetVersion::Ace12 ? "ACE12\n"
                                                                 : "ACE16\n";
     EXPECT_EQ(mdbTool("mdb-ver", path), versionName);
-    std::string catalogue = "MSysObjects\nMSysACEs\nMSysQueries\nMSysRelationships\n";
+    std::string catalog = "MSysObjects\nMSysACEs\nMSysQueries\nMSysRelationships\n";
     if (ace()) {
         // The tables of complex columns, as Access 2007 and later make them in every file.
-        catalogue +=
+        catalog +=
             "MSysComplexColumns\nMSysComplexType_UnsignedByte\nMSysComplexType_Short\n"
             "MSysComplexType_Long\nMSysComplexType_IEEESingle\nMSysComplexType_IEEEDouble\n"
             "MSysComplexType_GUID\nMSysComplexType_Decimal\nMSysComplexType_Text\n"
             "MSysComplexType_Attachment\n";
     }
-    EXPECT_EQ(mdbTool("mdb-tables", path, "-S -1"), catalogue);
+    EXPECT_EQ(mdbTool("mdb-tables", path, "-S -1"), catalog);
     EXPECT_EQ(velunder::test::oracle::mdbReaderTables(path), "");
 }
 
@@ -544,7 +544,7 @@ TEST_P(WriterVersions, WideTableOverManyPages) {
 // Table names with accented letters, ligatures and (where the file holds UTF-16) emoji enter
 // the catalogue in every version; the one name an Access 97 catalogue cannot key is refused by
 // the table's name, not by the catalogue's column.
-TEST_P(WriterVersions, UnicodeTableNamesEnterTheCatalogue) {
+TEST_P(WriterVersions, UnicodeTableNamesEnterTheCatalog) {
     std::vector<std::string> names{
         "T\xC3\xA2"
         "ble \xC3\x9Cn\xC3\xAF"

@@ -45,7 +45,7 @@ std::string textOf(const Value& v) {
 
 }  // namespace
 
-TEST(Database, CatalogueTellsTablesQueriesAndSystemTablesApart) {
+TEST(Database, CatalogTellsTablesQueriesAndSystemTablesApart) {
     VELUNDER_REQUIRE_CORPUS(corpus);
     Database db = Database::open((corpus / "jet3/nwind.mdb").string());
     EXPECT_EQ(db.version(), JetVersion::Jet3);

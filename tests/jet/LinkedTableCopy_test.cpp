@@ -98,15 +98,15 @@ TEST(LinkedTableCopy, LinksStayLinksInEveryVersion) {
         EXPECT_EQ(copy.tableNames(), std::vector<std::string>{"Local"});
         EXPECT_TRUE(checkDatabase(copy).problems.empty()) << Format::of(v).id;
         // mdbtools reads the catalogue with the links in it.
-        const std::string catalogue =
+        const std::string catalog =
             velunder::test::oracle::mdbTool("mdb-export", target, "MSysObjects");
-        EXPECT_NE(catalogue.find("Remote Orders"), std::string::npos);
-        EXPECT_NE(catalogue.find("ODBC;DSN=sales;DATABASE=sales"), std::string::npos);
+        EXPECT_NE(catalog.find("Remote Orders"), std::string::npos);
+        EXPECT_NE(catalog.find("ODBC;DSN=sales;DATABASE=sales"), std::string::npos);
     }
 }
 
 // An entry of MSysAccessStorage under an id the table lacks is a problem the check names.
-TEST(CatalogueCheck, StorageEntryUnderNothingIsNamed) {
+TEST(CatalogCheck, StorageEntryUnderNothingIsNamed) {
     auto path = freshTempPath("velunder-linked", "storage.accdb");
     {
         DatabaseWriter w(path, JetVersion::Ace12);

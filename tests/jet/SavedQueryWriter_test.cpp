@@ -84,7 +84,7 @@ class QueryWriterVersions : public ::testing::TestWithParam<JetVersion> {};
 
 TEST_P(QueryWriterVersions, QueriesReadBackHereAndInMdbtools) {
     const Format& format = Format::of(GetParam());
-    const bool jet3 = !format.catalogue.queriesHaveLvExtra;
+    const bool jet3 = !format.catalog.queriesHaveLvExtra;
     auto path = freshTempPath(
         "velunder-query-writer",
         std::string("q-") + format.id + (format.has.officeEncryption ? ".accdb" : ".mdb"));

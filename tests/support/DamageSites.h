@@ -20,8 +20,8 @@
 namespace velunder::test {
 
 // The field `column` (fixed size) of the MSysObjects row of the object named `object`.
-inline size_t catalogueFieldAt(const std::vector<uint8_t>& bytes, const std::string& object,
-                               const std::string& column) {
+inline size_t catalogFieldAt(const std::vector<uint8_t>& bytes, const std::string& object,
+                             const std::string& column) {
     using namespace velunder::jet;
     const Database db = Database::openBytes(bytes);
     const TableDef sys = db.tableDef("MSysObjects");

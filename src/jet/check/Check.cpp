@@ -5,7 +5,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "jet/check/CatalogueCheck.h"
+#include "jet/check/CatalogCheck.h"
 #include "jet/check/IndexCheck.h"
 #include "jet/check/RelationshipCheck.h"
 #include "jet/database/AccessDocuments.h"
@@ -67,7 +67,7 @@ class Checker {
             note("Access objects, which copies keep only into files of the same format: " +
                  documents);
         }
-        for (auto& text : checkCatalogue(db_)) {
+        for (auto& text : checkCatalog(db_)) {
             problem(std::move(text));
         }
         RelationshipCheckResult relationships = checkRelationships(db_, &keyBudget_);

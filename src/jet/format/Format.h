@@ -185,10 +185,10 @@ struct Format {
     } property;
 
     // The system catalogue of a new file.
-    struct CatalogueRecipe {
+    struct CatalogRecipe {
         std::array<uint8_t, 2> sidMask;  // XOR-ed over security IDs (constant for new files)
         bool queriesHaveLvExtra;         // MSysQueries has the LvExtra column
-    } catalogue;
+    } catalog;
 
     // Rows per data page are one byte in row pointers.
     static constexpr unsigned kMaxRowsPerPage = 255;
@@ -306,7 +306,7 @@ inline constexpr Format kJet3Format{
                   .firstEntryAt = 248},
     .usageMap = {.inlineBytes = 128, .referenceSlots = 33, .pagesPerMapPage = (2048 - 4) * 8},
     .property = {.magic = "KKD", .unicodeCompressionProperty = false},
-    .catalogue = {.sidMask = {0, 0}, .queriesHaveLvExtra = false},
+    .catalog = {.sidMask = {0, 0}, .queriesHaveLvExtra = false},
 };
 
 inline constexpr Format kJet4Format{
@@ -399,7 +399,7 @@ inline constexpr Format kJet4Format{
     .property = {.magic = "MR2", .unicodeCompressionProperty = true},
     // Jet 4 masks every SID with two bytes that go with the file's creation date (how Jet derives
     // them is unknown); new files carry ADOX's creation date and so its mask.
-    .catalogue = {.sidMask = {0x67, 0x8A}, .queriesHaveLvExtra = true},
+    .catalog = {.sidMask = {0x67, 0x8A}, .queriesHaveLvExtra = true},
 };
 
 // ACE: the double word at 0x6A is 0x11A6 in every Access 2007-2019 file of the corpus.

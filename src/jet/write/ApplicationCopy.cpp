@@ -92,7 +92,7 @@ std::string quotedList(std::vector<std::string> names) {
 // another query left out).
 }  // namespace
 
-void copySavedQueries(const Database& source, const CatalogueCarrier& carrier, bool keep,
+void copySavedQueries(const Database& source, const CatalogCarrier& carrier, bool keep,
                       DatabaseWriter& writer, const CopyNotice& notice, const QueryFilter& filter,
                       std::vector<std::string>* filtered) {
     const Format& target = Format::of(writer.version());
@@ -151,7 +151,7 @@ void copySavedQueries(const Database& source, const CatalogueCarrier& carrier, b
         if (leftOut.count(q.name) != 0 || refusedByFilter.count(q.name) != 0) {
             continue;
         }
-        if (!target.catalogue.queriesHaveLvExtra) {
+        if (!target.catalog.queriesHaveLvExtra) {
             for (QueryRow& r : q.rows) {
                 r.extra.reset();  // parameter sizes, which Access 97 files do not keep
             }
@@ -216,7 +216,7 @@ bool isAccessTable(const CatalogEntry& entry) {
     return entry.kind == ObjectKind::SystemTable && (entry.flags & 0x80000000u) == 0;
 }
 
-void carryAccessObjects(const Database& source, const CatalogueCarrier& carrier,
+void carryAccessObjects(const Database& source, const CatalogCarrier& carrier,
                         DatabaseWriter& writer, const std::optional<std::string>& stay,
                         const CopyNotice& notice) {
     const Format& target = Format::of(writer.version());
@@ -279,9 +279,8 @@ void carryAccessObjects(const Database& source, const CatalogueCarrier& carrier,
     }
 }
 
-void copyApplication(const Database& source, const CatalogueCarrier& carrier,
-                     DatabaseWriter& writer, const std::optional<std::string>& stay,
-                     const CopyNotice& notice) {
+void copyApplication(const Database& source, const CatalogCarrier& carrier, DatabaseWriter& writer,
+                     const std::optional<std::string>& stay, const CopyNotice& notice) {
     carryAccessObjects(source, carrier, writer, stay, notice);
     copySavedQueries(source, carrier, !stay, writer, notice);
 }

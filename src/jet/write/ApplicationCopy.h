@@ -35,7 +35,7 @@ std::optional<std::string> whyAccessObjectsStay(const Database& source, const Fo
 
 // Adds to `writer`, after the tables: linked tables, the database properties and summary, and
 // where the formats agree Access's containers and objects (copyApplication less the queries).
-void carryAccessObjects(const Database& source, const CatalogueCarrier& carrier,
+void carryAccessObjects(const Database& source, const CatalogCarrier& carrier,
                         DatabaseWriter& writer, const std::optional<std::string>& stay,
                         const CopyNotice& notice);
 
@@ -46,7 +46,7 @@ using QueryFilter = std::function<std::optional<std::string>(const SavedQuery&)>
 // naming those that read a table `writer` lacks. `keep`: their design windows come along. Those
 // `filter` refuses are left out too (with the queries reading them) and listed in `filtered`, with
 // the filter's reason, instead of being noticed.
-void copySavedQueries(const Database& source, const CatalogueCarrier& carrier, bool keep,
+void copySavedQueries(const Database& source, const CatalogCarrier& carrier, bool keep,
                       DatabaseWriter& writer, const CopyNotice& notice,
                       const QueryFilter& filter = {}, std::vector<std::string>* filtered = nullptr);
 
@@ -55,8 +55,7 @@ void copySavedQueries(const Database& source, const CatalogueCarrier& carrier, b
 // (and naming, in one notice) those that read a table the copy does not have. Objects that stay
 // behind are named in one notice by kind, with the hidden tables that stay with them.
 // `stay` is whyAccessObjectsStay's answer.
-void copyApplication(const Database& source, const CatalogueCarrier& carrier,
-                     DatabaseWriter& writer, const std::optional<std::string>& stay,
-                     const CopyNotice& notice);
+void copyApplication(const Database& source, const CatalogCarrier& carrier, DatabaseWriter& writer,
+                     const std::optional<std::string>& stay, const CopyNotice& notice);
 
 }  // namespace velunder::jet

@@ -29,7 +29,7 @@ int columnOf(const TableDef& def, const char* name) {
 
 }  // namespace
 
-CatalogueCarrier::CatalogueCarrier(const Database& source, const Format& target)
+CatalogCarrier::CatalogCarrier(const Database& source, const Format& target)
     : source_(source), target_(target) {
     TableDef objects = source.tableDef("MSysObjects");
     std::vector<int> at;
@@ -82,17 +82,17 @@ CatalogueCarrier::CatalogueCarrier(const Database& source, const Format& target)
     }
 }
 
-Bytes CatalogueCarrier::targetSid(const Bytes& stored) const {
+Bytes CatalogCarrier::targetSid(const Bytes& stored) const {
     // Only the two-byte SIDs of the built-in accounts are known to be masked.
     if (stored.size() != 2) {
         return stored;
     }
-    const auto& mask = target_.catalogue.sidMask;
+    const auto& mask = target_.catalog.sidMask;
     return Bytes{uint8_t(stored[0] ^ sourceMask_[0] ^ mask[0]),
                  uint8_t(stored[1] ^ sourceMask_[1] ^ mask[1])};
 }
 
-std::vector<Value> CatalogueCarrier::objectRow(int32_t id) const {
+std::vector<Value> CatalogCarrier::objectRow(int32_t id) const {
     auto it = rows_.find(id);
     if (it == rows_.end()) {
         throw JetError("the catalogue has no object with id " + std::to_string(id));
@@ -104,7 +104,7 @@ std::vector<Value> CatalogueCarrier::objectRow(int32_t id) const {
     return row;
 }
 
-std::vector<std::vector<Value>> CatalogueCarrier::aceRows(int32_t id) const {
+std::vector<std::vector<Value>> CatalogCarrier::aceRows(int32_t id) const {
     std::vector<std::vector<Value>> out;
     if (auto it = aces_.find(id); it != aces_.end()) {
         for (std::vector<Value> ace : it->second) {
@@ -117,8 +117,8 @@ std::vector<std::vector<Value>> CatalogueCarrier::aceRows(int32_t id) const {
     return out;
 }
 
-void CatalogueCarrier::carryObject(const CatalogEntry& entry, DatabaseWriter& writer,
-                                   const std::optional<Bytes>& properties) const {
+void CatalogCarrier::carryObject(const CatalogEntry& entry, DatabaseWriter& writer,
+                                 const std::optional<Bytes>& properties) const {
     std::vector<Value> row = objectRow(entry.id);
     if (properties) {
         row[kObjectPropertiesColumn] = properties->empty() ? Value(Null{}) : Value(*properties);
@@ -126,7 +126,7 @@ void CatalogueCarrier::carryObject(const CatalogEntry& entry, DatabaseWriter& wr
     writer.addCarriedObject(std::move(row), aceRows(entry.id));
 }
 
-size_t CatalogueCarrier::carryTable(const CatalogEntry& entry, DatabaseWriter& writer) const {
+size_t CatalogCarrier::carryTable(const CatalogEntry& entry, DatabaseWriter& writer) const {
     TableDesign design = tableDesignOf(source_.tableDef(entry), source_.header().format(), target_);
     design.objectFlags = int32_t(entry.flags);
     const size_t handle = writer.createTable(design);

@@ -18,10 +18,10 @@
 
 namespace velunder::jet {
 
-class CatalogueCarrier {
+class CatalogCarrier {
   public:
     // Reads the whole catalogue and the access rights of `source` once.
-    CatalogueCarrier(const Database& source, const Format& target);
+    CatalogCarrier(const Database& source, const Format& target);
 
     // The MSysObjects row of object `id` in a new file's column order, its security IDs in the
     // target's form; a column the source lacks is Null. Throws JetError for an unknown id.

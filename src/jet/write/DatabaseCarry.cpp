@@ -197,10 +197,16 @@ void DatabaseCarry::carryRelationships(std::vector<std::string>& removed) {
         const CatalogEntry* a = source_.findTable(r.table);
         const CatalogEntry* b = source_.findTable(r.referencedTable);
         auto system = [](const CatalogEntry* e) { return e && e->kind == ObjectKind::SystemTable; };
-        if (system(a) && system(b)) {
+        // Access's own hidden tables that went along keep the relationship between them (the
+        // storage's parent link); those of the engine's catalogue belong to the new file.
+        auto carried = [&](const CatalogEntry* e) {
+            return e && isAccessTable(*e) && writer_.hasTable(e->name);
+        };
+        if (system(a) && system(b) && !(carried(a) && carried(b))) {
             continue;
         }
-        if (!a || !b || a->kind != ObjectKind::Table || b->kind != ObjectKind::Table) {
+        if (!a || !b || (a->kind != ObjectKind::Table && !carried(a)) ||
+            (b->kind != ObjectKind::Table && !carried(b))) {
             plan_.notice("relationship '" + r.name + "' between '" + r.table + "' and '" +
                          r.referencedTable + "' was left out: " +
                          (!a || a->kind != ObjectKind::Table ? r.table : r.referencedTable) +

@@ -83,7 +83,7 @@ class DatabaseCarry {
     DatabaseWriter& writer_;
     CarryPlan plan_;
     const Format& target_;
-    CatalogueCarrier carrier_;
+    CatalogCarrier carrier_;
     std::optional<std::string> stay_;
     std::vector<Carried> tables_;
     std::vector<Appended> appended_;

@@ -37,7 +37,7 @@ constexpr uint32_t kHeaderPage = 0;
 constexpr uint32_t kGlobalMapPage = 1;
 constexpr uint32_t kFirstSystemTdef = 2;
 constexpr uint32_t kUsageMapRowsPage = 6;
-constexpr std::array<uint32_t, 7> kCatalogueIndexRoots{7, 8, 9, 10, 11, 12, 13};
+constexpr std::array<uint32_t, 7> kCatalogIndexRoots{7, 8, 9, 10, 11, 12, 13};
 constexpr uint32_t kObjectsDataPage = 14;
 constexpr uint32_t kAcesDataPage = 15;
 constexpr uint32_t kFreshPages = 16;
@@ -81,8 +81,8 @@ size_t indexMemoryOf(const WriterOptions& options) {
 
 // A catalogue table's indexes, each its own logical index numbered as the real one; the fixed
 // catalogue tables place their roots on the pages given, the others where the builder puts them.
-void addCatalogueIndexes(TableAppender& app, std::vector<IndexBuild>& indexes,
-                         std::span<const uint32_t> roots) {
+void addCatalogIndexes(TableAppender& app, std::vector<IndexBuild>& indexes,
+                       std::span<const uint32_t> roots) {
     for (size_t i = 0; i < indexes.size(); ++i) {
         LogicalIndexDef li;
         li.name = indexes[i].name;
@@ -120,16 +120,16 @@ class DatabaseWriter::Impl {
             SystemTableDef def = systemTableDef(SystemTable(t), *format_);
             auto app = std::make_unique<TableAppender>(sink_, std::move(def.layout),
                                                        kFirstSystemTdef + uint32_t(t), &budget_);
-            const std::span<const uint32_t> roots(kCatalogueIndexRoots.data() + root,
+            const std::span<const uint32_t> roots(kCatalogIndexRoots.data() + root,
                                                   def.indexes.size());
             root += def.indexes.size();
-            addCatalogueIndexes(*app, def.indexes, roots);
+            addCatalogIndexes(*app, def.indexes, roots);
             system_.push_back(std::move(app));
         }
         // The ACE versions' own catalogue tables follow the fixed pages.
-        for (CatalogueTable& t : aceCatalogueTables(*format_)) {
+        for (CatalogTable& t : aceCatalogTables(*format_)) {
             auto app = std::make_unique<TableAppender>(sink_, t.layout, sink_.allocate(), &budget_);
-            addCatalogueIndexes(*app, t.indexes, {});
+            addCatalogIndexes(*app, t.indexes, {});
             t.indexes.clear();
             aceTables_.push_back({std::move(t), app.get()});
             system_.push_back(std::move(app));
@@ -206,7 +206,7 @@ class DatabaseWriter::Impl {
             tablesName) {
             throw JetError(where + ": the new file already has an object of that id or name");
         }
-        checkCatalogueRow(row, where);
+        checkCatalogRow(row, where);
         for (auto& ace : aces) {
             ace.at(0) = id;
             checkAceRow(ace, where);
@@ -231,7 +231,7 @@ class DatabaseWriter::Impl {
         row.at(kObjectNameColumn) = t.design.name;
         row.at(kObjectTypeColumn) = kObjectTypeTable;
         const std::string where = "table '" + t.design.name + "'";
-        checkCatalogueRow(row, where);
+        checkCatalogRow(row, where);
         for (auto& ace : aces) {
             ace.at(0) = id;
             checkAceRow(ace, where);
@@ -255,7 +255,7 @@ class DatabaseWriter::Impl {
             row.at(c) = q->object[c];
         }
         const std::string where = "saved query '" + name + "'";
-        checkCatalogueRow(row, where);
+        checkCatalogRow(row, where);
         for (auto& ace : aces) {
             ace.at(0) = q->id;
             checkAceRow(ace, where);
@@ -279,7 +279,7 @@ class DatabaseWriter::Impl {
             throw JetError(where + ": the database already has a table or query of that name");
         }
         // Tables and queries share one catalogue namespace and key.
-        checkCatalogueName(query.name, where);
+        checkCatalogName(query.name, where);
         // Every row is checked against its table now, so close() cannot fail on it.
         const int32_t id = nextSyntheticId(0);
         SavedQueryEntry entry;
@@ -432,7 +432,7 @@ class DatabaseWriter::Impl {
         for (auto& t : tables_) {
             t.appender->dropUnusedIndexes();
         }
-        writeCatalogueRows();
+        writeCatalogRows();
         for (auto& s : system_) {
             s->flush();
         }
@@ -490,7 +490,7 @@ class DatabaseWriter::Impl {
                 c.complexId = ++lastComplexId_;  // MSysComplexColumns.ComplexID
             }
         }
-        checkCatalogueName(design.name, "table name '" + design.name + "'");
+        checkCatalogName(design.name, "table name '" + design.name + "'");
         if (!format_->has.unicodeText) {
             std::vector<uint8_t> scratch;
             for (const auto& c : design.columns) {
@@ -521,7 +521,7 @@ class DatabaseWriter::Impl {
     }
 
     // Carried rows are checked against their tables when added, so close() cannot fail on them.
-    void checkCatalogueRow(const std::vector<Value>& row, const std::string& where) const {
+    void checkCatalogRow(const std::vector<Value>& row, const std::string& where) const {
         PreparedRow scratch;
         try {
             RowEncoder(system_[int(SystemTable::Objects)]->layout(), *format_)
@@ -546,7 +546,7 @@ class DatabaseWriter::Impl {
     }
 
     // The name must have a catalogue key and, in Access 97 files, code-page characters.
-    void checkCatalogueName(const std::string& name, const std::string& what) const {
+    void checkCatalogName(const std::string& name, const std::string& what) const {
         std::vector<Value> keyValues{int32_t(kTablesContainerId), name};
         try {
             makeIndexKey(std::array<KeyColumn, 2>{KeyColumn{ColumnType::Long, true, "ParentId", {}},
@@ -647,8 +647,8 @@ class DatabaseWriter::Impl {
         sink_.setReserve(uint32_t(std::min<uint64_t>(pages, sink_.maxPages())));
     }
 
-    void writeCatalogueRows() {
-        for (auto row : catalogueObjectRows(*format_)) {
+    void writeCatalogRows() {
+        for (auto row : catalogObjectRows(*format_)) {
             if (valueOr<int32_t>(row[kObjectIdColumn], 0) == kDatabaseObjectId &&
                 !databaseProperties_.empty()) {
                 row[kObjectPropertiesColumn] = databaseProperties_;
@@ -656,7 +656,7 @@ class DatabaseWriter::Impl {
             systemObjects().append(row);
         }
         for (const auto& [t, app] : aceTables_) {
-            systemObjects().append(catalogueTableObjectRow(t, app->tdefPage()));
+            systemObjects().append(catalogTableObjectRow(t, app->tdefPage()));
         }
         for (const auto& t : tables_) {
             ColumnPropertyLists columns;
@@ -688,11 +688,11 @@ class DatabaseWriter::Impl {
             systemObjects().append(
                 relationshipObjectRow(relationshipId(k), outcomes[k].name, created, *format_));
         }
-        for (const auto& row : catalogueAceRows(*format_)) {
+        for (const auto& row : catalogAceRows(*format_)) {
             systemAces().append(row);
         }
         for (const auto& [t, app] : aceTables_) {
-            for (const auto& row : catalogueTableAceRows(app->tdefPage(), *format_)) {
+            for (const auto& row : catalogTableAceRows(app->tdefPage(), *format_)) {
                 systemAces().append(row);
             }
         }
@@ -728,7 +728,7 @@ class DatabaseWriter::Impl {
                 system_[int(SystemTable::Queries)]->append(row);
             }
         }
-        for (const auto& row : relationships_.catalogueRows()) {
+        for (const auto& row : relationships_.catalogRows()) {
             systemRelationships().append(row);
         }
     }
@@ -789,7 +789,7 @@ class DatabaseWriter::Impl {
     PageSink sink_;
     std::vector<std::unique_ptr<TableAppender>> system_;
     // The ACE catalogue tables (also in system_, after the four), for their catalogue rows.
-    std::vector<std::pair<CatalogueTable, TableAppender*>> aceTables_;
+    std::vector<std::pair<CatalogTable, TableAppender*>> aceTables_;
     std::vector<UserTable> tables_;
     std::map<std::string, size_t> names_;  // lowered table name -> handle
     // A saved query, its catalogue rows made and checked when it was added.

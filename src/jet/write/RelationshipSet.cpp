@@ -340,7 +340,7 @@ void RelationshipSet::addLogicalIndexes(Planned& p, RelationshipOutcome& o) {
         int32_t(foreign.number);
 }
 
-std::vector<std::vector<Value>> RelationshipSet::catalogueRows() const {
+std::vector<std::vector<Value>> RelationshipSet::catalogRows() const {
     std::vector<std::vector<Value>> rows;
     for (size_t k = 0; k < planned_.size(); ++k) {
         const Planned& p = planned_[k];

@@ -35,7 +35,7 @@ class RelationshipSet {
     void settle();
 
     // After settle(): the MSysRelationships rows, one per column pair, and what became of each.
-    std::vector<std::vector<Value>> catalogueRows() const;
+    std::vector<std::vector<Value>> catalogRows() const;
     const std::vector<RelationshipOutcome>& outcomes() const { return outcomes_; }
 
   private:

@@ -66,11 +66,11 @@ IndexBuild index(const char* name, std::vector<uint16_t> columns, std::vector<Ke
 }
 
 Bytes sidBytes(const SidBytes& s, const Format& format) {
-    const auto& mask = format.catalogue.sidMask;
+    const auto& mask = format.catalog.sidMask;
     return Bytes{uint8_t(s[0] ^ mask[0]), uint8_t(s[1] ^ mask[1])};
 }
 
-double catalogueDate() {
+double catalogDate() {
     return kNewFileCreationDate;
 }
 
@@ -140,7 +140,7 @@ SystemTableDef systemTableDef(SystemTable t, const Format& format) {
                 col("Order", ColumnType::Binary, binary), col("Name1", ColumnType::Text, text),
                 col("Name2", ColumnType::Text, text),     col("Expression", ColumnType::Memo),
                 col("Flag", ColumnType::Integer)};
-            if (format.catalogue.queriesHaveLvExtra) {
+            if (format.catalog.queriesHaveLvExtra) {
                 design.columns.push_back(col("LvExtra", ColumnType::Long));
             }
             indexes.push_back(
@@ -212,8 +212,8 @@ std::vector<Value> aceRow(int32_t object, Bytes sid, int32_t acm, bool inheritab
 
 }  // namespace
 
-std::vector<std::vector<Value>> catalogueObjectRows(const Format& format) {
-    const double d = catalogueDate();
+std::vector<std::vector<Value>> catalogObjectRows(const Format& format) {
+    const double d = catalogDate();
     const Bytes engine = storedSid(SidRole::Engine, format);
     const Bytes admin = storedSid(SidRole::Admin, format);
     const int32_t sys = kSystemObjectFlags;
@@ -280,7 +280,7 @@ std::vector<std::vector<Value>> queryRowsOf(int32_t id, const std::vector<QueryR
             throw JetError("row " + std::to_string(i + 1) + " has flag " + std::to_string(*r.flag) +
                            ", which is not an Integer");
         }
-        if (format.catalogue.queriesHaveLvExtra) {
+        if (format.catalog.queriesHaveLvExtra) {
             row.push_back(r.extra ? Value(*r.extra) : Value(Null{}));
         } else if (r.extra) {
             throw JetError("row " + std::to_string(i + 1) + " has an LvExtra value (" +
@@ -292,7 +292,7 @@ std::vector<std::vector<Value>> queryRowsOf(int32_t id, const std::vector<QueryR
     return out;
 }
 
-std::vector<std::vector<Value>> catalogueAceRows(const Format& format) {
+std::vector<std::vector<Value>> catalogAceRows(const Format& format) {
     const Bytes admin = storedSid(SidRole::Admin, format);
     const Bytes users = storedSid(SidRole::Users, format);
     const Bytes creator = storedSid(SidRole::Creator, format);
@@ -354,8 +354,8 @@ constexpr const char* kComplexColumnsTable = "MSysComplexColumns";
 
 }  // namespace
 
-std::vector<CatalogueTable> aceCatalogueTables(const Format& format) {
-    std::vector<CatalogueTable> out;
+std::vector<CatalogTable> aceCatalogTables(const Format& format) {
+    std::vector<CatalogTable> out;
     if (!format.has.complexColumns) {
         return out;
     }
@@ -367,8 +367,7 @@ std::vector<CatalogueTable> aceCatalogueTables(const Format& format) {
         complexColumns.columns = {
             col("ColumnName", ColumnType::Text, 255), col("ComplexTypeObjectID", ColumnType::Long),
             col("FlatTableID", ColumnType::Long), col("ConceptualTableID", ColumnType::Long), id};
-        CatalogueTable t{
-            TableLayout::build(complexColumns, format, true), {}, kComplexColumnsFlags};
+        CatalogTable t{TableLayout::build(complexColumns, format, true), {}, kComplexColumnsFlags};
         t.layout.userTableType = true;
         const uint8_t keyFlags = kIndexIgnoreNulls | kIndexRequired;
         t.indexes.push_back(index("IdxID", {4}, {key(ColumnType::Long, "ComplexID")},
@@ -384,7 +383,7 @@ std::vector<CatalogueTable> aceCatalogueTables(const Format& format) {
         TableDesign wanted;
         wanted.name = name;
         wanted.columns = std::move(columns);
-        CatalogueTable t{TableLayout::build(wanted, format), {}, kComplexTemplateFlags};
+        CatalogTable t{TableLayout::build(wanted, format), {}, kComplexTemplateFlags};
         for (auto& c : t.layout.columns) {
             c.extFlags |= ext;
         }
@@ -407,12 +406,12 @@ std::vector<Value> complexColumnRow(const std::string& column, int32_t templateI
     return {column, templateId, flatPage, tablePage, complexId};
 }
 
-std::vector<Value> catalogueTableObjectRow(const CatalogueTable& t, uint32_t tdefPage) {
+std::vector<Value> catalogTableObjectRow(const CatalogTable& t, uint32_t tdefPage) {
     return objectRow(int32_t(tdefPage), kTablesContainerId, t.layout.name, kObjectTypeTable,
-                     catalogueDate(), Null{}, t.objectFlags, Null{});
+                     catalogDate(), Null{}, t.objectFlags, Null{});
 }
 
-std::vector<std::vector<Value>> catalogueTableAceRows(uint32_t tdefPage, const Format& format) {
+std::vector<std::vector<Value>> catalogTableAceRows(uint32_t tdefPage, const Format& format) {
     return {
         aceRow(int32_t(tdefPage), storedSid(SidRole::Admin, format), kAcmSystemTableAdmin, false),
         aceRow(int32_t(tdefPage), storedSid(SidRole::Users, format), kAcmSystemTableUsers, false)};

@@ -58,7 +58,7 @@ enum class SidRole { Engine, Admin, Users, Creator };
 Bytes storedSid(SidRole role, const Format& format);
 
 // MSysObjects rows of the fixed objects (containers, database, system tables), in ADOX's order.
-std::vector<std::vector<Value>> catalogueObjectRows(const Format& format);
+std::vector<std::vector<Value>> catalogObjectRows(const Format& format);
 // The MSysObjects row of a user table, or of a hidden table kept like one (`flags`).
 std::vector<Value> tableObjectRow(int32_t id, const std::string& name, double created,
                                   Bytes properties, const Format& format, int32_t flags = 0);
@@ -73,7 +73,7 @@ std::vector<Value> queryObjectRow(int32_t id, const std::string& name, double cr
 std::vector<std::vector<Value>> queryRowsOf(int32_t id, const std::vector<QueryRow>& rows,
                                             const Format& format);
 // MSysACEs rows of the fixed objects, in ADOX's order.
-std::vector<std::vector<Value>> catalogueAceRows(const Format& format);
+std::vector<std::vector<Value>> catalogAceRows(const Format& format);
 // MSysACEs rows of a user table: full rights for the Admin user and the Users group.
 std::vector<std::vector<Value>> tableAceRows(int32_t id, const Format& format);
 
@@ -84,16 +84,16 @@ std::vector<std::vector<Value>> relationshipAceRows(int32_t id, const Format& fo
 // The catalogue tables the ACE versions add to the four: MSysComplexColumns, which lists the
 // complex columns, and the templates of their hidden tables (MSysComplexType_...), as Access
 // 2007 and later make them in every new file. Empty for the older versions.
-struct CatalogueTable {
+struct CatalogTable {
     TableLayout layout;
     std::vector<IndexBuild> indexes;
     int32_t objectFlags = 0;  // MSysObjects.Flags
 };
-std::vector<CatalogueTable> aceCatalogueTables(const Format& format);
+std::vector<CatalogTable> aceCatalogTables(const Format& format);
 // The MSysObjects row of such a table, whose definition is on page `tdefPage`.
-std::vector<Value> catalogueTableObjectRow(const CatalogueTable& t, uint32_t tdefPage);
+std::vector<Value> catalogTableObjectRow(const CatalogTable& t, uint32_t tdefPage);
 // Its MSysACEs rows: the rights the system tables have.
-std::vector<std::vector<Value>> catalogueTableAceRows(uint32_t tdefPage, const Format& format);
+std::vector<std::vector<Value>> catalogTableAceRows(uint32_t tdefPage, const Format& format);
 
 // The row of MSysComplexColumns that names complex column `column` (its id `complexId`) of the
 // table on page `tablePage`, the hidden table on `flatPage` holding its values and the template

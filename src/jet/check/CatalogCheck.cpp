@@ -1,4 +1,4 @@
-#include "jet/check/CatalogueCheck.h"
+#include "jet/check/CatalogCheck.h"
 
 #include <map>
 #include <set>
@@ -10,7 +10,7 @@ namespace velunder::jet {
 namespace {
 
 // The root every container hangs under; it has no row of its own.
-constexpr int32_t kCatalogueRoot = 0x0F000000;
+constexpr int32_t kCatalogRoot = 0x0F000000;
 constexpr int16_t kContainerType = 3;
 
 int columnOf(const TableDef& def, const char* name) {
@@ -32,7 +32,7 @@ void checkParents(const Database& db, std::vector<std::string>& problems) {
         byId[e.id] = &e;
     }
     for (const CatalogEntry& e : db.catalog()) {
-        if (e.parentId == kCatalogueRoot) {
+        if (e.parentId == kCatalogRoot) {
             continue;
         }
         auto parent = byId.find(e.parentId);
@@ -113,7 +113,7 @@ void checkStorage(const Database& db, std::vector<std::string>& problems) {
 
 }  // namespace
 
-std::vector<std::string> checkCatalogue(const Database& db) {
+std::vector<std::string> checkCatalog(const Database& db) {
     std::vector<std::string> problems;
     checkParents(db, problems);
     for (auto* part : {checkQueryRows, checkStorage}) {

@@ -20,7 +20,7 @@ using velunder::test::ScratchDatabase;
 
 namespace {
 
-class CatalogueQueries : public testing::Test {
+class CatalogQueries : public testing::Test {
   protected:
     void SetUp() override {
         VELUNDER_REQUIRE_TEST_SERVER(s);
@@ -41,7 +41,7 @@ bool contains(const TNameList& list, const std::string& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-TEST_F(CatalogueQueries, NamesThatNeedQuotingAreListedAndQueriedLikeAnyOther) {
+TEST_F(CatalogQueries, NamesThatNeedQuotingAreListedAndQueriedLikeAnyOther) {
     std::vector<std::unique_ptr<ScratchDatabase>> dbs;
     for (const char* tag : {"-my-db", " blank db", "`tick`", ";semi", "_MixedCase"}) {
         dbs.push_back(std::make_unique<ScratchDatabase>(server_, tag));
@@ -74,7 +74,7 @@ TEST_F(CatalogueQueries, NamesThatNeedQuotingAreListedAndQueriedLikeAnyOther) {
     EXPECT_EQ(module_->QryRead.field(0).asText(), "mysql");
 }
 
-TEST_F(CatalogueQueries, EmptyAndMissingDatabases) {
+TEST_F(CatalogQueries, EmptyAndMissingDatabases) {
     ScratchDatabase empty(server_, "-empty");
     EXPECT_TRUE(module_->GetTableList(empty.name()).empty());
     try {
@@ -85,7 +85,7 @@ TEST_F(CatalogueQueries, EmptyAndMissingDatabases) {
     }
 }
 
-TEST_F(CatalogueQueries, NoOpenConnectionReachesTheCaller) {
+TEST_F(CatalogQueries, NoOpenConnectionReachesTheCaller) {
     module_->Disconnect();
     EXPECT_THROW(module_->GetDatabaseList(), mysql::MySqlError);
 }

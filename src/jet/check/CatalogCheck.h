@@ -12,6 +12,6 @@
 namespace velunder::jet {
 
 // Problems, each naming the object or row; empty when all is well.
-std::vector<std::string> checkCatalogue(const Database& db);
+std::vector<std::string> checkCatalog(const Database& db);
 
 }  // namespace velunder::jet
