@@ -531,14 +531,18 @@ TEST(RelationshipCopies, CorpusFilesKeepTheirRelationships) {
     VELUNDER_REQUIRE_CORPUS(corpus);
     for (const char* name : {"jet3/nwind.mdb", "jet4/indexTestV2000.mdb", "jet4/testV2000.mdb"}) {
         Database source = Database::open((corpus / name).string());
-        std::vector<Relationship> wanted;
-        for (const auto& r : readRelationships(source)) {
-            if (r.name.rfind("MSys", 0) != 0) {  // those among Access' own tables stay
-                wanted.push_back(r);
-            }
-        }
         for (JetVersion v : {JetVersion::Jet4, JetVersion::Jet3}) {
             SCOPED_TRACE(std::string(name) + (v == JetVersion::Jet4 ? " -> 2000" : " -> 97"));
+            // Those among Access's own tables go along only where its objects do: into a file of
+            // the source's own format.
+            const bool sameFormat =
+                (v == JetVersion::Jet3) == (std::string(name).rfind("jet3", 0) == 0);
+            std::vector<Relationship> wanted;
+            for (const auto& r : readRelationships(source)) {
+                if (sameFormat || r.name.rfind("MSys", 0) != 0) {
+                    wanted.push_back(r);
+                }
+            }
             auto path = tempFile(std::filesystem::path(name).stem().string() +
                                  (v == JetVersion::Jet4 ? "4" : "3") + ".mdb");
             std::vector<std::string> notices;
